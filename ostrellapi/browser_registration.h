@@ -1,0 +1,17 @@
+// Whether Firefox is registered, and whether the registered Firefox is older than 1.5.
+#pragma once
+
+#include "platform.h"
+
+namespace ostrell {
+
+// Looks for the value "CurrentVersion" under "Software\Mozilla\Mozilla Firefox": in the machine
+// hive first and, only when that yields no value, in the current user's hive; with
+// `userHiveOnly` non-zero in the current user's hive alone. Yes when the value was read.
+//
+// `tooOld` (may be null) is written, never read: 0 at the start of each hive's attempt, then 1
+// when the value found reads as a number below 1.5. A value that holds no number reads as 0.0
+// and is too old. After a no it holds 0.
+bool ProbeBrowserRegistration(int userHiveOnly, DWORD* tooOld);
+
+}  // namespace ostrell

@@ -1,0 +1,30 @@
+// The export: runs the questions in their order and turns the answers into the flag word and
+// the return value. The probes fold every failure of their own into a no, so nothing here can
+// fail; the flag word is written once, at the end.
+#define OSTRELLAPI_BUILDING
+#include "ostrellapi.h"
+
+#include "browser_registration.h"
+#include "system_requirement.h"
+
+extern "C" int OSTRELLAPI_CALL OstrellCompatibilityCheck(CompatibilityFlags* flags) {
+    CompatibilityFlags found = 0;
+    int result = 1;
+
+    // An unsupported system is reported beside the browser findings, not instead of them.
+    if (!ostrell::IsSystemSupported()) {
+        found |= SystemUnsupported;
+        result = 0;
+    }
+
+    DWORD tooOld = 0;
+    if (ostrell::ProbeBrowserRegistration(0, &tooOld)) {
+        found |= BrowserRegistered;
+        if (tooOld != 0) found |= BrowserTooOld;
+        // Whether the extension is installed is asked here, once it can be told.
+        result = 0;
+    }
+
+    if (flags != nullptr) *flags = found;
+    return result;
+}

@@ -1,0 +1,16 @@
+#include "registry_value.h"
+
+namespace ostrell {
+
+bool ReadRegistryValue(HKEY hive, LPCSTR subKey, LPCSTR valueName, RegistryValue& value) {
+    ScopedRegistryKey key;
+    if (RegOpenKeyExA(hive, subKey, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return false;
+    value = {};
+    DWORD size = kRegistryValueSize;
+    const LONG result = RegQueryValueExA(key.Get(), valueName, nullptr, nullptr,
+                                         reinterpret_cast<BYTE*>(value.bytes), &size);
+    key.Close();
+    return result == ERROR_SUCCESS;
+}
+
+}  // namespace ostrell

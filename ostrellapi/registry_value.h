@@ -1,0 +1,42 @@
+// Reading one registry value into a fixed buffer, the way both registry probes do it.
+#pragma once
+
+#include "platform.h"
+
+namespace ostrell {
+
+// Owns one open registry key; closes it when it goes out of scope. Empty is null.
+class ScopedRegistryKey {
+public:
+    ScopedRegistryKey() noexcept = default;
+    ~ScopedRegistryKey() { Close(); }
+    ScopedRegistryKey(const ScopedRegistryKey&) = delete;
+    ScopedRegistryKey& operator=(const ScopedRegistryKey&) = delete;
+
+    HKEY* Receive() noexcept { return &key_; }
+    HKEY Get() const noexcept { return key_; }
+    // The result of RegCloseKey tells nothing the caller could act on.
+    void Close() noexcept {
+        if (key_ != nullptr) RegCloseKey(key_);
+        key_ = nullptr;
+    }
+
+private:
+    HKEY key_ = nullptr;
+};
+
+constexpr DWORD kRegistryValueSize = 256;
+
+// A value's bytes as the query left them in a buffer that was zero before it, so a value
+// shorter than the buffer is always followed by a zero byte.
+struct RegistryValue {
+    char bytes[kRegistryValueSize];
+};
+
+// Opens `subKey` under `hive` for KEY_READ, queries `valueName` into `value` (zero-filled first,
+// 256 bytes offered, the type not asked for), and closes the key again before returning,
+// whatever the query gave. True only when the query succeeded; a value larger than the buffer
+// (ERROR_MORE_DATA) counts as no value, and `value` must not be used then.
+bool ReadRegistryValue(HKEY hive, LPCSTR subKey, LPCSTR valueName, RegistryValue& value);
+
+}  // namespace ostrell

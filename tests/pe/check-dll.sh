@@ -1,0 +1,85 @@
+#!/usr/bin/env bash
+# Checks the built ostrellapi.dll as a file: what it is, what it exports and imports, which
+# Windows it can load on, how large it is, and that the export cleans its one argument off the
+# stack. Usage: check-dll.sh OBJDUMP DLL MAX_BYTES
+set -u
+objdump=$1 dll=$2 max_bytes=$3
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok:   $*"; }
+
+# Functions of KERNEL32 and ADVAPI32 that Windows 95 and NT 4.0 already had and that the module
+# may use. Anything else would keep the module from loading on the oldest systems.
+allowed_imports="
+KERNEL32.dll:CloseHandle KERNEL32.dll:CreateFileA KERNEL32.dll:DisableThreadLibraryCalls
+KERNEL32.dll:FreeLibrary KERNEL32.dll:GetFileSize KERNEL32.dll:GetPrivateProfileIntA
+KERNEL32.dll:GetPrivateProfileStringA KERNEL32.dll:GetProcAddress KERNEL32.dll:GetProcessHeap
+KERNEL32.dll:GetVersionExA KERNEL32.dll:HeapAlloc KERNEL32.dll:HeapFree KERNEL32.dll:HeapReAlloc
+KERNEL32.dll:LoadLibraryA KERNEL32.dll:ReadFile
+ADVAPI32.dll:RegCloseKey ADVAPI32.dll:RegOpenKeyExA ADVAPI32.dll:RegQueryValueExA"
+
+[ -f "$dll" ] || { echo "FAIL: $dll does not exist"; exit 1; }
+headers=$("$objdump" -p "$dll") || { echo "FAIL: objdump cannot read $dll"; exit 1; }
+file_header=$("$objdump" -f "$dll")
+
+grep -q 'file format pei-i386' <<<"$file_header" && pass "PE32 for Intel 80386" || fail "not PE32 i386"
+grep -Eq '^Characteristics .*' <<<"$headers" && grep -q 'DLL' <<<"$headers" \
+    && pass "a DLL" || fail "not marked as a DLL"
+
+subsystem_major=$(awk '/^MajorSubsystemVersion/ {print $2}' <<<"$headers")
+subsystem_minor=$(awk '/^MinorSubsystemVersion/ {print $2}' <<<"$headers")
+if [ "${subsystem_major:-99}" -lt 4 ] || { [ "${subsystem_major:-99}" -eq 4 ] && [ "${subsystem_minor:-99}" -eq 0 ]; }; then
+    pass "subsystem version $subsystem_major.$subsystem_minor"
+else
+    fail "subsystem version $subsystem_major.$subsystem_minor is above 4.0"
+fi
+
+size=$(stat -c %s "$dll")
+[ "$size" -le "$max_bytes" ] && pass "$size bytes (limit $max_bytes)" || fail "$size bytes, over the limit of $max_bytes"
+
+# Export table: the module's name, then exactly one name at ordinal 1.
+grep -q '^Name .*ostrellapi.dll' <<<"$headers" && pass "export list names ostrellapi.dll" \
+    || fail "export list does not name ostrellapi.dll"
+exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && NF==0 {on=0} on {print}' <<<"$headers")
+if [ "$(wc -l <<<"$exports")" -eq 1 ] && grep -Eq '\[\s*0\] OstrellCompatibilityCheck$' <<<"$exports"; then
+    pass "one export, OstrellCompatibilityCheck, undecorated"
+else
+    fail "exports are not exactly OstrellCompatibilityCheck: $exports"
+fi
+ordinal_base=$(awk '/^Ordinal Base/ {print $3}' <<<"$headers")
+[ "$ordinal_base" = 1 ] && pass "at ordinal 1" || fail "ordinal base is $ordinal_base, not 1"
+
+# Imports: every DLL and function must be on the list above.
+imports=$(awk '
+    /^\tDLL Name:/ {dll=$3; next}
+    /export table/ {dll=""}
+    dll != "" && /^\t[0-9a-f]+\t *[0-9]+ +[A-Za-z_]/ {print dll ":" $NF}' <<<"$headers" | sort -u)
+[ -n "$imports" ] || fail "no imports found (objdump output changed?)"
+for import in $imports; do
+    grep -qiw -- "$import" <<<"$allowed_imports" && pass "imports $import" || fail "imports $import"
+done
+
+# The export's address, then its first return instruction: stdcall with one argument.
+image_base=$(awk '/^ImageBase/ {print $2}' <<<"$headers")
+export_rva=$(awk '/\+base\[ *1\] .* Export RVA$/ {print $(NF-2); exit}' <<<"$headers")
+if [ -n "$export_rva" ] && [ -n "$image_base" ]; then
+    start=$(printf '0x%x' $((0x$image_base + 0x$export_rva)))
+    first_ret=$("$objdump" -d --start-address="$start" "$dll" | grep -m1 -E '\sret')
+    grep -Eq 'ret +\$0x4$' <<<"$first_ret" && pass "export returns with ret \$0x4" \
+        || fail "export's first return is not ret \$0x4: $first_ret"
+else
+    fail "cannot find the export's address"
+fi
+
+# No writable data of the module's own: no mutable global or static state.
+sections=$("$objdump" -h "$dll")
+while read -r _ name size_hex _; do
+    case "$name" in
+        .data|.bss|.tls|.CRT)
+            [ $((0x$size_hex)) -eq 0 ] || fail "section $name holds $((0x$size_hex)) bytes of mutable data" ;;
+    esac
+done < <(grep -E '^\s+[0-9]+ \.' <<<"$sections")
+[ "$failures" -eq 0 ] && pass "no mutable global or static data"
+
+if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
+echo "all checks passed"
