@@ -66,8 +66,8 @@ TEST(SystemSupported, DecidesOnWhatTheQueryReports) {
 }
 
 TEST(SystemSupported, IgnoresEditionPlatformAndBuild) {
-    for (DWORD platformId : {0u, 1u, 2u, 3u}) {
-        for (BYTE productType : {1, 2, 3}) {
+    for (const DWORD platformId : {0u, 1u, 2u, 3u}) {
+        for (const BYTE productType : {BYTE{1}, BYTE{2}, BYTE{3}}) {
             standin::Machine machine;
             machine.major = 5;
             machine.minor = 0;

@@ -1,0 +1,246 @@
+#include "browser_registration.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "standin.h"
+
+namespace {
+
+using standin::Hive;
+using standin::Machine;
+using standin::RegistryValue;
+
+constexpr char kBrowserKey[] = "Software\\Mozilla\\Mozilla Firefox";
+constexpr char kVersionValue[] = "CurrentVersion";
+constexpr DWORD kUntouched = 0xDEADBEEF;
+
+// What one hive holds of the browser's key.
+struct HiveState {
+    enum Kind { NoKey, KeyWithoutValue, DeniedKey, WithValue } kind = NoKey;
+    RegistryValue value;
+};
+
+HiveState NoKey() { return {HiveState::NoKey, {}}; }
+HiveState KeyWithoutValue() { return {HiveState::KeyWithoutValue, {}}; }
+HiveState DeniedKey() { return {HiveState::DeniedKey, {}}; }
+HiveState Holding(RegistryValue value) { return {HiveState::WithValue, std::move(value)}; }
+HiveState Holding(const std::string& text) { return Holding(standin::Text(text)); }
+
+void Put(Machine& machine, Hive hive, const HiveState& state) {
+    switch (state.kind) {
+    case HiveState::NoKey:
+        break;
+    case HiveState::KeyWithoutValue:
+        machine.Key(hive, kBrowserKey).Value(hive, kBrowserKey, "Other", standin::Text("2.0"));
+        break;
+    case HiveState::DeniedKey:
+        machine.Value(hive, kBrowserKey, kVersionValue, standin::Text("2.0"));
+        machine.DenyKey(hive, kBrowserKey);
+        break;
+    case HiveState::WithValue:
+        machine.Value(hive, kBrowserKey, kVersionValue, state.value);
+        break;
+    }
+}
+
+Machine MachineWith(const HiveState& localMachine, const HiveState& currentUser) {
+    Machine machine;
+    Put(machine, Hive::LocalMachine, localMachine);
+    Put(machine, Hive::CurrentUser, currentUser);
+    return machine;
+}
+
+// The hives whose key the probe tried to open, in order ("HKLM", "HKCU").
+std::vector<std::string> HivesOpened() {
+    std::vector<std::string> hives;
+    for (const std::string& call : standin::CallsOf("RegOpenKeyExA")) {
+        hives.push_back(call.substr(std::string("RegOpenKeyExA(").size(), 4));
+    }
+    return hives;
+}
+
+// How every attempt must talk to the registry: the browser key with options 0 and KEY_READ
+// alone; one query into 256 zeroed bytes without asking for the type; the key closed right
+// after that query, before anything else is asked; every key given back.
+void ExpectSoundRegistryUse() {
+    const std::vector<std::string>& calls = standin::Calls();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const std::string& call = calls[i];
+        SCOPED_TRACE(call);
+        if (call.rfind("RegOpenKeyExA(", 0) != 0) continue;
+        EXPECT_NE(call.find(std::string(", ") + kBrowserKey + ", 0, 0x20019) = "),
+                  std::string::npos);
+        const std::size_t opened = call.find(") = 0 ");
+        if (opened == std::string::npos) continue;  // not opened: nothing to query or close
+        const std::string key = call.substr(opened + 6);
+        ASSERT_LT(i + 2, calls.size()) << "no query and close after the open";
+        EXPECT_EQ(calls[i + 1].rfind("RegQueryValueExA(" + key + ", " + kVersionValue +
+                                         ", reserved null, type null, 256 zeroed bytes)",
+                                     0),
+                  0u)
+            << calls[i + 1];
+        EXPECT_EQ(calls[i + 2], "RegCloseKey(" + key + ")");
+    }
+    EXPECT_LE(standin::CallsOf("RegOpenKeyExA").size(), 2u);
+    EXPECT_EQ(standin::OpenKeyCount(), 0);
+    EXPECT_EQ(standin::MisusedHandleCount(), 0);
+}
+
+struct HiveCase {
+    const char* name;
+    HiveState localMachine, currentUser;
+    int userHiveOnly;
+    bool registered;
+    DWORD tooOld;
+    std::vector<std::string> hivesOpened;
+};
+
+const std::vector<HiveCase>& HiveCases() {
+    static const std::vector<HiveCase> cases = {
+        {"machine only", Holding("2.0"), NoKey(), 0, true, 0, {"HKLM"}},
+        {"machine wins though old", Holding("1.0"), Holding("2.0"), 0, true, 1, {"HKLM"}},
+        {"machine wins though recent", Holding("2.0"), Holding("1.0"), 0, true, 0, {"HKLM"}},
+        {"user only", NoKey(), Holding("1.0"), 0, true, 1, {"HKLM", "HKCU"}},
+        {"machine key without the value", KeyWithoutValue(), Holding("2.0"), 0, true, 0,
+         {"HKLM", "HKCU"}},
+        {"machine key refused", DeniedKey(), Holding("1.0"), 0, true, 1, {"HKLM", "HKCU"}},
+        {"machine value too long", Holding(std::string(300, '2')), Holding("1.0"), 0, true, 1,
+         {"HKLM", "HKCU"}},
+        // 256 characters and the terminator make 257 bytes: too long for the buffer.
+        {"machine text of 256 characters", Holding(std::string(256, '2')), NoKey(), 0, false, 0,
+         {"HKLM", "HKCU"}},
+        {"machine text of 255 characters", Holding(std::string(255, '2')), NoKey(), 0, true, 0,
+         {"HKLM"}},
+        {"machine value too long, user none", Holding(std::string(300, '2')), NoKey(), 0, false,
+         0, {"HKLM", "HKCU"}},
+        {"neither hive", NoKey(), NoKey(), 0, false, 0, {"HKLM", "HKCU"}},
+        {"keys without values", KeyWithoutValue(), KeyWithoutValue(), 0, false, 0,
+         {"HKLM", "HKCU"}},
+        {"user hive only asked, machine holds a value", Holding("2.0"), NoKey(), 1, false, 0,
+         {"HKCU"}},
+        {"user hive only asked", Holding("2.0"), Holding("1.0"), 1, true, 1, {"HKCU"}},
+        {"any non-zero asks the user hive only", Holding("2.0"), Holding("2.0"), -1, true, 0,
+         {"HKCU"}},
+    };
+    return cases;
+}
+
+TEST(BrowserRegistration, FollowsTheHiveTable) {
+    for (const HiveCase& c : HiveCases()) {
+        SCOPED_TRACE(c.name);
+        standin::Install(MachineWith(c.localMachine, c.currentUser));
+        DWORD tooOld = kUntouched;
+        EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, &tooOld), c.registered);
+        EXPECT_EQ(tooOld, c.tooOld);
+        EXPECT_EQ(HivesOpened(), c.hivesOpened);
+        ExpectSoundRegistryUse();
+    }
+}
+
+TEST(BrowserRegistration, NullTooOldGivesTheSameAnswers) {
+    for (const HiveCase& c : HiveCases()) {
+        SCOPED_TRACE(c.name);
+        standin::Install(MachineWith(c.localMachine, c.currentUser));
+        EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, nullptr), c.registered);
+        EXPECT_EQ(HivesOpened(), c.hivesOpened);
+        ExpectSoundRegistryUse();
+    }
+}
+
+// The word is cleared before the registry is first asked, whatever it held, and only set once a
+// value has been read.
+TEST(BrowserRegistration, TooOldWordIsClearedBeforeTheRegistryIsAsked) {
+    Machine machine = MachineWith(Holding(std::string(300, '2')), Holding("1.0"));
+    DWORD tooOld = kUntouched;
+    std::vector<DWORD> seenBeforeEachCall;
+    machine.onEveryCall = [&] { seenBeforeEachCall.push_back(tooOld); };
+    standin::Install(std::move(machine));
+    EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
+    EXPECT_EQ(tooOld, 1u);
+    EXPECT_EQ(seenBeforeEachCall, std::vector<DWORD>(seenBeforeEachCall.size(), 0u));
+    EXPECT_EQ(seenBeforeEachCall.size(), 6u);  // two opens, two queries, two closes
+}
+
+struct VersionCase {
+    const char* name;
+    RegistryValue value;
+    DWORD tooOld;
+};
+
+// The version is one decimal number read from the start of the value's bytes, whatever their
+// type, with "." as the point; anything that holds no number is 0.0 and so too old.
+const std::vector<VersionCase>& VersionCases() {
+    using standin::Bytes;
+    using standin::Dword;
+    using standin::Text;
+    static const std::vector<VersionCase> cases = {
+        {"1.5", Text("1.5"), 0},
+        {"1.50", Text("1.50"), 0},
+        {"15e-1", Text("15e-1"), 0},
+        {"+1.5", Text("+1.5"), 0},
+        {"leading blank", Text(" 1.5"), 0},
+        {"leading tab and newline", Text("\t\n1.5"), 0},
+        {"1.49", Text("1.49"), 1},
+        {"1.4999999999999999999999", Text("1.4999999999999999999999"), 0},  // rounds to 1.5
+        {"1.49999999999999", Text("1.49999999999999"), 1},
+        {"1.0.8", Text("1.0.8"), 1},
+        {".5", Text(".5"), 1},
+        {"-2", Text("-2"), 1},
+        {"with language tag", Text("1.5.0.9 (en-US)"), 0},
+        {"2.0.0.1 with language tag", Text("2.0.0.1 (en-US)"), 0},
+        {"3.0b5", Text("3.0b5"), 0},
+        {"comma", Text("1,5"), 1},
+        {"1.10 is one number", Text("1.10"), 1},
+        {"exponent letter alone", Text("1.5e"), 0},
+        {"exponent letter and sign", Text("1.5e+"), 0},
+        {"d exponent", Text("1d1"), 0},
+        {"beyond the range", Text("1e400"), 0},
+        {"negative beyond the range", Text("-1e400"), 1},
+        {"inf", Text("inf"), 1},
+        {"nan", Text("nan"), 1},
+        {"sign then blank", Text("- 2"), 1},
+        {"hexadecimal", Text("0x2"), 1},
+        {"empty", Text(""), 1},
+        {"no bytes at all", Bytes("", standin::kRegSz), 1},
+        {"blanks", Text("   "), 1},
+        {"letters", Text("abc"), 1},
+        {"point alone", Text("."), 1},
+        {"expandable string", Bytes("2.0", standin::kRegExpandSz), 0},
+        {"number value 2", Dword(2), 1},
+        // The bytes 31 2E 35 00 spell "1.5".
+        {"number value spelling 1.5", Dword(0x00352E31), 0},
+        {"binary text without terminator", Bytes("2.0"), 0},
+        {"binary 256 bytes, none zero", Bytes("2" + std::string(255, '9')), 0},
+        {"binary 256 bytes of 1.4 then digits", Bytes("1.4" + std::string(253, '9')), 0},
+        {"binary 256 bytes of 1.3 then digits", Bytes("1.3" + std::string(253, '9')), 1},
+        {"text after a zero byte is not read", Bytes(std::string("1\0" "5", 3)), 1},
+    };
+    return cases;
+}
+
+TEST(BrowserVersion, ReadsTheValueAsOneDecimalNumber) {
+    for (const VersionCase& c : VersionCases()) {
+        SCOPED_TRACE(c.name);
+        standin::Install(MachineWith(Holding(c.value), Holding("0.1")));
+        DWORD tooOld = kUntouched;
+        EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
+        EXPECT_EQ(tooOld, c.tooOld);
+        EXPECT_EQ(HivesOpened(), std::vector<std::string>{"HKLM"});
+        ExpectSoundRegistryUse();
+    }
+}
+
+TEST(BrowserVersion, UserHiveValueIsReadTheSameWay) {
+    for (const VersionCase& c : VersionCases()) {
+        SCOPED_TRACE(c.name);
+        standin::Install(MachineWith(NoKey(), Holding(c.value)));
+        DWORD tooOld = kUntouched;
+        EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
+        EXPECT_EQ(tooOld, c.tooOld);
+    }
+}
+
+}  // namespace
