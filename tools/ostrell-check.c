@@ -79,9 +79,10 @@ int main(int argc, char** argv) {
     if (result == 1) {
         printf("return: 1 (Windows is supported and no Firefox is registered)\n");
     } else {
-        printf("return: %d (%s)\n", result,
-               (flags & BrowserRegistered) ? "a Firefox is registered"
-                                           : "this Windows is not supported");
+        int unsupported = (flags & SystemUnsupported) != 0;
+        int registered = (flags & BrowserRegistered) != 0;
+        printf("return: %d (%s%s%s)\n", result, unsupported ? "this Windows is not supported" : "",
+               unsupported && registered ? "; " : "", registered ? "a Firefox is registered" : "");
     }
     return result == 1 ? ExitReturnedOne : ExitReturnedZero;
 }
