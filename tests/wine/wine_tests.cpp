@@ -1,0 +1,872 @@
+// ostrell_wine_tests: runs the real ostrellapi.dll under Wine against machine states this program
+// makes itself in its private prefix, and checks the flag word and the return value.
+//
+//   ostrell_wine_tests.exe registration DLL
+//   ostrell_wine_tests.exe locale       DLL
+//   ostrell_wine_tests.exe versions     DLL CALLER_EXE
+//   ostrell_wine_tests.exe checker      DLL CHECKER_EXE
+//
+// Paths may be Unix paths; they are reached through Wine's Z: drive. Each group is a table of
+// rows; every row clears the Firefox keys before and after itself, so rows don't see each
+// other's state. A failing row prints its index and name, what came back and what was expected.
+// The last line is "N passed, M failed"; the exit status is 1 when a row failed, 2 on a usage
+// error.
+//
+// The registry edits are made in the machine and the user hive of the prefix the program runs
+// in: run it only in a throwaway prefix (run-in-prefix.sh makes one).
+#define _WIN32_WINNT 0x0600  // RegDeleteTreeA
+#include <windows.h>
+
+#include <clocale>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "ostrellapi.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Reporting
+
+int g_passed = 0;
+int g_failed = 0;
+int g_row = 0;
+
+std::string Format(const char* format, ...) {
+    char buffer[1024];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+void Pass(const std::string& name) {
+    ++g_passed;
+    std::printf("ok    [%d] %s\n", g_row, name.c_str());
+}
+
+void Fail(const std::string& name, const std::string& why) {
+    ++g_failed;
+    std::printf("FAIL  [%d] %s: %s\n", g_row, name.c_str(), why.c_str());
+}
+
+void Note(const std::string& text) { std::printf("note  %s\n", text.c_str()); }
+
+// "/work/x/y.dll" -> "Z:\work\x\y.dll": Wine maps the host's root to drive Z:.
+std::string ToWindowsPath(const char* path) {
+    std::string result = path;
+    if (!result.empty() && result[0] == '/') {
+        result.insert(0, "Z:");
+        for (char& c : result) {
+            if (c == '/') c = '\\';
+        }
+    }
+    return result;
+}
+
+std::string Quote(const std::string& argument) { return "\"" + argument + "\""; }
+
+// ---------------------------------------------------------------------------------------------
+// Registry states
+
+constexpr char kFirefoxKey[] = "Software\\Mozilla\\Mozilla Firefox";
+constexpr char kFirefoxValue[] = "CurrentVersion";
+
+// What one hive holds under the Firefox key: no key, the key without the value, or the value
+// with an exact type and exact bytes.
+struct HiveState {
+    enum Kind { kNoKey, kKeyOnly, kValue } kind = kNoKey;
+    DWORD type = REG_NONE;
+    std::string bytes;
+};
+
+HiveState NoKey() { return {}; }
+HiveState KeyOnly() { return {HiveState::kKeyOnly, REG_NONE, {}}; }
+HiveState Bytes(DWORD type, std::string bytes) {
+    return {HiveState::kValue, type, std::move(bytes)};
+}
+// A REG_SZ as programs usually write it: the terminator counted in the size.
+HiveState Sz(const std::string& text) { return Bytes(REG_SZ, text + '\0'); }
+HiveState Dword(DWORD value) {
+    return Bytes(REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value));
+}
+
+std::string ResultText(LONG result) { return Format("error %ld", result); }
+
+// Deletes `path` and everything below it; a key that isn't there is fine.
+bool DeleteKeyTree(HKEY hive, const char* path, std::string* error) {
+    LONG result = RegDeleteTreeA(hive, path);
+    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) {
+        *error = Format("cannot delete %s: %s", path, ResultText(result).c_str());
+        return false;
+    }
+    HKEY key;
+    if (RegOpenKeyExA(hive, path, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        RegCloseKey(key);
+        *error = Format("%s is still there after deleting it", path);
+        return false;
+    }
+    return true;
+}
+
+bool ClearFirefox(std::string* error) {
+    return DeleteKeyTree(HKEY_LOCAL_MACHINE, kFirefoxKey, error) &&
+           DeleteKeyTree(HKEY_CURRENT_USER, kFirefoxKey, error);
+}
+
+bool WriteHive(HKEY hive, const HiveState& state, std::string* error) {
+    if (state.kind == HiveState::kNoKey) return true;
+    HKEY key;
+    LONG result = RegCreateKeyExA(hive, kFirefoxKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr);
+    if (result != ERROR_SUCCESS) {
+        *error = "cannot create the Firefox key: " + ResultText(result);
+        return false;
+    }
+    if (state.kind == HiveState::kValue) {
+        result = RegSetValueExA(key, kFirefoxValue, 0, state.type,
+                                reinterpret_cast<const BYTE*>(state.bytes.data()),
+                                static_cast<DWORD>(state.bytes.size()));
+        if (result != ERROR_SUCCESS) *error = "cannot write CurrentVersion: " + ResultText(result);
+    }
+    RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+
+bool MakeFirefoxState(const HiveState& machine, const HiveState& user, std::string* error) {
+    return ClearFirefox(error) && WriteHive(HKEY_LOCAL_MACHINE, machine, error) &&
+           WriteHive(HKEY_CURRENT_USER, user, error);
+}
+
+bool SetStringValue(HKEY hive, const char* path, const char* name, const char* text,
+                    std::string* error) {
+    HKEY key;
+    LONG result =
+        RegCreateKeyExA(hive, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    if (result == ERROR_SUCCESS) {
+        result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                static_cast<DWORD>(std::strlen(text) + 1));
+        RegCloseKey(key);
+    }
+    if (result != ERROR_SUCCESS) {
+        *error = Format("cannot write %s\\%s: %s", path, name, ResultText(result).c_str());
+    }
+    return result == ERROR_SUCCESS;
+}
+
+// Remembers one registry value (or that it was missing) and puts it back when destroyed, so a
+// row that bends a system setting leaves the prefix as it found it for the rows after it.
+class SavedValue {
+public:
+    SavedValue(HKEY hive, std::string path, std::string name)
+        : hive_(hive), path_(std::move(path)), name_(std::move(name)) {
+        HKEY key;
+        if (RegOpenKeyExA(hive_, path_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+        DWORD size = 0;
+        if (RegQueryValueExA(key, name_.c_str(), nullptr, &type_, nullptr, &size) ==
+            ERROR_SUCCESS) {
+            bytes_.resize(size);
+            existed_ = RegQueryValueExA(key, name_.c_str(), nullptr, &type_,
+                                        reinterpret_cast<BYTE*>(&bytes_[0]), &size) ==
+                       ERROR_SUCCESS;
+            bytes_.resize(size);
+        }
+        RegCloseKey(key);
+    }
+    SavedValue(const SavedValue&) = delete;
+    SavedValue& operator=(const SavedValue&) = delete;
+    ~SavedValue() {
+        HKEY key;
+        if (RegCreateKeyExA(hive_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr) != ERROR_SUCCESS) {
+            std::printf("warning: cannot restore %s\\%s\n", path_.c_str(), name_.c_str());
+            return;
+        }
+        if (existed_) {
+            RegSetValueExA(key, name_.c_str(), 0, type_,
+                           reinterpret_cast<const BYTE*>(bytes_.data()),
+                           static_cast<DWORD>(bytes_.size()));
+        } else {
+            RegDeleteValueA(key, name_.c_str());
+        }
+        RegCloseKey(key);
+    }
+
+private:
+    HKEY hive_;
+    std::string path_;
+    std::string name_;
+    bool existed_ = false;
+    DWORD type_ = REG_NONE;
+    std::string bytes_;
+};
+
+// ---------------------------------------------------------------------------------------------
+// The DLL
+
+struct Answer {
+    CompatibilityFlags flags;
+    int result;
+    int nullResult;  // the same question with a null pointer
+};
+
+class Module {
+public:
+    explicit Module(const std::string& path) : handle_(LoadLibraryA(path.c_str())) {
+        if (handle_ == nullptr) {
+            error_ = Format("cannot load %s (error %lu)", path.c_str(), GetLastError());
+            return;
+        }
+        check_ = reinterpret_cast<OstrellCompatibilityCheckFn>(
+            reinterpret_cast<void*>(GetProcAddress(handle_, "OstrellCompatibilityCheck")));
+        if (check_ == nullptr) error_ = path + " has no export OstrellCompatibilityCheck";
+    }
+    ~Module() {
+        if (handle_ != nullptr) FreeLibrary(handle_);
+    }
+    Module(const Module&) = delete;
+    Module& operator=(const Module&) = delete;
+
+    bool Loaded() const { return check_ != nullptr; }
+    const std::string& Error() const { return error_; }
+
+    // The word is filled with ones first: the export must replace it, not add bits to it.
+    Answer Ask() const {
+        Answer answer;
+        answer.flags = 0xFFFFFFFFu;
+        answer.result = check_(&answer.flags);
+        answer.nullResult = check_(nullptr);
+        return answer;
+    }
+
+private:
+    HMODULE handle_;
+    OstrellCompatibilityCheckFn check_ = nullptr;
+    std::string error_;
+};
+
+void JudgeAnswer(const std::string& name, const Answer& got, CompatibilityFlags flags,
+                 int result) {
+    if (got.flags == flags && got.result == result && got.nullResult == result) {
+        Pass(name);
+        return;
+    }
+    Fail(name, Format("got flags 0x%08X return %d (return %d with a null pointer), "
+                      "expected flags 0x%08X return %d",
+                      got.flags, got.result, got.nullResult, flags, result));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Child processes
+
+struct ProcessOutcome {
+    bool started = false;
+    DWORD exitCode = 0;
+    std::string output;  // standard output and standard error together
+    std::string error;
+};
+
+ProcessOutcome RunProcess(const std::string& commandLine) {
+    ProcessOutcome outcome;
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    HANDLE readEnd = nullptr;
+    HANDLE writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
+        outcome.error = Format("CreatePipe failed (error %lu)", GetLastError());
+        return outcome;
+    }
+    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                             &inheritable, OPEN_EXISTING, 0, nullptr);
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process = {};
+    std::vector<char> line(commandLine.begin(), commandLine.end());
+    line.push_back('\0');
+    outcome.started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                     nullptr, &startup, &process) != 0;
+    if (!outcome.started) {
+        outcome.error = Format("cannot start %s (error %lu)", commandLine.c_str(), GetLastError());
+    }
+    CloseHandle(writeEnd);  // so the read below ends when the child does
+    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+
+    if (outcome.started) {
+        char buffer[4096];
+        DWORD got = 0;
+        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got != 0) {
+            outcome.output.append(buffer, got);
+        }
+        WaitForSingleObject(process.hProcess, INFINITE);
+        GetExitCodeProcess(process.hProcess, &outcome.exitCode);
+        CloseHandle(process.hProcess);
+        CloseHandle(process.hThread);
+    }
+    CloseHandle(readEnd);
+    return outcome;
+}
+
+std::string OneLine(std::string text) {
+    for (char& c : text) {
+        if (c == '\r' || c == '\n') c = ' ';
+    }
+    return text;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration: which hive is read, what counts as a value, how the version text is read.
+// Runs in this process at Wine's default version (Windows 7), so SystemUnsupported stays clear.
+
+struct RegistrationRow {
+    std::string name;
+    HiveState machine;
+    HiveState user;
+    CompatibilityFlags flags;
+    int result;
+};
+
+constexpr CompatibilityFlags kNone = 0;
+constexpr CompatibilityFlags kRegistered = BrowserRegistered;
+constexpr CompatibilityFlags kRegisteredOld = BrowserRegistered | BrowserTooOld;
+
+void RunRegistrationRows(const Module& module, const std::vector<RegistrationRow>& rows) {
+    for (const RegistrationRow& row : rows) {
+        ++g_row;
+        std::string error;
+        if (!MakeFirefoxState(row.machine, row.user, &error)) {
+            Fail(row.name, "setting up: " + error);
+            continue;
+        }
+        const Answer got = module.Ask();
+        if (!ClearFirefox(&error)) {
+            Fail(row.name, "cleaning up: " + error);
+            continue;
+        }
+        JudgeAnswer(row.name, got, row.flags, row.result);
+    }
+}
+
+// What this Wine's RegQueryValueExA makes of a value, queried the way the module queries it:
+// 256 zeroed bytes offered, the type not asked for.
+LONG QueryLikeTheModule(HKEY hive, const HiveState& state) {
+    std::string error;
+    if (!MakeFirefoxState(state, NoKey(), &error)) return -1;
+    HKEY key;
+    LONG result = RegOpenKeyExA(hive, kFirefoxKey, 0, KEY_READ, &key);
+    if (result == ERROR_SUCCESS) {
+        BYTE buffer[256] = {};
+        DWORD size = sizeof buffer;
+        result = RegQueryValueExA(key, kFirefoxValue, nullptr, nullptr, buffer, &size);
+        RegCloseKey(key);
+    }
+    ClearFirefox(&error);
+    return result;
+}
+
+bool InProcessVersionIsSupported() {
+    OSVERSIONINFOEXA info = {};
+    info.dwOSVersionInfoSize = sizeof info;
+    if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info))) return false;
+    Note(Format("this process sees Windows %lu.%lu build %lu service pack %u", info.dwMajorVersion,
+                info.dwMinorVersion, info.dwBuildNumber, info.wServicePackMajor));
+    return info.dwMajorVersion > 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion >= 1);
+}
+
+void RunRegistration(const Module& module) {
+    ++g_row;
+    if (!InProcessVersionIsSupported()) {
+        Fail("precondition", "the prefix's default Windows version is not a supported one; "
+                             "the rows below would all carry SystemUnsupported");
+        return;
+    }
+    Pass("precondition: the prefix's default Windows version is supported");
+
+    const std::string twoThenNines = "2" + std::string(255, '9');  // 256 bytes, no zero byte
+    // A REG_SZ of exactly 256 characters and no terminator. Windows can hand such a value over
+    // as it is; Wine wants room for a terminator and answers ERROR_MORE_DATA, which the module
+    // must take as no value. The row expects whatever this Wine's query says.
+    const HiveState sz256 = Bytes(REG_SZ, twoThenNines);
+    const LONG sz256Query = QueryLikeTheModule(HKEY_LOCAL_MACHINE, sz256);
+    Note("a REG_SZ of 256 characters without terminator, queried into 256 bytes: " +
+         std::string(sz256Query == ERROR_SUCCESS     ? "ERROR_SUCCESS"
+                     : sz256Query == ERROR_MORE_DATA ? "ERROR_MORE_DATA"
+                                                     : ResultText(sz256Query)));
+
+    std::vector<RegistrationRow> rows = {
+        // Which hive: the machine's first, the user's only when the machine has no value.
+        {"neither hive", NoKey(), NoKey(), kNone, 1},
+        {"machine 2.0 only", Sz("2.0"), NoKey(), kRegistered, 0},
+        {"no Firefox after a registered one (no state kept)", NoKey(), NoKey(), kNone, 1},
+        {"user 1.0 only", NoKey(), Sz("1.0"), kRegisteredOld, 0},
+        {"machine 2.0 wins over user 1.0", Sz("2.0"), Sz("1.0"), kRegistered, 0},
+        {"machine 1.0 wins over user 2.0", Sz("1.0"), Sz("2.0"), kRegisteredOld, 0},
+        {"machine key without the value, user 2.0", KeyOnly(), Sz("2.0"), kRegistered, 0},
+        {"machine key without the value, user 1.0", KeyOnly(), Sz("1.0"), kRegisteredOld, 0},
+        {"keys without the value in both hives", KeyOnly(), KeyOnly(), kNone, 1},
+
+        // What counts as a value: whatever the query returns into 256 bytes, of any type.
+        {"machine REG_SZ of 300 characters, user 1.0", Sz(std::string(300, '2')), Sz("1.0"),
+         kRegisteredOld, 0},
+        {"machine REG_SZ of 300 characters only", Sz(std::string(300, '2')), NoKey(), kNone, 1},
+        {"user REG_SZ of 300 characters only", NoKey(), Sz(std::string(300, '2')), kNone, 1},
+        {"machine REG_SZ of 256 characters without terminator, user 1.0", sz256, Sz("1.0"),
+         sz256Query == ERROR_SUCCESS ? kRegistered : kRegisteredOld, 0},
+        {"machine REG_SZ of 255 characters (256 bytes with its terminator)",
+         Sz("2" + std::string(254, '9')), NoKey(), kRegistered, 0},
+        {"machine REG_SZ of 256 characters (257 bytes with its terminator), user 1.0",
+         Sz(twoThenNines), Sz("1.0"), kRegisteredOld, 0},
+        {"machine REG_BINARY of 257 bytes '1.000...', user 2.0",
+         Bytes(REG_BINARY, "1." + std::string(255, '0')), Sz("2.0"), kRegistered, 0},
+        {"machine REG_DWORD 2 (bytes 02 00 00 00: no number)", Dword(2), NoKey(), kRegisteredOld,
+         0},
+        {"machine REG_DWORD 0x32 (bytes '2' 00 00 00)", Dword(0x32), NoKey(), kRegistered, 0},
+        {"machine REG_BINARY '2.0' without terminator", Bytes(REG_BINARY, "2.0"), NoKey(),
+         kRegistered, 0},
+        {"machine REG_BINARY of 256 non-zero bytes '2999...'", Bytes(REG_BINARY, twoThenNines),
+         NoKey(), kRegistered, 0},
+        {"machine REG_BINARY of zero bytes", Bytes(REG_BINARY, ""), NoKey(), kRegisteredOld, 0},
+        {"machine REG_NONE '2.0'", Bytes(REG_NONE, std::string("2.0\0", 4)), NoKey(),
+         kRegistered, 0},
+        {"machine REG_EXPAND_SZ '1.0'", Bytes(REG_EXPAND_SZ, std::string("1.0\0", 4)), NoKey(),
+         kRegisteredOld, 0},
+        {"machine REG_MULTI_SZ '1.0' '2.0'", Bytes(REG_MULTI_SZ, std::string("1.0\0" "2.0\0\0", 9)),
+         NoKey(), kRegisteredOld, 0},
+    };
+
+    // How the version text is read: one decimal number at its start, "." as the point, below
+    // 1.5 is too old and no number at all reads as 0.0.
+    const struct {
+        const char* text;
+        CompatibilityFlags flags;
+    } texts[] = {
+        {"1.5", kRegistered},
+        {"1.49", kRegisteredOld},
+        {"1.4999", kRegisteredOld},
+        {"1.5.0.9 (en-US)", kRegistered},
+        {"1.0.7", kRegisteredOld},
+        {"1.10", kRegisteredOld},   // one number, 1.1: not a dotted version
+        {"10.0", kRegistered},      // compared as numbers, not as text
+        {"3.6.28", kRegistered},
+        {"", kRegisteredOld},
+        {"abc", kRegisteredOld},
+        {"v2.0", kRegisteredOld},
+        {"1,5", kRegisteredOld},    // a comma ends the number
+        {" \t2.0", kRegistered},    // leading white space is skipped
+        {"-2.0", kRegisteredOld},
+        {"+1.5", kRegistered},
+        {".9", kRegisteredOld},
+        {"15e-1", kRegistered},
+        {"0.15E1", kRegistered},
+        {"1e400", kRegistered},     // beyond the double range: infinity, not too old
+        {"-1e400", kRegisteredOld},
+        {"1e-400", kRegisteredOld},
+    };
+    for (const auto& text : texts) {
+        rows.push_back({Format("machine \"%s\"", text.text), Sz(text.text), NoKey(), text.flags,
+                        0});
+    }
+    rows.push_back({"user \"1.5\" (the user hive reads the same way)", NoKey(), Sz("1.5"),
+                    kRegistered, 0});
+    rows.push_back({"user \"1.49\"", NoKey(), Sz("1.49"), kRegisteredOld, 0});
+
+    RunRegistrationRows(module, rows);
+}
+
+// ---------------------------------------------------------------------------------------------
+// German locale: the C library's locale, the thread locale and the user's decimal separator all
+// say ",", and the version is still read with ".".
+
+void RunGermanLocale(const Module& module) {
+    ++g_row;
+    const char* accepted = nullptr;
+    for (const char* name : {"German", "German_Germany.1252", "de-DE", "de_DE", "deu"}) {
+        const char* result = std::setlocale(LC_ALL, name);
+        Note(Format("setlocale(LC_ALL, \"%s\") -> %s", name, result ? result : "(null)"));
+        if (result != nullptr && accepted == nullptr) accepted = name;
+    }
+    if (accepted == nullptr || std::setlocale(LC_ALL, accepted) == nullptr) {
+        Fail("C library locale", "no German locale name was accepted");
+        return;
+    }
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 1.5);
+    if (std::strcmp(printed, "1,5") != 0) {
+        Fail("C library locale", Format("after setlocale(\"%s\") 1.5 prints as \"%s\", not "
+                                        "\"1,5\": the switch did not take", accepted, printed));
+        return;
+    }
+    Pass(Format("C library locale \"%s\": 1.5 prints as \"%s\"", accepted, printed));
+
+    ++g_row;
+    const LCID german = MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT);
+    if (!SetThreadLocale(german) || GetThreadLocale() != german) {
+        Fail("thread locale", Format("SetThreadLocale(0x%04lX) did not take: the thread locale "
+                                     "is 0x%04lX", german, GetThreadLocale()));
+        return;
+    }
+    Pass(Format("thread locale 0x%04lX", german));
+
+    SavedValue decimal(HKEY_CURRENT_USER, "Control Panel\\International", "sDecimal");
+    std::string error;
+    if (!SetStringValue(HKEY_CURRENT_USER, "Control Panel\\International", "sDecimal", ",",
+                        &error)) {
+        Note("cannot set the user's decimal separator: " + error);
+    }
+
+    char separator[8] = "?";
+    GetLocaleInfoA(GetThreadLocale(), LOCALE_SDECIMAL, separator, sizeof separator);
+    Note(Format("the thread locale's decimal separator: \"%s\"", separator));
+    GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
+    Note(Format("the user's decimal separator: \"%s\"", separator));
+
+    // A reader that followed any of these would take "1,5" and "1,9" as 1.5 and 1.9, and
+    // "1.5" as 1.
+    RunRegistrationRows(module, {
+        {"German: machine \"1.5\" is 1.5, not too old", Sz("1.5"), NoKey(), kRegistered, 0},
+        {"German: machine \"1,5\" is 1, too old", Sz("1,5"), NoKey(), kRegisteredOld, 0},
+        {"German: user \"1,9\" is 1, too old", NoKey(), Sz("1,9"), kRegisteredOld, 0},
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows versions: copies of the caller program under distinct names, each given its own
+// version, since a process's version is fixed when it starts.
+
+constexpr char kNtCurrentVersion[] = "Software\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr char kControlWindows[] = "System\\CurrentControlSet\\Control\\Windows";
+constexpr char kAppDefaults[] = "Software\\Wine\\AppDefaults";
+
+struct VersionRow {
+    const char* name;         // also names the caller's copy
+    const char* wineVersion;  // AppDefaults "Version"; null: the version comes from the registry
+    const char* ntVersion;    // registry: CurrentVersion, CurrentBuildNumber, CSDVersion
+    const char* ntBuild;
+    DWORD csdVersion;
+    const char* machineFirefox;  // null: no Firefox
+    // What GetVersionExA must report in the caller, or the row tells nothing.
+    DWORD major, minor, servicePack;
+    CompatibilityFlags flags;
+    int result;
+};
+
+const VersionRow kVersionRows[] = {
+    {"nt40", "nt40", nullptr, nullptr, 0, nullptr, 4, 0, 6, SystemUnsupported, 0},
+    {"win98", "win98", nullptr, nullptr, 0, nullptr, 4, 10, 0, SystemUnsupported, 0},
+    {"win2k", "win2k", nullptr, nullptr, 0, nullptr, 5, 0, 4, kNone, 1},
+    {"winxp", "winxp", nullptr, nullptr, 0, nullptr, 5, 1, 3, kNone, 1},
+    {"win2003", "win2003", nullptr, nullptr, 0, nullptr, 5, 2, 2, kNone, 1},
+    {"vista", "vista", nullptr, nullptr, 0, nullptr, 6, 0, 2, kNone, 1},
+    {"win7", "win7", nullptr, nullptr, 0, nullptr, 6, 1, 1, kNone, 1},
+    {"win10", "win10", nullptr, nullptr, 0, nullptr, 6, 2, 0, kNone, 1},
+    {"reg50sp2", nullptr, "5.0", "2195", 0x200, nullptr, 5, 0, 2, SystemUnsupported, 0},
+    {"reg50sp3", nullptr, "5.0", "2195", 0x300, nullptr, 5, 0, 3, kNone, 1},
+    {"reg51sp0", nullptr, "5.1", "2600", 0x000, nullptr, 5, 1, 0, kNone, 1},
+    // An unsupported system doesn't stop the browser questions.
+    {"nt40ff20", "nt40", nullptr, nullptr, 0, "2.0", 4, 0, 6,
+     SystemUnsupported | BrowserRegistered, 0},
+    {"nt40ff10", "nt40", nullptr, nullptr, 0, "1.0", 4, 0, 6,
+     SystemUnsupported | BrowserRegistered | BrowserTooOld, 0},
+    {"reg50sp3ff10", nullptr, "5.0", "2195", 0x300, "1.0", 5, 0, 3,
+     BrowserRegistered | BrowserTooOld, 0},
+};
+
+// Sets the machine's version values the way Wine reads them when no program or global
+// "Version" is set, and puts the old ones back when destroyed.
+class RegistryVersion {
+public:
+    RegistryVersion()
+        : major_(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentMajorVersionNumber"),
+          minor_(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentMinorVersionNumber"),
+          version_(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentVersion"),
+          build_(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentBuildNumber"),
+          csd_(HKEY_LOCAL_MACHINE, kControlWindows, "CSDVersion") {}
+
+    bool Set(const VersionRow& row, std::string* error) {
+        HKEY key;
+        LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kNtCurrentVersion, 0, KEY_ALL_ACCESS, &key);
+        if (result == ERROR_SUCCESS) {
+            RegDeleteValueA(key, "CurrentMajorVersionNumber");
+            RegDeleteValueA(key, "CurrentMinorVersionNumber");
+            RegCloseKey(key);
+        }
+        if (result != ERROR_SUCCESS) {
+            *error = "cannot open the NT version key: " + ResultText(result);
+            return false;
+        }
+        if (!SetStringValue(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentVersion",
+                            row.ntVersion, error) ||
+            !SetStringValue(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentBuildNumber",
+                            row.ntBuild, error)) {
+            return false;
+        }
+        result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kControlWindows, 0, nullptr, 0,
+                                 KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        if (result == ERROR_SUCCESS) {
+            result = RegSetValueExA(key, "CSDVersion", 0, REG_DWORD,
+                                    reinterpret_cast<const BYTE*>(&row.csdVersion),
+                                    sizeof row.csdVersion);
+            RegCloseKey(key);
+        }
+        if (result != ERROR_SUCCESS) *error = "cannot write CSDVersion: " + ResultText(result);
+        return result == ERROR_SUCCESS;
+    }
+
+private:
+    SavedValue major_, minor_, version_, build_, csd_;
+};
+
+struct CallerReport {
+    bool versionQueried = false;
+    DWORD major = 0, minor = 0, build = 0, servicePack = 0, servicePackMinor = 0, platform = 0;
+    bool answered = false;
+    Answer answer = {};
+};
+
+CallerReport ParseCallerOutput(const std::string& output) {
+    CallerReport report;
+    const char* version = std::strstr(output.c_str(), "version: ");
+    if (version != nullptr) {
+        unsigned long values[6];
+        report.versionQueried =
+            std::sscanf(version, "version: %lu %lu %lu %lu %lu %lu", &values[0], &values[1],
+                        &values[2], &values[3], &values[4], &values[5]) == 6;
+        if (report.versionQueried) {
+            report.major = values[0];
+            report.minor = values[1];
+            report.build = values[2];
+            report.servicePack = values[3];
+            report.servicePackMinor = values[4];
+            report.platform = values[5];
+        }
+    }
+    const char* answer = std::strstr(output.c_str(), "answer: ");
+    if (answer != nullptr) {
+        report.answered = std::sscanf(answer, "answer: 0x%X %d %d", &report.answer.flags,
+                                      &report.answer.result, &report.answer.nullResult) == 3;
+    }
+    return report;
+}
+
+std::string DirectoryForCopies() {
+    char temp[MAX_PATH];
+    DWORD length = GetTempPathA(sizeof temp, temp);
+    std::string directory = (length != 0 && length < sizeof temp) ? temp : "C:\\";
+    directory += "ostrell-version-callers";
+    CreateDirectoryA(directory.c_str(), nullptr);
+    return directory;
+}
+
+void RunVersionRow(const VersionRow& row, const std::string& dll, const std::string& caller,
+                   const std::string& directory) {
+    const std::string program = Format("ostrell_caller_%s.exe", row.name);
+    const std::string copy = directory + "\\" + program;
+    const std::string appDefaults = std::string(kAppDefaults) + "\\" + program;
+    std::string error;
+
+    if (!CopyFileA(caller.c_str(), copy.c_str(), FALSE)) {
+        Fail(row.name, Format("cannot copy %s to %s (error %lu)", caller.c_str(), copy.c_str(),
+                              GetLastError()));
+        return;
+    }
+    const HiveState firefox = row.machineFirefox ? Sz(row.machineFirefox) : NoKey();
+    ProcessOutcome outcome;
+    bool ready = DeleteKeyTree(HKEY_CURRENT_USER, appDefaults.c_str(), &error) &&
+                 MakeFirefoxState(firefox, NoKey(), &error);
+    if (ready) {
+        if (row.wineVersion != nullptr) {
+            ready = SetStringValue(HKEY_CURRENT_USER, appDefaults.c_str(), "Version",
+                                   row.wineVersion, &error);
+            if (ready) outcome = RunProcess(Quote(copy) + " " + Quote(dll));
+        } else {
+            RegistryVersion version;
+            ready = version.Set(row, &error);
+            if (ready) outcome = RunProcess(Quote(copy) + " " + Quote(dll));
+        }  // the machine's version values are back here
+    }
+    std::string cleanupError;
+    const bool cleaned = DeleteKeyTree(HKEY_CURRENT_USER, appDefaults.c_str(), &cleanupError) &&
+                         ClearFirefox(&cleanupError);
+    DeleteFileA(copy.c_str());
+
+    if (!ready) {
+        Fail(row.name, "setting up: " + error);
+        return;
+    }
+    if (!cleaned) {
+        Fail(row.name, "cleaning up: " + cleanupError);
+        return;
+    }
+    if (!outcome.started || outcome.exitCode != 0) {
+        Fail(row.name, Format("the caller failed (exit %lu): %s%s", outcome.exitCode,
+                              outcome.error.c_str(), OneLine(outcome.output).c_str()));
+        return;
+    }
+    const CallerReport report = ParseCallerOutput(outcome.output);
+    const std::string seen =
+        report.versionQueried
+            ? Format("%lu.%lu build %lu service pack %lu.%lu platform %lu", report.major,
+                     report.minor, report.build, report.servicePack, report.servicePackMinor,
+                     report.platform)
+            : std::string("GetVersionExA failed");
+    const std::string name = Format("%s (the caller saw %s)", row.name, seen.c_str());
+    if (!report.versionQueried || report.major != row.major || report.minor != row.minor ||
+        report.servicePack != row.servicePack) {
+        Fail(name, Format("Wine's version emulation did not take: expected %lu.%lu service "
+                          "pack %lu; the row tells nothing about the module",
+                          row.major, row.minor, row.servicePack));
+        return;
+    }
+    if (!report.answered) {
+        Fail(name, "the caller printed no answer: " + OneLine(outcome.output));
+        return;
+    }
+    JudgeAnswer(name, report.answer, row.flags, row.result);
+}
+
+void RunVersions(const std::string& dll, const std::string& caller) {
+    const std::string directory = DirectoryForCopies();
+    // A global "Version" would hide the registry's version from the registry rows.
+    std::string error;
+    {
+        ++g_row;
+        HKEY key;
+        DWORD size = 0;
+        bool global = false;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine", 0, KEY_READ, &key) ==
+            ERROR_SUCCESS) {
+            global = RegQueryValueExA(key, "Version", nullptr, nullptr, nullptr, &size) ==
+                     ERROR_SUCCESS;
+            RegCloseKey(key);
+        }
+        if (global) {
+            Fail("precondition", "HKCU\\Software\\Wine has a Version value; this prefix is not "
+                                 "a fresh one");
+            return;
+        }
+        Pass("precondition: no prefix-wide Version value");
+    }
+    for (const VersionRow& row : kVersionRows) {
+        ++g_row;
+        RunVersionRow(row, dll, caller, directory);
+    }
+    RemoveDirectoryA(directory.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The checker program: what it prints and how it exits.
+
+void RunChecker(const std::string& dll, const std::string& checker) {
+    char systemDirectory[MAX_PATH];
+    GetSystemDirectoryA(systemDirectory, sizeof systemDirectory);
+    const std::string systemDll = std::string(systemDirectory) + "\\version.dll";
+    const std::string missing = dll + ".missing";
+
+    const struct {
+        const char* name;
+        HiveState machine;
+        const std::string* argument;  // null: no argument, the DLL beside the checker
+        DWORD exitCode;
+        std::vector<const char*> printed;
+        std::vector<const char*> notPrinted;
+    } rows[] = {
+        {"no Firefox: flags 0, exit 0", NoKey(), &dll, 0,
+         {"flags:  0x00000000", "return: 1"}, {"Browser", "SystemUnsupported"}},
+        {"no argument: the DLL beside the checker", NoKey(), nullptr, 0,
+         {"ostrellapi.dll", "flags:  0x00000000"}, {}},
+        {"machine Firefox 1.0: exit 1, names both bits", Sz("1.0"), &dll, 1,
+         {"flags:  0x00000011", "BrowserRegistered", "BrowserTooOld", "return: 0"},
+         {"SystemUnsupported", "ExtensionInstalled"}},
+        {"machine Firefox 2.0: exit 1, names BrowserRegistered alone", Sz("2.0"), &dll, 1,
+         {"flags:  0x00000001", "BrowserRegistered"}, {"BrowserTooOld"}},
+        {"a DLL that doesn't exist: exit 2", NoKey(), &missing, 2, {"cannot load"}, {"flags:"}},
+        {"a DLL without the export: exit 3", NoKey(), &systemDll, 3,
+         {"no export OstrellCompatibilityCheck"}, {"flags:"}},
+    };
+    for (const auto& row : rows) {
+        ++g_row;
+        std::string error;
+        if (!MakeFirefoxState(row.machine, NoKey(), &error)) {
+            Fail(row.name, "setting up: " + error);
+            continue;
+        }
+        std::string commandLine = Quote(checker);
+        if (row.argument != nullptr) commandLine += " " + Quote(*row.argument);
+        const ProcessOutcome outcome = RunProcess(commandLine);
+        if (!ClearFirefox(&error)) {
+            Fail(row.name, "cleaning up: " + error);
+            continue;
+        }
+        if (!outcome.started) {
+            Fail(row.name, outcome.error);
+            continue;
+        }
+        std::string why;
+        if (outcome.exitCode != row.exitCode) {
+            why = Format("exit %lu, expected %lu; ", outcome.exitCode, row.exitCode);
+        }
+        for (const char* text : row.printed) {
+            if (outcome.output.find(text) == std::string::npos) {
+                why += Format("\"%s\" not printed; ", text);
+            }
+        }
+        for (const char* text : row.notPrinted) {
+            if (outcome.output.find(text) != std::string::npos) {
+                why += Format("\"%s\" printed; ", text);
+            }
+        }
+        if (why.empty()) {
+            Pass(row.name);
+        } else {
+            Fail(row.name, why + "it printed: " + OneLine(outcome.output));
+        }
+    }
+}
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: ostrell_wine_tests registration|locale DLL\n"
+                 "       ostrell_wine_tests versions DLL CALLER_EXE\n"
+                 "       ostrell_wine_tests checker DLL CHECKER_EXE\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);  // lines in order with the child's, if it crashes
+    if (argc < 3) return Usage();
+    const std::string group = argv[1];
+    const std::string dll = ToWindowsPath(argv[2]);
+
+    if (group == "registration" || group == "locale") {
+        if (argc != 3) return Usage();
+        Module module(dll);
+        if (!module.Loaded()) {
+            std::printf("FAIL  %s\n0 passed, 1 failed\n", module.Error().c_str());
+            return 1;
+        }
+        if (group == "registration") {
+            RunRegistration(module);
+        } else {
+            RunGermanLocale(module);
+        }
+    } else if (group == "versions" && argc == 4) {
+        RunVersions(dll, ToWindowsPath(argv[3]));
+    } else if (group == "checker" && argc == 4) {
+        RunChecker(dll, ToWindowsPath(argv[3]));
+    } else {
+        return Usage();
+    }
+
+    std::printf("%d passed, %d failed\n", g_passed, g_failed);
+    return g_failed == 0 && g_passed > 0 ? 0 : 1;
+}
