@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Installs the SDK from a built tree into a fresh folder and checks it file by file: every file
+# an installer author needs is there, byte for byte what was built or written, nothing else (no
+# test program) is, the C example builds against the installed header and libraries, and the
+# zip that cpack makes holds the same files under one top folder.
+# Usage: check-install-tree.sh CMAKE CPACK BUILD_DIR SOURCE_DIR CC OBJDUMP PACKAGE_NAME
+set -u
+cmake=$1 cpack=$2 build=$3 source=$4 cc=$5 objdump=$6 package=$7
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok:   $*"; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ostrell-sdk.XXXXXX") || { echo "FAIL: no temporary folder"; exit 1; }
+trap 'rm -rf "$work"' EXIT
+sdk=$work/sdk
+
+if ! "$cmake" --install "$build" --prefix "$sdk" >"$work/install.log" 2>&1; then
+    cat "$work/install.log"
+    echo "FAIL: cmake --install failed"
+    exit 1
+fi
+pass "cmake --install into $sdk"
+
+# Every file of the SDK and where its content comes from.
+declare -A origin=(
+    [bin/ostrellapi.dll]=$build/bin/ostrellapi.dll
+    [bin/ostrell-check.exe]=$build/bin/ostrell-check.exe
+    [include/ostrellapi.h]=$source/ostrellapi/ostrellapi.h
+    [lib/libostrellapi.dll.a]=$build/lib/libostrellapi.dll.a
+    [lib/ostrellapi.lib]=$build/lib/ostrellapi.lib
+    [lib/ostrellapi.def]=$source/ostrellapi/ostrellapi.def
+    [nsis/OstrellCompatibility.nsh]=$source/nsis/OstrellCompatibility.nsh
+    [README.md]=$source/README.md
+)
+# The examples go out as they are in the source tree, whatever they hold.
+while IFS= read -r file; do
+    origin[examples/$file]=$source/examples/$file
+done < <(cd "$source/examples" && find . -type f | sed 's|^\./||')
+for required in examples/c/caller.c examples/c/dynamic.c examples/inno/ostrell.iss; do
+    [ -n "${origin[$required]:-}" ] || fail "$required is missing from the source tree"
+done
+ls "$source"/examples/nsis/* >/dev/null 2>&1 || fail "the source tree has no examples/nsis/ files"
+
+expected=$(printf '%s\n' "${!origin[@]}" | sort)
+installed=$(cd "$sdk" && find . -type f | sed 's|^\./||' | sort)
+missing=$(comm -23 <(echo "$expected") <(echo "$installed"))
+extra=$(comm -13 <(echo "$expected") <(echo "$installed"))
+[ -z "$missing" ] && pass "all $(wc -l <<<"$expected") files installed" || fail "not installed: $missing"
+[ -z "$extra" ] && pass "nothing else installed" || fail "installed but not part of the SDK: $extra"
+stray_programs=$(cd "$sdk" && find . -type f -iname '*.exe' ! -path ./bin/ostrell-check.exe)
+[ -z "$stray_programs" ] || fail "programs other than the checker installed: $stray_programs"
+
+for file in "${!origin[@]}"; do
+    [ -f "$sdk/$file" ] || continue
+    cmp -s "$sdk/$file" "${origin[$file]}" || fail "$file differs from ${origin[$file]}"
+done
+pass "installed files are the built and written ones, byte for byte"
+
+# The C examples against the installed SDK, with the commands their comments give.
+examples=$sdk/examples/c
+links_ok=1
+"$cc" "$examples/caller.c" -I "$sdk/include" -L "$sdk/lib" -lostrellapi -o "$work/caller-l.exe" \
+    2>"$work/link.log" || { fail "caller.c does not link with -lostrellapi: $(cat "$work/link.log")"; links_ok=0; }
+"$cc" "$examples/caller.c" -I "$sdk/include" "$sdk/lib/ostrellapi.lib" -o "$work/caller-lib.exe" \
+    2>"$work/link.log" || { fail "caller.c does not link with ostrellapi.lib: $(cat "$work/link.log")"; links_ok=0; }
+"$cc" "$examples/dynamic.c" -I "$sdk/include" -o "$work/dynamic.exe" \
+    2>"$work/link.log" || { fail "dynamic.c does not build: $(cat "$work/link.log")"; links_ok=0; }
+[ "$links_ok" -eq 1 ] && pass "caller.c links with either installed import library; dynamic.c builds"
+if [ -f "$work/caller-l.exe" ]; then
+    "$objdump" -p "$work/caller-l.exe" | grep -q 'DLL Name: ostrellapi.dll' \
+        && pass "-lostrellapi binds the caller to ostrellapi.dll" \
+        || fail "the caller linked with -lostrellapi does not import ostrellapi.dll"
+fi
+
+# The zip, made away from the build folder so the test leaves nothing there.
+if "$cpack" -G ZIP --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 \
+    && [ -f "$work/package/$package.zip" ]; then
+    pass "cpack -G ZIP made $package.zip"
+    listed=$(cd "$work" && "$cmake" -E tar tf "$work/package/$package.zip" | grep -v '/$' | sort)
+    in_zip=$(sed "s|^|$package/|" <<<"$expected" | sort)
+    [ "$listed" = "$in_zip" ] && pass "the zip holds the same files under $package/" \
+        || fail "the zip's files differ: $(diff <(echo "$in_zip") <(echo "$listed") | grep '^[<>]')"
+else
+    cat "$work/cpack.log"
+    fail "cpack -G ZIP made no $package.zip"
+fi
+
+if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
+echo "all checks passed"
