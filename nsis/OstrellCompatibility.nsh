@@ -1,0 +1,118 @@
+; OstrellCompatibility.nsh - asks ostrellapi.dll, from an NSIS 3 installer, whether this machine
+; can take the Ostrell extension.
+;
+; Usage (ANSI or Unicode scripts alike):
+;
+;   !include "OstrellCompatibility.nsh"
+;   Var OstrellResult
+;   Var OstrellFlags
+;
+;   Function .onInit
+;     ${OstrellCompatibilityCheck} "build\bin\ostrellapi.dll" $OstrellResult $OstrellFlags
+;     ${If} ${Errors}
+;       ; the module could not be called: $OstrellResult is "error", $OstrellFlags is 0
+;     ${ElseIf} ${OstrellSystemUnsupported} $OstrellFlags
+;       MessageBox MB_OK|MB_ICONSTOP "This version of Windows is not supported." /SD IDOK
+;       Abort
+;     ${EndIf}
+;     ${If} ${OstrellBrowserTooOld} $OstrellFlags
+;       MessageBox MB_OK|MB_ICONEXCLAMATION "Firefox is older than 1.5." /SD IDOK
+;     ${EndIf}
+;   FunctionEnd
+;
+; ${OstrellCompatibilityCheck} DLL RESULT FLAGS
+;   DLL      the path of ostrellapi.dll on the machine that runs makensis (a compile-time path,
+;            as for File); the DLL is packed into the installer.
+;   RESULT   a variable or register that receives the return value: 1 when Windows is supported
+;            and no Firefox is registered, 0 otherwise, "error" when the module could not be
+;            called.
+;   FLAGS    a variable or register that receives the flag word as a decimal number (test it
+;            with the tests below or IntOp; IntFmt $x "0x%02X" FLAGS shows it in hex).
+;   Works in sections and functions (.onInit included). It extracts the DLL into $PLUGINSDIR
+;   and calls it there by its full path: the installer keeps the DLL search path short, so a
+;   bare module name is not found. The DLL is unloaded again afterwards, so the check can be
+;   repeated and $PLUGINSDIR can be removed when the installer ends. Only RESULT, FLAGS and the
+;   error flag change: no register, $OUTDIR or stack entry of the script is touched. The error
+;   flag is set when the module could not be loaded or has no such export (RESULT "error",
+;   FLAGS 0) and cleared otherwise.
+;
+; Flag tests for LogicLib (${If}, ${IfNot}, ${AndIf}, ${OrIf}, ${ElseIf}, ${Unless}, ${IfThen},
+; ${While}...), each true when its bit is set in the word that follows it:
+;   ${OstrellBrowserRegistered} FLAGS   Firefox is registered (machine or user registry)
+;   ${OstrellExtensionInstalled} FLAGS  the extension is installed; asked only when registered
+;   ${OstrellSystemUnsupported} FLAGS   older than Windows 2000 with Service Pack 3
+;   ${OstrellBrowserTooOld} FLAGS       the registered Firefox is older than 1.5
+; The bits themselves are the OSTRELL_* defines below. Several bits can be set at once (an
+; unsupported Windows is reported beside the Firefox findings), so test bits, never compare the
+; word with one value.
+
+!ifndef OSTRELL_COMPATIBILITY_NSH
+!define OSTRELL_COMPATIBILITY_NSH
+!verbose push
+!verbose 3
+
+!include LogicLib.nsh
+
+!define OSTRELL_BROWSER_REGISTERED 0x01
+!define OSTRELL_EXTENSION_INSTALLED 0x02
+!define OSTRELL_SYSTEM_UNSUPPORTED 0x08
+!define OSTRELL_BROWSER_TOO_OLD 0x10
+
+!macro OstrellCompatibilityCheckCall _DLL _RESULT _FLAGS
+    !verbose push
+    !verbose 3
+    !if `${_RESULT}` == `${_FLAGS}`
+        !error "OstrellCompatibilityCheck: RESULT and FLAGS must be two different variables"
+    !endif
+    InitPluginsDir
+    ; /oname= rather than SetOutPath: the script's $OUTDIR stays where it was, and the
+    ; installer's working folder does not move into $PLUGINSDIR (which would keep that folder
+    ; from being removed at the end).
+    File "/oname=$PLUGINSDIR\ostrellapi.dll" "${_DLL}"
+    ; Results go through the stack, so no register of the script is used. The word is pre-set
+    ; to all ones: the export writes it whole. The System plug-in pushes the word first and the
+    ; return value last; a module it cannot load or an export it cannot find gives the return
+    ; value "error" and the word as it went in (-1).
+    System::Call '$PLUGINSDIR\ostrellapi.dll::OstrellCompatibilityCheck(*i 0xFFFFFFFF s) i .s'
+    ; The plug-in loads the module and never frees it; a loaded DLL cannot be deleted.
+    ; GetModuleHandle gives 0 when the load failed, and FreeLibrary(0) does nothing.
+    System::Call 'kernel32::GetModuleHandle(t "$PLUGINSDIR\ostrellapi.dll") p .s'
+    System::Call 'kernel32::FreeLibrary(p s)'
+    Pop ${_RESULT}
+    Pop ${_FLAGS}
+    ${If} ${_RESULT} == "error"
+        StrCpy ${_FLAGS} 0
+        SetErrors
+    ${Else}
+        ClearErrors
+    ${EndIf}
+    !verbose pop
+!macroend
+!define OstrellCompatibilityCheck `!insertmacro OstrellCompatibilityCheckCall`
+
+; LogicLib custom tests: "${If} ${OstrellBrowserTooOld} $flags" expands to
+; "!insertmacro _If true "" OstrellBrowserTooOld $flags", which inserts _OstrellBrowserTooOld
+; with _a empty, _b the word, and the labels to jump to when the bit is set (_t) or clear (_f).
+; LogicLib's own "a & b" test does the rest.
+!macro _OstrellBrowserRegistered _a _b _t _f
+    !insertmacro _& `${_b}` ${OSTRELL_BROWSER_REGISTERED} `${_t}` `${_f}`
+!macroend
+!define OstrellBrowserRegistered `"" OstrellBrowserRegistered`
+
+!macro _OstrellExtensionInstalled _a _b _t _f
+    !insertmacro _& `${_b}` ${OSTRELL_EXTENSION_INSTALLED} `${_t}` `${_f}`
+!macroend
+!define OstrellExtensionInstalled `"" OstrellExtensionInstalled`
+
+!macro _OstrellSystemUnsupported _a _b _t _f
+    !insertmacro _& `${_b}` ${OSTRELL_SYSTEM_UNSUPPORTED} `${_t}` `${_f}`
+!macroend
+!define OstrellSystemUnsupported `"" OstrellSystemUnsupported`
+
+!macro _OstrellBrowserTooOld _a _b _t _f
+    !insertmacro _& `${_b}` ${OSTRELL_BROWSER_TOO_OLD} `${_t}` `${_f}`
+!macroend
+!define OstrellBrowserTooOld `"" OstrellBrowserTooOld`
+
+!verbose pop
+!endif ; OSTRELL_COMPATIBILITY_NSH
