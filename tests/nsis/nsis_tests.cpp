@@ -11,113 +11,28 @@
 //   COPY /S /RESULT=ROW\result.txt /D=ROW\app
 // with TEMP and TMP pointing at a folder of the row's own, waits for it, and reads the result
 // file ("key=value" lines). Each row clears the registry keys it uses before and after itself.
-// A failing row prints its index and name, what came back and what was expected. The last line
-// is "N passed, M failed"; the exit status is 1 when a row failed, 2 on a usage error.
+// A failing row prints its index and name, what came back and what was expected. The report
+// and the exit status are harness.h's.
 //
 // The registry edits are made in the machine and the user hive of the prefix the program runs
 // in: run it only in a throwaway prefix (run-in-prefix.sh makes one).
-#define _WIN32_WINNT 0x0600  // RegDeleteTreeA
 #include <windows.h>
 
-#include <cstdarg>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "harness.h"
+
+using namespace harness;
 
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Reporting
-
-int g_passed = 0;
-int g_failed = 0;
-int g_row = 0;
-
-std::string Format(const char* format, ...) {
-    char buffer[2048];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
-void Pass(const std::string& name) {
-    ++g_passed;
-    std::printf("ok    [%d] %s\n", g_row, name.c_str());
-}
-
-void Fail(const std::string& name, const std::string& why) {
-    ++g_failed;
-    std::printf("FAIL  [%d] %s: %s\n", g_row, name.c_str(), why.c_str());
-}
-
-void Note(const std::string& text) { std::printf("note  %s\n", text.c_str()); }
-
-// "/work/x/y.exe" -> "Z:\work\x\y.exe": Wine maps the host's root to drive Z:.
-std::string ToWindowsPath(const char* path) {
-    std::string result = path;
-    if (!result.empty() && result[0] == '/') {
-        result.insert(0, "Z:");
-        for (char& c : result) {
-            if (c == '/') c = '\\';
-        }
-    }
-    return result;
-}
-
-// The result file's lines as "a | b | c", for one line of the report.
-std::string OneLine(const std::string& text) {
-    std::string line;
-    for (char c : text) {
-        if (c == '\n') {
-            line += " | ";
-        } else if (c != '\r') {
-            line += c;
-        }
-    }
-    return line;
-}
-
-// ---------------------------------------------------------------------------------------------
 // Registry and files
 
-constexpr char kFirefoxKey[] = "Software\\Mozilla\\Mozilla Firefox";
 constexpr char kExtensionKey[] = "Software\\Quenlow\\Ostrell";
 constexpr char kQuenlowKey[] = "Software\\Quenlow";
-constexpr char kAppDefaults[] = "Software\\Wine\\AppDefaults";
-
-bool DeleteKeyTree(HKEY hive, const std::string& path, std::string* error) {
-    LONG result = RegDeleteTreeA(hive, path.c_str());
-    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) {
-        *error = Format("cannot delete %s (error %ld)", path.c_str(), result);
-        return false;
-    }
-    HKEY key;
-    if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        RegCloseKey(key);
-        *error = path + " is still there after deleting it";
-        return false;
-    }
-    return true;
-}
-
-bool SetStringValue(HKEY hive, const std::string& path, const char* name, const char* text,
-                    std::string* error) {
-    HKEY key;
-    LONG result =
-        RegCreateKeyExA(hive, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    if (result == ERROR_SUCCESS) {
-        result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                                static_cast<DWORD>(std::strlen(text) + 1));
-        RegCloseKey(key);
-    }
-    if (result != ERROR_SUCCESS) {
-        *error = Format("cannot write %s\\%s (error %ld)", path.c_str(), name, result);
-    }
-    return result == ERROR_SUCCESS;
-}
 
 bool Exists(const std::string& path) {
     return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
@@ -169,12 +84,7 @@ bool ReadWholeFile(const std::string& path, std::string* text) {
     HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
-    char buffer[4096];
-    DWORD got = 0;
-    text->clear();
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got != 0) {
-        text->append(buffer, got);
-    }
+    *text = ReadWhole(file);
     CloseHandle(file);
     return true;
 }
@@ -255,13 +165,7 @@ Run RunInstaller(const std::string& commandLine, const std::string& temp) {
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    run.started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 nullptr, &startup, &process) != 0;
-    if (!run.started) {
-        run.error = Format("cannot start %s (error %lu)", commandLine.c_str(), GetLastError());
-    }
+    run.started = StartProcess(commandLine, false, &startup, &process, &run.error);
     SetEnvironmentVariableA("TEMP", hadTemp ? oldTemp : nullptr);
     SetEnvironmentVariableA("TMP", hadTmp ? oldTmp : nullptr);
     if (!run.started) return run;
@@ -326,16 +230,14 @@ const Row kRows[] = {
 };
 
 bool ClearState(const std::string& appDefaults, std::string* error) {
-    return DeleteKeyTree(HKEY_LOCAL_MACHINE, kFirefoxKey, error) &&
-           DeleteKeyTree(HKEY_CURRENT_USER, kFirefoxKey, error) &&
-           DeleteKeyTree(HKEY_LOCAL_MACHINE, kQuenlowKey, error) &&
+    return ClearFirefox(error) && DeleteKeyTree(HKEY_LOCAL_MACHINE, kQuenlowKey, error) &&
            DeleteKeyTree(HKEY_CURRENT_USER, appDefaults, error);
 }
 
 bool MakeState(const Row& row, const std::string& appDefaults, std::string* error) {
     if (!ClearState(appDefaults, error)) return false;
     if (row.machineFirefox != nullptr &&
-        !SetStringValue(HKEY_LOCAL_MACHINE, kFirefoxKey, "CurrentVersion", row.machineFirefox,
+        !SetStringValue(HKEY_LOCAL_MACHINE, kFirefoxKey, kFirefoxValue, row.machineFirefox,
                         error)) {
         return false;
     }
@@ -389,9 +291,9 @@ std::string Judge(const Row& row, const Run& run, const std::string& folder,
     return why;
 }
 
-void RunRow(const Row& row, const std::string& installer, const std::string& base) {
+void RunRow(Report& report, const Row& row, const std::string& installer, const std::string& base) {
     const std::string program = Format("ostrell_example_%s.exe", row.tag);
-    const std::string appDefaults = std::string(kAppDefaults) + "\\" + program;
+    const std::string appDefaults = AppDefaultsKey(program);
     const std::string folder = base + "\\" + row.tag;
     const std::string temp = folder + "\\" + row.tempFolder;
     const std::string copy = folder + "\\" + program;
@@ -399,12 +301,11 @@ void RunRow(const Row& row, const std::string& installer, const std::string& bas
 
     RemoveTree(folder);
     if (!MakeFolders(temp)) {
-        Fail(row.name, "cannot make " + temp);
+        report.Fail(row.name, "cannot make " + temp);
         return;
     }
-    if (!CopyFileA(installer.c_str(), copy.c_str(), FALSE)) {
-        Fail(row.name, Format("cannot copy %s to %s (error %lu)", installer.c_str(), copy.c_str(),
-                              GetLastError()));
+    if (!CopyInto(installer, folder, program, &error)) {
+        report.Fail(row.name, error);
         return;
     }
     Run run;
@@ -419,89 +320,83 @@ void RunRow(const Row& row, const std::string& installer, const std::string& bas
     const bool cleaned = ClearState(appDefaults, &cleanupError);
 
     if (!ready) {
-        Fail(row.name, "setting up: " + error);
+        report.Fail(row.name, "setting up: " + error);
     } else if (!cleaned) {
-        Fail(row.name, "cleaning up: " + cleanupError);
+        report.Fail(row.name, "cleaning up: " + cleanupError);
     } else if (!run.started || !run.finished) {
-        Fail(row.name, run.error);
+        report.Fail(row.name, run.error);
     } else {
         const std::string why = Judge(row, run, folder, temp);
         if (why.empty()) {
-            Pass(row.name);
+            report.Pass(row.name);
         } else {
-            Fail(row.name, why);
+            report.Fail(row.name, why);
         }
     }
     RemoveTree(folder);
-}
-
-std::string BaseFolder() {
-    char temp[MAX_PATH];
-    DWORD length = GetTempPathA(sizeof temp, temp);
-    std::string base = (length != 0 && length < sizeof temp) ? temp : "C:\\";
-    if (base.back() == '\\') base.pop_back();
-    return base + "\\ostrell-nsis";
 }
 
 // ---------------------------------------------------------------------------------------------
 // The include's own checks (include_tests.nsi), run as a silent installer on a machine without
 // Firefox; its report lines become rows here.
 
-void RunIncludeTests(const std::string& program, const std::string& base) {
+void RunIncludeTests(Report& report, const std::string& program, const std::string& base) {
     const char* name = "include checks";
     const std::string folder = base + "\\include";
     const std::string temp = folder + "\\temp";
-    const std::string report = folder + "\\report.txt";
-    const std::string noAppDefaults = std::string(kAppDefaults) + "\\ostrell_no_such_program.exe";
+    const std::string reportFile = folder + "\\report.txt";
+    const std::string noAppDefaults = AppDefaultsKey("ostrell_no_such_program.exe");
     std::string error;
     RemoveTree(folder);
     Run run;
     const bool ready = MakeFolders(temp) && ClearState(noAppDefaults, &error);
     if (ready) {
-        run = RunInstaller(Format("\"%s\" /S /RESULT=%s", program.c_str(), report.c_str()), temp);
+        run =
+            RunInstaller(Format("\"%s\" /S /RESULT=%s", program.c_str(), reportFile.c_str()), temp);
     }
     std::string text;
-    const bool reported = ready && run.finished && ReadWholeFile(report, &text);
+    const bool reported = ready && run.finished && ReadWholeFile(reportFile, &text);
 
-    const int passedBefore = g_passed;
-    const int failedBefore = g_failed;
+    const int passedBefore = report.Passed();
+    const int failedBefore = report.Failed();
     std::string closing;
     for (const std::string& line : Lines(text)) {
         if (line.compare(0, 6, "ok    ") == 0) {
-            ++g_row;
-            Pass("include: " + line.substr(6));
+            report.NextRow();
+            report.Pass("include: " + line.substr(6));
         } else if (line.compare(0, 6, "FAIL  ") == 0) {
-            ++g_row;
+            report.NextRow();
             const std::string rest = line.substr(6);
             const size_t why = rest.find(": got [");
-            Fail("include: " + rest.substr(0, why),
-                 why == std::string::npos ? "failed" : rest.substr(why + 2));
+            report.Fail("include: " + rest.substr(0, why),
+                        why == std::string::npos ? "failed" : rest.substr(why + 2));
         } else if (!line.empty()) {
             closing = line;
         }
     }
-    const std::string counted =
-        Format("%d passed, %d failed", g_passed - passedBefore, g_failed - failedBefore);
+    const std::string counted = Format("%d passed, %d failed", report.Passed() - passedBefore,
+                                       report.Failed() - failedBefore);
     const std::vector<std::string> left = FolderEntries(temp);
 
-    ++g_row;
+    report.NextRow();
     if (!ready) {
-        Fail(name, "setting up: " + (error.empty() ? "cannot make " + temp : error));
+        report.Fail(name, "setting up: " + (error.empty() ? "cannot make " + temp : error));
     } else if (!run.finished) {
-        Fail(name, run.error);
+        report.Fail(name, run.error);
     } else if (!reported) {
-        Fail(name, Format("no report (exit %lu)", run.exitCode));
-    } else if (g_passed == passedBefore && g_failed == failedBefore) {
-        Fail(name, "the report holds no check: " + OneLine(text));
+        report.Fail(name, Format("no report (exit %lu)", run.exitCode));
+    } else if (report.Passed() == passedBefore && report.Failed() == failedBefore) {
+        report.Fail(name, "the report holds no check: " + OneLine(text));
     } else if (closing != counted) {
         // A script that stopped half-way (an Abort, a crash) never writes its last line.
-        Fail(name, "the report ends with \"" + closing + "\", not \"" + counted + "\"");
+        report.Fail(name, "the report ends with \"" + closing + "\", not \"" + counted + "\"");
     } else if (run.exitCode != 0) {
-        Fail(name, Format("exit %lu", run.exitCode));
+        report.Fail(name, Format("exit %lu", run.exitCode));
     } else if (!left.empty()) {
-        Fail(name, "left in the temp folder: " + Join(left));
+        report.Fail(name, "left in the temp folder: " + Join(left));
     } else {
-        Pass(std::string(name) + ": the report is complete, nothing left in the temp folder");
+        report.Pass(std::string(name) +
+                    ": the report is complete, nothing left in the temp folder");
     }
     RemoveTree(folder);
 }
@@ -509,30 +404,25 @@ void RunIncludeTests(const std::string& program, const std::string& base) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    Report report;
     if (argc != 3) {
-        std::fprintf(stderr, "usage: ostrell_nsis_tests EXAMPLE_INSTALLER_EXE INCLUDE_TESTS_EXE\n");
-        return 2;
+        return UsageError("usage: ostrell_nsis_tests EXAMPLE_INSTALLER_EXE INCLUDE_TESTS_EXE\n");
     }
     const std::string installer = ToWindowsPath(argv[1]);
     const std::string includeTests = ToWindowsPath(argv[2]);
     for (const std::string& program : {installer, includeTests}) {
-        if (!Exists(program)) {
-            std::printf("FAIL  no program at %s\n0 passed, 1 failed\n", program.c_str());
-            return 1;
-        }
+        if (!Exists(program)) return report.Stop("no program at " + program);
     }
-    const std::string base = BaseFolder();
-    RunIncludeTests(includeTests, base);
+    const std::string base = TempDirectory() + "ostrell-nsis";
+    RunIncludeTests(report, includeTests, base);
     for (const Row& row : kRows) {
-        ++g_row;
+        report.NextRow();
         if (row.pending != nullptr) {
-            Note(Format("[%d] %s: not run yet, %s", g_row, row.name, row.pending));
+            report.Note(Format("[%d] %s: not run yet, %s", report.Row(), row.name, row.pending));
             continue;
         }
-        RunRow(row, installer, base);
+        RunRow(report, row, installer, base);
     }
     RemoveTree(base);
-    std::printf("%d passed, %d failed\n", g_passed, g_failed);
-    return g_failed == 0 && g_passed > 0 ? 0 : 1;
+    return report.Finish();
 }

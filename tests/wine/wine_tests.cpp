@@ -9,72 +9,27 @@
 // Paths may be Unix paths; they are reached through Wine's Z: drive. Each group is a table of
 // rows; every row clears the Firefox keys before and after itself, so rows don't see each
 // other's state. A failing row prints its index and name, what came back and what was expected.
-// The last line is "N passed, M failed"; the exit status is 1 when a row failed, 2 on a usage
-// error.
+// The report and the exit status are harness.h's.
 //
 // The registry edits are made in the machine and the user hive of the prefix the program runs
 // in: run it only in a throwaway prefix (run-in-prefix.sh makes one).
-#define _WIN32_WINNT 0x0600  // RegDeleteTreeA
 #include <windows.h>
 
 #include <clocale>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "harness.h"
 #include "ostrellapi.h"
+
+using namespace harness;
 
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Reporting
-
-int g_passed = 0;
-int g_failed = 0;
-int g_row = 0;
-
-std::string Format(const char* format, ...) {
-    char buffer[1024];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    return buffer;
-}
-
-void Pass(const std::string& name) {
-    ++g_passed;
-    std::printf("ok    [%d] %s\n", g_row, name.c_str());
-}
-
-void Fail(const std::string& name, const std::string& why) {
-    ++g_failed;
-    std::printf("FAIL  [%d] %s: %s\n", g_row, name.c_str(), why.c_str());
-}
-
-void Note(const std::string& text) { std::printf("note  %s\n", text.c_str()); }
-
-// "/work/x/y.dll" -> "Z:\work\x\y.dll": Wine maps the host's root to drive Z:.
-std::string ToWindowsPath(const char* path) {
-    std::string result = path;
-    if (!result.empty() && result[0] == '/') {
-        result.insert(0, "Z:");
-        for (char& c : result) {
-            if (c == '/') c = '\\';
-        }
-    }
-    return result;
-}
-
-std::string Quote(const std::string& argument) { return "\"" + argument + "\""; }
-
-// ---------------------------------------------------------------------------------------------
 // Registry states
-
-constexpr char kFirefoxKey[] = "Software\\Mozilla\\Mozilla Firefox";
-constexpr char kFirefoxValue[] = "CurrentVersion";
 
 // What one hive holds under the Firefox key: no key, the key without the value, or the value
 // with an exact type and exact bytes.
@@ -93,29 +48,6 @@ HiveState Bytes(DWORD type, std::string bytes) {
 HiveState Sz(const std::string& text) { return Bytes(REG_SZ, text + '\0'); }
 HiveState Dword(DWORD value) {
     return Bytes(REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value));
-}
-
-std::string ResultText(LONG result) { return Format("error %ld", result); }
-
-// Deletes `path` and everything below it; a key that isn't there is fine.
-bool DeleteKeyTree(HKEY hive, const char* path, std::string* error) {
-    LONG result = RegDeleteTreeA(hive, path);
-    if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) {
-        *error = Format("cannot delete %s: %s", path, ResultText(result).c_str());
-        return false;
-    }
-    HKEY key;
-    if (RegOpenKeyExA(hive, path, 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        RegCloseKey(key);
-        *error = Format("%s is still there after deleting it", path);
-        return false;
-    }
-    return true;
-}
-
-bool ClearFirefox(std::string* error) {
-    return DeleteKeyTree(HKEY_LOCAL_MACHINE, kFirefoxKey, error) &&
-           DeleteKeyTree(HKEY_CURRENT_USER, kFirefoxKey, error);
 }
 
 bool WriteHive(HKEY hive, const HiveState& state, std::string* error) {
@@ -140,22 +72,6 @@ bool WriteHive(HKEY hive, const HiveState& state, std::string* error) {
 bool MakeFirefoxState(const HiveState& machine, const HiveState& user, std::string* error) {
     return ClearFirefox(error) && WriteHive(HKEY_LOCAL_MACHINE, machine, error) &&
            WriteHive(HKEY_CURRENT_USER, user, error);
-}
-
-bool SetStringValue(HKEY hive, const char* path, const char* name, const char* text,
-                    std::string* error) {
-    HKEY key;
-    LONG result =
-        RegCreateKeyExA(hive, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
-    if (result == ERROR_SUCCESS) {
-        result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                                static_cast<DWORD>(std::strlen(text) + 1));
-        RegCloseKey(key);
-    }
-    if (result != ERROR_SUCCESS) {
-        *error = Format("cannot write %s\\%s: %s", path, name, ResultText(result).c_str());
-    }
-    return result == ERROR_SUCCESS;
 }
 
 // Remembers one registry value (or that it was missing) and puts it back when destroyed, so a
@@ -249,77 +165,15 @@ private:
     std::string error_;
 };
 
-void JudgeAnswer(const std::string& name, const Answer& got, CompatibilityFlags flags,
-                 int result) {
+void JudgeAnswer(Report& report, const std::string& name, const Answer& got,
+                 CompatibilityFlags flags, int result) {
     if (got.flags == flags && got.result == result && got.nullResult == result) {
-        Pass(name);
+        report.Pass(name);
         return;
     }
-    Fail(name, Format("got flags 0x%08X return %d (return %d with a null pointer), "
-                      "expected flags 0x%08X return %d",
-                      got.flags, got.result, got.nullResult, flags, result));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Child processes
-
-struct ProcessOutcome {
-    bool started = false;
-    DWORD exitCode = 0;
-    std::string output;  // standard output and standard error together
-    std::string error;
-};
-
-ProcessOutcome RunProcess(const std::string& commandLine) {
-    ProcessOutcome outcome;
-    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
-    HANDLE readEnd = nullptr;
-    HANDLE writeEnd = nullptr;
-    if (!CreatePipe(&readEnd, &writeEnd, &inheritable, 0)) {
-        outcome.error = Format("CreatePipe failed (error %lu)", GetLastError());
-        return outcome;
-    }
-    SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
-    HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             &inheritable, OPEN_EXISTING, 0, nullptr);
-
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul;
-    startup.hStdOutput = writeEnd;
-    startup.hStdError = writeEnd;
-    PROCESS_INFORMATION process = {};
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    outcome.started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                     nullptr, &startup, &process) != 0;
-    if (!outcome.started) {
-        outcome.error = Format("cannot start %s (error %lu)", commandLine.c_str(), GetLastError());
-    }
-    CloseHandle(writeEnd);  // so the read below ends when the child does
-    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
-
-    if (outcome.started) {
-        char buffer[4096];
-        DWORD got = 0;
-        while (ReadFile(readEnd, buffer, sizeof buffer, &got, nullptr) && got != 0) {
-            outcome.output.append(buffer, got);
-        }
-        WaitForSingleObject(process.hProcess, INFINITE);
-        GetExitCodeProcess(process.hProcess, &outcome.exitCode);
-        CloseHandle(process.hProcess);
-        CloseHandle(process.hThread);
-    }
-    CloseHandle(readEnd);
-    return outcome;
-}
-
-std::string OneLine(std::string text) {
-    for (char& c : text) {
-        if (c == '\r' || c == '\n') c = ' ';
-    }
-    return text;
+    report.Fail(name, Format("got flags 0x%08X return %d (return %d with a null pointer), "
+                             "expected flags 0x%08X return %d",
+                             got.flags, got.result, got.nullResult, flags, result));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -338,20 +192,21 @@ constexpr CompatibilityFlags kNone = 0;
 constexpr CompatibilityFlags kRegistered = BrowserRegistered;
 constexpr CompatibilityFlags kRegisteredOld = BrowserRegistered | BrowserTooOld;
 
-void RunRegistrationRows(const Module& module, const std::vector<RegistrationRow>& rows) {
+void RunRegistrationRows(Report& report, const Module& module,
+                         const std::vector<RegistrationRow>& rows) {
     for (const RegistrationRow& row : rows) {
-        ++g_row;
+        report.NextRow();
         std::string error;
         if (!MakeFirefoxState(row.machine, row.user, &error)) {
-            Fail(row.name, "setting up: " + error);
+            report.Fail(row.name, "setting up: " + error);
             continue;
         }
         const Answer got = module.Ask();
         if (!ClearFirefox(&error)) {
-            Fail(row.name, "cleaning up: " + error);
+            report.Fail(row.name, "cleaning up: " + error);
             continue;
         }
-        JudgeAnswer(row.name, got, row.flags, row.result);
+        JudgeAnswer(report, row.name, got, row.flags, row.result);
     }
 }
 
@@ -372,23 +227,25 @@ LONG QueryLikeTheModule(HKEY hive, const HiveState& state) {
     return result;
 }
 
-bool InProcessVersionIsSupported() {
+bool InProcessVersionIsSupported(Report& report) {
     OSVERSIONINFOEXA info = {};
     info.dwOSVersionInfoSize = sizeof info;
     if (!GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info))) return false;
-    Note(Format("this process sees Windows %lu.%lu build %lu service pack %u", info.dwMajorVersion,
-                info.dwMinorVersion, info.dwBuildNumber, info.wServicePackMajor));
+    report.Note(Format("this process sees Windows %lu.%lu build %lu service pack %u",
+                       info.dwMajorVersion, info.dwMinorVersion, info.dwBuildNumber,
+                       info.wServicePackMajor));
     return info.dwMajorVersion > 5 || (info.dwMajorVersion == 5 && info.dwMinorVersion >= 1);
 }
 
-void RunRegistration(const Module& module) {
-    ++g_row;
-    if (!InProcessVersionIsSupported()) {
-        Fail("precondition", "the prefix's default Windows version is not a supported one; "
-                             "the rows below would all carry SystemUnsupported");
+void RunRegistration(Report& report, const Module& module) {
+    report.NextRow();
+    if (!InProcessVersionIsSupported(report)) {
+        report.Fail("precondition",
+                    "the prefix's default Windows version is not a supported one; "
+                    "the rows below would all carry SystemUnsupported");
         return;
     }
-    Pass("precondition: the prefix's default Windows version is supported");
+    report.Pass("precondition: the prefix's default Windows version is supported");
 
     const std::string twoThenNines = "2" + std::string(255, '9');  // 256 bytes, no zero byte
     // A REG_SZ of exactly 256 characters and no terminator. Windows can hand such a value over
@@ -396,10 +253,10 @@ void RunRegistration(const Module& module) {
     // must take as no value. The row expects whatever this Wine's query says.
     const HiveState sz256 = Bytes(REG_SZ, twoThenNines);
     const LONG sz256Query = QueryLikeTheModule(HKEY_LOCAL_MACHINE, sz256);
-    Note("a REG_SZ of 256 characters without terminator, queried into 256 bytes: " +
-         std::string(sz256Query == ERROR_SUCCESS     ? "ERROR_SUCCESS"
-                     : sz256Query == ERROR_MORE_DATA ? "ERROR_MORE_DATA"
-                                                     : ResultText(sz256Query)));
+    report.Note("a REG_SZ of 256 characters without terminator, queried into 256 bytes: " +
+                std::string(sz256Query == ERROR_SUCCESS     ? "ERROR_SUCCESS"
+                            : sz256Query == ERROR_MORE_DATA ? "ERROR_MORE_DATA"
+                                                            : ResultText(sz256Query)));
 
     std::vector<RegistrationRow> rows = {
         // Which hive: the machine's first, the user's only when the machine has no value.
@@ -478,63 +335,67 @@ void RunRegistration(const Module& module) {
                     kRegistered, 0});
     rows.push_back({"user \"1.49\"", NoKey(), Sz("1.49"), kRegisteredOld, 0});
 
-    RunRegistrationRows(module, rows);
+    RunRegistrationRows(report, module, rows);
 }
 
 // ---------------------------------------------------------------------------------------------
 // German locale: the C library's locale, the thread locale and the user's decimal separator all
 // say ",", and the version is still read with ".".
 
-void RunGermanLocale(const Module& module) {
-    ++g_row;
+void RunGermanLocale(Report& report, const Module& module) {
+    report.NextRow();
     const char* accepted = nullptr;
     for (const char* name : {"German", "German_Germany.1252", "de-DE", "de_DE", "deu"}) {
         const char* result = std::setlocale(LC_ALL, name);
-        Note(Format("setlocale(LC_ALL, \"%s\") -> %s", name, result ? result : "(null)"));
+        report.Note(Format("setlocale(LC_ALL, \"%s\") -> %s", name, result ? result : "(null)"));
         if (result != nullptr && accepted == nullptr) accepted = name;
     }
     if (accepted == nullptr || std::setlocale(LC_ALL, accepted) == nullptr) {
-        Fail("C library locale", "no German locale name was accepted");
+        report.Fail("C library locale", "no German locale name was accepted");
         return;
     }
     char printed[16];
     std::snprintf(printed, sizeof printed, "%.1f", 1.5);
     if (std::strcmp(printed, "1,5") != 0) {
-        Fail("C library locale", Format("after setlocale(\"%s\") 1.5 prints as \"%s\", not "
-                                        "\"1,5\": the switch did not take", accepted, printed));
+        report.Fail("C library locale", Format("after setlocale(\"%s\") 1.5 prints as \"%s\", not "
+                                               "\"1,5\": the switch did not take",
+                                               accepted, printed));
         return;
     }
-    Pass(Format("C library locale \"%s\": 1.5 prints as \"%s\"", accepted, printed));
+    report.Pass(Format("C library locale \"%s\": 1.5 prints as \"%s\"", accepted, printed));
 
-    ++g_row;
+    report.NextRow();
     const LCID german = MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT);
     if (!SetThreadLocale(german) || GetThreadLocale() != german) {
-        Fail("thread locale", Format("SetThreadLocale(0x%04lX) did not take: the thread locale "
-                                     "is 0x%04lX", german, GetThreadLocale()));
+        report.Fail("thread locale",
+                    Format("SetThreadLocale(0x%04lX) did not take: the thread locale is 0x%04lX",
+                           german, GetThreadLocale()));
         return;
     }
-    Pass(Format("thread locale 0x%04lX", german));
+    report.Pass(Format("thread locale 0x%04lX", german));
 
     SavedValue decimal(HKEY_CURRENT_USER, "Control Panel\\International", "sDecimal");
     std::string error;
     if (!SetStringValue(HKEY_CURRENT_USER, "Control Panel\\International", "sDecimal", ",",
                         &error)) {
-        Note("cannot set the user's decimal separator: " + error);
+        report.Note("cannot set the user's decimal separator: " + error);
     }
 
     char separator[8] = "?";
     GetLocaleInfoA(GetThreadLocale(), LOCALE_SDECIMAL, separator, sizeof separator);
-    Note(Format("the thread locale's decimal separator: \"%s\"", separator));
+    report.Note(Format("the thread locale's decimal separator: \"%s\"", separator));
     GetLocaleInfoA(LOCALE_USER_DEFAULT, LOCALE_SDECIMAL, separator, sizeof separator);
-    Note(Format("the user's decimal separator: \"%s\"", separator));
+    report.Note(Format("the user's decimal separator: \"%s\"", separator));
 
     // A reader that followed any of these would take "1,5" and "1,9" as 1.5 and 1.9, and
     // "1.5" as 1.
-    RunRegistrationRows(module, {
-        {"German: machine \"1.5\" is 1.5, not too old", Sz("1.5"), NoKey(), kRegistered, 0},
-        {"German: machine \"1,5\" is 1, too old", Sz("1,5"), NoKey(), kRegisteredOld, 0},
-        {"German: user \"1,9\" is 1, too old", NoKey(), Sz("1,9"), kRegisteredOld, 0},
-    });
+    RunRegistrationRows(
+        report, module,
+        {
+            {"German: machine \"1.5\" is 1.5, not too old", Sz("1.5"), NoKey(), kRegistered, 0},
+            {"German: machine \"1,5\" is 1, too old", Sz("1,5"), NoKey(), kRegisteredOld, 0},
+            {"German: user \"1,9\" is 1, too old", NoKey(), Sz("1,9"), kRegisteredOld, 0},
+        });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -543,7 +404,6 @@ void RunGermanLocale(const Module& module) {
 
 constexpr char kNtCurrentVersion[] = "Software\\Microsoft\\Windows NT\\CurrentVersion";
 constexpr char kControlWindows[] = "System\\CurrentControlSet\\Control\\Windows";
-constexpr char kAppDefaults[] = "Software\\Wine\\AppDefaults";
 
 struct VersionRow {
     const char* name;         // also names the caller's copy
@@ -632,59 +492,48 @@ struct CallerReport {
 };
 
 CallerReport ParseCallerOutput(const std::string& output) {
-    CallerReport report;
+    CallerReport parsed;
     const char* version = std::strstr(output.c_str(), "version: ");
     if (version != nullptr) {
         unsigned long values[6];
-        report.versionQueried =
+        parsed.versionQueried =
             std::sscanf(version, "version: %lu %lu %lu %lu %lu %lu", &values[0], &values[1],
                         &values[2], &values[3], &values[4], &values[5]) == 6;
-        if (report.versionQueried) {
-            report.major = values[0];
-            report.minor = values[1];
-            report.build = values[2];
-            report.servicePack = values[3];
-            report.servicePackMinor = values[4];
-            report.platform = values[5];
+        if (parsed.versionQueried) {
+            parsed.major = values[0];
+            parsed.minor = values[1];
+            parsed.build = values[2];
+            parsed.servicePack = values[3];
+            parsed.servicePackMinor = values[4];
+            parsed.platform = values[5];
         }
     }
     const char* answer = std::strstr(output.c_str(), "answer: ");
     if (answer != nullptr) {
-        report.answered = std::sscanf(answer, "answer: 0x%X %d %d", &report.answer.flags,
-                                      &report.answer.result, &report.answer.nullResult) == 3;
+        parsed.answered = std::sscanf(answer, "answer: 0x%X %d %d", &parsed.answer.flags,
+                                      &parsed.answer.result, &parsed.answer.nullResult) == 3;
     }
-    return report;
+    return parsed;
 }
 
-std::string DirectoryForCopies() {
-    char temp[MAX_PATH];
-    DWORD length = GetTempPathA(sizeof temp, temp);
-    std::string directory = (length != 0 && length < sizeof temp) ? temp : "C:\\";
-    directory += "ostrell-version-callers";
-    CreateDirectoryA(directory.c_str(), nullptr);
-    return directory;
-}
-
-void RunVersionRow(const VersionRow& row, const std::string& dll, const std::string& caller,
-                   const std::string& directory) {
+void RunVersionRow(Report& report, const VersionRow& row, const std::string& dll,
+                   const std::string& caller, const std::string& directory) {
     const std::string program = Format("ostrell_caller_%s.exe", row.name);
     const std::string copy = directory + "\\" + program;
-    const std::string appDefaults = std::string(kAppDefaults) + "\\" + program;
+    const std::string appDefaults = AppDefaultsKey(program);
     std::string error;
 
-    if (!CopyFileA(caller.c_str(), copy.c_str(), FALSE)) {
-        Fail(row.name, Format("cannot copy %s to %s (error %lu)", caller.c_str(), copy.c_str(),
-                              GetLastError()));
+    if (!CopyInto(caller, directory, program, &error)) {
+        report.Fail(row.name, error);
         return;
     }
-    const HiveState firefox = row.machineFirefox ? Sz(row.machineFirefox) : NoKey();
     ProcessOutcome outcome;
-    bool ready = DeleteKeyTree(HKEY_CURRENT_USER, appDefaults.c_str(), &error) &&
-                 MakeFirefoxState(firefox, NoKey(), &error);
+    bool ready = DeleteKeyTree(HKEY_CURRENT_USER, appDefaults, &error) &&
+                 MakeMachineFirefox(row.machineFirefox, &error);
     if (ready) {
         if (row.wineVersion != nullptr) {
-            ready = SetStringValue(HKEY_CURRENT_USER, appDefaults.c_str(), "Version",
-                                   row.wineVersion, &error);
+            ready =
+                SetStringValue(HKEY_CURRENT_USER, appDefaults, "Version", row.wineVersion, &error);
             if (ready) outcome = RunProcess(Quote(copy) + " " + Quote(dll));
         } else {
             RegistryVersion version;
@@ -693,51 +542,50 @@ void RunVersionRow(const VersionRow& row, const std::string& dll, const std::str
         }  // the machine's version values are back here
     }
     std::string cleanupError;
-    const bool cleaned = DeleteKeyTree(HKEY_CURRENT_USER, appDefaults.c_str(), &cleanupError) &&
-                         ClearFirefox(&cleanupError);
+    const bool cleaned =
+        DeleteKeyTree(HKEY_CURRENT_USER, appDefaults, &cleanupError) && ClearFirefox(&cleanupError);
     DeleteFileA(copy.c_str());
 
     if (!ready) {
-        Fail(row.name, "setting up: " + error);
+        report.Fail(row.name, "setting up: " + error);
         return;
     }
     if (!cleaned) {
-        Fail(row.name, "cleaning up: " + cleanupError);
+        report.Fail(row.name, "cleaning up: " + cleanupError);
         return;
     }
+    const std::string printed = outcome.Printed();
     if (!outcome.started || outcome.exitCode != 0) {
-        Fail(row.name, Format("the caller failed (exit %lu): %s%s", outcome.exitCode,
-                              outcome.error.c_str(), OneLine(outcome.output).c_str()));
+        report.Fail(row.name, Format("the caller failed (exit %lu): %s%s", outcome.exitCode,
+                                     outcome.error.c_str(), OneLine(printed).c_str()));
         return;
     }
-    const CallerReport report = ParseCallerOutput(outcome.output);
-    const std::string seen =
-        report.versionQueried
-            ? Format("%lu.%lu build %lu service pack %lu.%lu platform %lu", report.major,
-                     report.minor, report.build, report.servicePack, report.servicePackMinor,
-                     report.platform)
-            : std::string("GetVersionExA failed");
+    const CallerReport child = ParseCallerOutput(printed);
+    const std::string seen = child.versionQueried
+                                 ? Format("%lu.%lu build %lu service pack %lu.%lu platform %lu",
+                                          child.major, child.minor, child.build, child.servicePack,
+                                          child.servicePackMinor, child.platform)
+                                 : std::string("GetVersionExA failed");
     const std::string name = Format("%s (the caller saw %s)", row.name, seen.c_str());
-    if (!report.versionQueried || report.major != row.major || report.minor != row.minor ||
-        report.servicePack != row.servicePack) {
-        Fail(name, Format("Wine's version emulation did not take: expected %lu.%lu service "
-                          "pack %lu; the row tells nothing about the module",
-                          row.major, row.minor, row.servicePack));
+    if (!child.versionQueried || child.major != row.major || child.minor != row.minor ||
+        child.servicePack != row.servicePack) {
+        report.Fail(name, Format("Wine's version emulation did not take: expected %lu.%lu service "
+                                 "pack %lu; the row tells nothing about the module",
+                                 row.major, row.minor, row.servicePack));
         return;
     }
-    if (!report.answered) {
-        Fail(name, "the caller printed no answer: " + OneLine(outcome.output));
+    if (!child.answered) {
+        report.Fail(name, "the caller printed no answer: " + OneLine(printed));
         return;
     }
-    JudgeAnswer(name, report.answer, row.flags, row.result);
+    JudgeAnswer(report, name, child.answer, row.flags, row.result);
 }
 
-void RunVersions(const std::string& dll, const std::string& caller) {
-    const std::string directory = DirectoryForCopies();
+void RunVersions(Report& report, const std::string& dll, const std::string& caller) {
+    const std::string directory = MakeTempFolder("ostrell-version-callers");
     // A global "Version" would hide the registry's version from the registry rows.
-    std::string error;
     {
-        ++g_row;
+        report.NextRow();
         HKEY key;
         DWORD size = 0;
         bool global = false;
@@ -748,15 +596,15 @@ void RunVersions(const std::string& dll, const std::string& caller) {
             RegCloseKey(key);
         }
         if (global) {
-            Fail("precondition", "HKCU\\Software\\Wine has a Version value; this prefix is not "
-                                 "a fresh one");
+            report.Fail("precondition",
+                        "HKCU\\Software\\Wine has a Version value; this prefix is not a fresh one");
             return;
         }
-        Pass("precondition: no prefix-wide Version value");
+        report.Pass("precondition: no prefix-wide Version value");
     }
     for (const VersionRow& row : kVersionRows) {
-        ++g_row;
-        RunVersionRow(row, dll, caller, directory);
+        report.NextRow();
+        RunVersionRow(report, row, dll, caller, directory);
     }
     RemoveDirectoryA(directory.c_str());
 }
@@ -764,7 +612,7 @@ void RunVersions(const std::string& dll, const std::string& caller) {
 // ---------------------------------------------------------------------------------------------
 // The checker program: what it prints and how it exits.
 
-void RunChecker(const std::string& dll, const std::string& checker) {
+void RunChecker(Report& report, const std::string& dll, const std::string& checker) {
     char systemDirectory[MAX_PATH];
     GetSystemDirectoryA(systemDirectory, sizeof systemDirectory);
     const std::string systemDll = std::string(systemDirectory) + "\\version.dll";
@@ -772,77 +620,65 @@ void RunChecker(const std::string& dll, const std::string& checker) {
 
     const struct {
         const char* name;
-        HiveState machine;
+        const char* firefox;          // the machine's registered version, or null for none
         const std::string* argument;  // null: no argument, the DLL beside the checker
         DWORD exitCode;
         std::vector<const char*> printed;
         std::vector<const char*> notPrinted;
     } rows[] = {
-        {"no Firefox: flags 0, exit 0", NoKey(), &dll, 0,
+        {"no Firefox: flags 0, exit 0", nullptr, &dll, 0,
          {"flags:  0x00000000", "return: 1"}, {"Browser", "SystemUnsupported"}},
-        {"no argument: the DLL beside the checker", NoKey(), nullptr, 0,
+        {"no argument: the DLL beside the checker", nullptr, nullptr, 0,
          {"ostrellapi.dll", "flags:  0x00000000"}, {}},
-        {"machine Firefox 1.0: exit 1, names both bits", Sz("1.0"), &dll, 1,
+        {"machine Firefox 1.0: exit 1, names both bits", "1.0", &dll, 1,
          {"flags:  0x00000011", "BrowserRegistered", "BrowserTooOld", "return: 0"},
          {"SystemUnsupported", "ExtensionInstalled"}},
-        {"machine Firefox 2.0: exit 1, names BrowserRegistered alone", Sz("2.0"), &dll, 1,
+        {"machine Firefox 2.0: exit 1, names BrowserRegistered alone", "2.0", &dll, 1,
          {"flags:  0x00000001", "BrowserRegistered"}, {"BrowserTooOld"}},
-        {"a DLL that doesn't exist: exit 2", NoKey(), &missing, 2, {"cannot load"}, {"flags:"}},
-        {"a DLL without the export: exit 3", NoKey(), &systemDll, 3,
+        {"a DLL that doesn't exist: exit 2", nullptr, &missing, 2, {"cannot load"}, {"flags:"}},
+        {"a DLL without the export: exit 3", nullptr, &systemDll, 3,
          {"no export OstrellCompatibilityCheck"}, {"flags:"}},
     };
     for (const auto& row : rows) {
-        ++g_row;
-        std::string error;
-        if (!MakeFirefoxState(row.machine, NoKey(), &error)) {
-            Fail(row.name, "setting up: " + error);
-            continue;
-        }
+        report.NextRow();
         std::string commandLine = Quote(checker);
         if (row.argument != nullptr) commandLine += " " + Quote(*row.argument);
-        const ProcessOutcome outcome = RunProcess(commandLine);
-        if (!ClearFirefox(&error)) {
-            Fail(row.name, "cleaning up: " + error);
-            continue;
-        }
-        if (!outcome.started) {
-            Fail(row.name, outcome.error);
-            continue;
-        }
+        ProcessOutcome outcome;
+        if (!RunWithMachineFirefox(report, row.name, row.firefox, commandLine, &outcome)) continue;
+        const std::string printed = outcome.Printed();
         std::string why;
         if (outcome.exitCode != row.exitCode) {
             why = Format("exit %lu, expected %lu; ", outcome.exitCode, row.exitCode);
         }
         for (const char* text : row.printed) {
-            if (outcome.output.find(text) == std::string::npos) {
+            if (printed.find(text) == std::string::npos) {
                 why += Format("\"%s\" not printed; ", text);
             }
         }
         for (const char* text : row.notPrinted) {
-            if (outcome.output.find(text) != std::string::npos) {
+            if (printed.find(text) != std::string::npos) {
                 why += Format("\"%s\" printed; ", text);
             }
         }
         if (why.empty()) {
-            Pass(row.name);
+            report.Pass(row.name);
         } else {
-            Fail(row.name, why + "it printed: " + OneLine(outcome.output));
+            report.Fail(row.name, why + "it printed: " + OneLine(printed));
         }
     }
 }
 
 int Usage() {
-    std::fprintf(stderr,
-                 "usage: ostrell_wine_tests registration|locale DLL\n"
-                 "       ostrell_wine_tests versions DLL CALLER_EXE\n"
-                 "       ostrell_wine_tests checker DLL CHECKER_EXE\n");
-    return 2;
+    return UsageError(
+        "usage: ostrell_wine_tests registration|locale DLL\n"
+        "       ostrell_wine_tests versions DLL CALLER_EXE\n"
+        "       ostrell_wine_tests checker DLL CHECKER_EXE\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);  // lines in order with the child's, if it crashes
+    Report report;
     if (argc < 3) return Usage();
     const std::string group = argv[1];
     const std::string dll = ToWindowsPath(argv[2]);
@@ -850,23 +686,18 @@ int main(int argc, char** argv) {
     if (group == "registration" || group == "locale") {
         if (argc != 3) return Usage();
         Module module(dll);
-        if (!module.Loaded()) {
-            std::printf("FAIL  %s\n0 passed, 1 failed\n", module.Error().c_str());
-            return 1;
-        }
+        if (!module.Loaded()) return report.Stop(module.Error());
         if (group == "registration") {
-            RunRegistration(module);
+            RunRegistration(report, module);
         } else {
-            RunGermanLocale(module);
+            RunGermanLocale(report, module);
         }
     } else if (group == "versions" && argc == 4) {
-        RunVersions(dll, ToWindowsPath(argv[3]));
+        RunVersions(report, dll, ToWindowsPath(argv[3]));
     } else if (group == "checker" && argc == 4) {
-        RunChecker(dll, ToWindowsPath(argv[3]));
+        RunChecker(report, dll, ToWindowsPath(argv[3]));
     } else {
         return Usage();
     }
-
-    std::printf("%d passed, %d failed\n", g_passed, g_failed);
-    return g_failed == 0 && g_passed > 0 ? 0 : 1;
+    return report.Finish();
 }

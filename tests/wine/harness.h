@@ -1,0 +1,134 @@
+// What the Windows test programs run under Wine (tests/wine, tests/sdk, tests/nsis) share: the
+// report they print, paths and command lines, the Firefox keys, child processes and the
+// temporary folder.
+//
+// Every program prints a line a row, "ok    [n] name" or "FAIL  [n] name: why", "note  ..."
+// lines between them, and last "N passed, M failed". It exits 1 when a row failed or none
+// passed, 2 on a usage error. The registry helpers write the prefix the program runs in: run the
+// programs only in a throwaway prefix (run-in-prefix.sh makes one).
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+namespace harness {
+
+// ---------------------------------------------------------------------------------------------
+// Reporting
+
+std::string Format(const char* format, ...) __attribute__((format(__MINGW_PRINTF_FORMAT, 1, 2)));
+
+class Report {
+public:
+    // Standard output becomes unbuffered, so the report's lines stay in order with a child's
+    // when either of them crashes.
+    Report();
+    Report(const Report&) = delete;
+    Report& operator=(const Report&) = delete;
+
+    // Every row starts here; Pass and Fail print the number of the row last started.
+    void NextRow() { ++row_; }
+    int Row() const { return row_; }
+    int Passed() const { return passed_; }
+    int Failed() const { return failed_; }
+
+    void Pass(const std::string& name);
+    void Fail(const std::string& name, const std::string& why);
+    void Note(const std::string& text);
+
+    // For a run that cannot even begin its rows: a failure without a row number, then Finish.
+    int Stop(const std::string& why);
+    // Prints "N passed, M failed" and returns the exit status.
+    int Finish() const;
+
+private:
+    int passed_ = 0;
+    int failed_ = 0;
+    int row_ = 0;
+};
+
+// Prints `usage` on standard error and returns the exit status of a usage error.
+int UsageError(const char* usage);
+
+// ---------------------------------------------------------------------------------------------
+// Text
+
+// "/work/x/y.dll" -> "Z:\work\x\y.dll": Wine maps the host's root to drive Z:.
+std::string ToWindowsPath(const char* path);
+
+std::string Quote(const std::string& argument);
+
+// Several lines as "a | b | c", for one line of the report.
+std::string OneLine(const std::string& text);
+
+// Quoted, with line ends shown; a crash report from Wine is cut to its first lines.
+std::string Visible(std::string text);
+
+std::string ResultText(LONG result);
+
+// ---------------------------------------------------------------------------------------------
+// Registry
+
+constexpr char kFirefoxKey[] = "Software\\Mozilla\\Mozilla Firefox";
+constexpr char kFirefoxValue[] = "CurrentVersion";
+
+// Deletes `path` and everything below it; a key that isn't there is fine.
+bool DeleteKeyTree(HKEY hive, const std::string& path, std::string* error);
+
+bool SetStringValue(HKEY hive, const std::string& path, const char* name, const char* text,
+                    std::string* error);
+
+// No Firefox key in either hive.
+bool ClearFirefox(std::string* error);
+
+// Firefox registered in the machine hive alone, with `version` as a REG_SZ; null: no Firefox.
+bool MakeMachineFirefox(const char* version, std::string* error);
+
+// Wine's settings for one program alone (HKCU), by the program's file name: "Version" there is
+// the Windows version that program sees.
+std::string AppDefaultsKey(const std::string& program);
+
+// ---------------------------------------------------------------------------------------------
+// Child processes
+
+struct ProcessOutcome {
+    bool started = false;
+    DWORD exitCode = 0;
+    std::string out;    // standard output
+    std::string err;    // standard error
+    std::string error;  // why it didn't start
+
+    // For checks that don't mind which of the two a text is on.
+    std::string Printed() const { return out + err; }
+};
+
+std::string ReadWhole(HANDLE file);
+
+// CreateProcessA on a copy of `commandLine`, since it may write to the text it is given. False,
+// with `error` set, when the program could not be started.
+bool StartProcess(const std::string& commandLine, bool inheritHandles, STARTUPINFOA* startup,
+                  PROCESS_INFORMATION* process, std::string* error);
+
+// Runs `commandLine` with no input and waits for it to end.
+ProcessOutcome RunProcess(const std::string& commandLine);
+
+// One row's run on a machine with Firefox `firefox` in the machine hive (null: none): sets that
+// up, runs `commandLine`, and removes the keys again. False, with the row failed, when any of
+// that went wrong; the caller judges the outcome otherwise.
+bool RunWithMachineFirefox(Report& report, const std::string& name, const char* firefox,
+                           const std::string& commandLine, ProcessOutcome* outcome);
+
+// ---------------------------------------------------------------------------------------------
+// Files
+
+// The temporary folder, with its closing backslash.
+std::string TempDirectory();
+
+// A folder `name` in the temporary folder, made if it isn't there yet.
+std::string MakeTempFolder(const std::string& name);
+
+bool CopyInto(const std::string& from, const std::string& folder, const std::string& name,
+              std::string* error);
+
+}  // namespace harness
