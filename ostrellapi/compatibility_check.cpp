@@ -5,6 +5,7 @@
 #include "ostrellapi.h"
 
 #include "browser_registration.h"
+#include "installed_extension.h"
 #include "system_requirement.h"
 
 extern "C" int OSTRELLAPI_CALL OstrellCompatibilityCheck(CompatibilityFlags* flags) {
@@ -21,7 +22,8 @@ extern "C" int OSTRELLAPI_CALL OstrellCompatibilityCheck(CompatibilityFlags* fla
     if (ostrell::ProbeBrowserRegistration(0, &tooOld)) {
         found |= BrowserRegistered;
         if (tooOld != 0) found |= BrowserTooOld;
-        // Whether the extension is installed is asked here, once it can be told.
+        // Only a registered Firefox can have the extension installed.
+        if (ostrell::IsExtensionInstalled()) found |= ExtensionInstalled;
         result = 0;
     }
 

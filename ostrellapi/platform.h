@@ -4,7 +4,9 @@
 // so the module's logic runs unchanged against an in-memory machine.
 //
 // Every function here existed in Windows 95 and NT 4.0, so the module loads on any Windows an
-// installer can start on. No C runtime is involved.
+// installer can start on. No C runtime is involved. The shell's folder lookup is the exception:
+// it is not imported but looked up at run time in the system's shell32, since the oldest systems
+// don't have it there.
 #pragma once
 
 #if defined(_WIN32)
@@ -18,12 +20,17 @@
 #if defined(_WIN32)
 typedef unsigned long DWORD;  // 32 bits on every Windows
 typedef long LONG;
-typedef unsigned long ULONG_PTR;
+typedef long HRESULT;
 #else
 typedef unsigned int DWORD;  // the host stand-in keeps the Windows widths
 typedef int LONG;
-typedef unsigned long ULONG_PTR;
+typedef int HRESULT;
 #endif
+typedef unsigned long ULONG_PTR;  // as wide as a pointer on both
+typedef long LONG_PTR;
+typedef unsigned long SIZE_T;
+typedef unsigned int UINT;
+typedef int INT;
 typedef int BOOL;
 typedef unsigned short WORD;
 typedef unsigned char BYTE;
@@ -36,6 +43,14 @@ typedef char* LPSTR;
 typedef struct OstrellHkey* HKEY;
 typedef struct OstrellHinstance* HINSTANCE;
 typedef HINSTANCE HMODULE;
+typedef struct OstrellHwnd* HWND;
+typedef int(OSTRELL_WINAPI* FARPROC)();
+struct SECURITY_ATTRIBUTES;  // never given: always null
+struct OVERLAPPED;           // never given: always null
+
+// SHGetFolderPathA, as GetProcAddress finds it in shell32.
+typedef HRESULT(OSTRELL_WINAPI* SHGetFolderPathAFunction)(HWND owner, int folder, HANDLE token,
+                                                          DWORD flags, LPSTR path);
 
 // The extended version record; the size field must hold sizeof (156 bytes) for the query to
 // accept it.
@@ -62,6 +77,15 @@ static_assert(sizeof(OSVERSIONINFOEXA) == 156, "the extended version record is 1
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_MORE_DATA 234L
 #define KEY_READ 0x20019UL
+#define MAX_PATH 260
+#define CSIDL_APPDATA 0x1A
+#define SHGFP_TYPE_CURRENT 0
+#define GENERIC_READ 0x80000000UL
+#define FILE_SHARE_READ 0x1UL
+#define OPEN_EXISTING 3UL
+#define FILE_ATTRIBUTE_NORMAL 0x80UL
+#define HEAP_ZERO_MEMORY 0x8UL
+#define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001UL)))
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000002UL)))
 
@@ -70,6 +94,26 @@ extern "C" {
 // KERNEL32
 OSTRELL_IMPORT BOOL OSTRELL_WINAPI DisableThreadLibraryCalls(HMODULE module);
 OSTRELL_IMPORT BOOL OSTRELL_WINAPI GetVersionExA(OSVERSIONINFOEXA* info);
+OSTRELL_IMPORT UINT OSTRELL_WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
+OSTRELL_IMPORT HMODULE OSTRELL_WINAPI LoadLibraryA(LPCSTR path);
+OSTRELL_IMPORT FARPROC OSTRELL_WINAPI GetProcAddress(HMODULE module, LPCSTR name);
+OSTRELL_IMPORT BOOL OSTRELL_WINAPI FreeLibrary(HMODULE module);
+OSTRELL_IMPORT UINT OSTRELL_WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key,
+                                                         INT defaultValue, LPCSTR file);
+OSTRELL_IMPORT DWORD OSTRELL_WINAPI GetPrivateProfileStringA(LPCSTR section, LPCSTR key,
+                                                             LPCSTR defaultText, LPSTR buffer,
+                                                             DWORD size, LPCSTR file);
+OSTRELL_IMPORT HANDLE OSTRELL_WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD sharing,
+                                                 SECURITY_ATTRIBUTES* security,
+                                                 DWORD disposition, DWORD attributes,
+                                                 HANDLE templateFile);
+OSTRELL_IMPORT DWORD OSTRELL_WINAPI GetFileSize(HANDLE file, DWORD* sizeHigh);
+OSTRELL_IMPORT BOOL OSTRELL_WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead,
+                                            DWORD* read, OVERLAPPED* overlapped);
+OSTRELL_IMPORT BOOL OSTRELL_WINAPI CloseHandle(HANDLE handle);
+OSTRELL_IMPORT HANDLE OSTRELL_WINAPI GetProcessHeap();
+OSTRELL_IMPORT LPVOID OSTRELL_WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size);
+OSTRELL_IMPORT BOOL OSTRELL_WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block);
 
 // ADVAPI32
 OSTRELL_IMPORT LONG OSTRELL_WINAPI RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options,

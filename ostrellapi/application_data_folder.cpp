@@ -1,0 +1,61 @@
+#include "application_data_folder.h"
+
+#include "narrow_string.h"
+
+namespace ostrell {
+
+namespace {
+
+// Named by its full path in the system folder: a bare name would let a shell32.dll that sits
+// beside the installer be loaded in its place on systems that don't protect that name.
+constexpr char kShellFile[] = "\\shell32.dll";
+constexpr char kFolderLookup[] = "SHGetFolderPathA";
+
+class ScopedModule {
+public:
+    explicit ScopedModule(HMODULE module) noexcept : module_(module) {}
+    ~ScopedModule() {
+        if (module_ != nullptr) FreeLibrary(module_);
+    }
+    ScopedModule(const ScopedModule&) = delete;
+    ScopedModule& operator=(const ScopedModule&) = delete;
+
+    HMODULE Get() const noexcept { return module_; }
+
+private:
+    HMODULE module_;
+};
+
+// The system folder's shell32.dll path, in `path`.
+bool SystemShellPath(NarrowString& path) {
+    char systemFolder[MAX_PATH] = {};
+    const UINT length = GetSystemDirectoryA(systemFolder, MAX_PATH);
+    // 0 is a failure; MAX_PATH or more is the size it would need, and the buffer holds nothing.
+    if (length == 0 || length >= MAX_PATH) return false;
+    return path.Append(systemFolder, length) && path.Append(kShellFile);
+}
+
+SHGetFolderPathAFunction LookUp(HMODULE module) {
+    const FARPROC found = GetProcAddress(module, kFolderLookup);
+    // FARPROC stands for any function; going through void (*)() says so to the compiler.
+    return reinterpret_cast<SHGetFolderPathAFunction>(reinterpret_cast<void (*)()>(found));
+}
+
+}  // namespace
+
+bool GetApplicationDataFolder(FolderPath& folder) {
+    folder = {};
+    NarrowString shellPath;
+    if (!SystemShellPath(shellPath)) return false;
+    const ScopedModule shell(LoadLibraryA(shellPath.Text()));
+    if (shell.Get() == nullptr) return false;
+    const SHGetFolderPathAFunction getFolderPath = LookUp(shell.Get());
+    if (getFolderPath == nullptr) return false;
+    const HRESULT result =
+        getFolderPath(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder.bytes);
+    // The shell always ends the text within the buffer; the last byte stays zero whatever it did.
+    folder.bytes[MAX_PATH - 1] = '\0';
+    return result >= 0;
+}
+
+}  // namespace ostrell

@@ -1,0 +1,54 @@
+#include "installed_extension.h"
+
+#include "default_profile.h"
+#include "extension_identifier.h"
+#include "narrow_string.h"
+#include "registry_value.h"
+#include "scoped_owners.h"
+
+namespace ostrell {
+
+namespace {
+
+constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
+constexpr char kProductValue[] = "id";
+constexpr char kCacheFile[] = "\\extensions.cache";
+// Larger caches are passed over unread; the read buffer is at most 256 KiB with its zero byte.
+constexpr DWORD kLargestCacheRead = 0x40000 - 1;
+
+// Whatever type the value has, its bytes are taken as text; only an empty one doesn't count.
+bool HasProductRegistration() {
+    RegistryValue value;
+    return ReadRegistryValue(HKEY_LOCAL_MACHINE, kProductKey, kProductValue, value) &&
+           value.bytes[0] != '\0';
+}
+
+// Reads the cache whole, with one call into one buffer one byte larger than the file, so the
+// text always ends within the buffer. The buffer is freed before the file is closed.
+bool CacheNamesExtension(const char* cachePath) {
+    const ScopedFileHandle file(CreateFileA(cachePath, GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsOpen()) return false;
+    // GetFileSize's failure value, 0xFFFFFFFF, is among the sizes that are not read.
+    const DWORD size = GetFileSize(file.Get(), nullptr);
+    if (size == 0 || size > kLargestCacheRead) return false;
+    const ScopedBuffer buffer(AllocateZeroed(size + 1));
+    if (buffer.Get() == nullptr) return false;
+    DWORD read = 0;
+    // Only the byte counter tells: a read that placed bytes is searched whatever it returned.
+    ReadFile(file.Get(), buffer.Get(), size, &read, nullptr);
+    if (read == 0) return false;
+    return ContainsExtensionIdentifier(buffer.Get(), size);
+}
+
+}  // namespace
+
+bool IsExtensionInstalled() {
+    if (HasProductRegistration()) return true;
+    NarrowString cachePath;
+    if (!ResolveDefaultProfile(cachePath)) return false;
+    if (!cachePath.Append(kCacheFile)) return false;
+    return CacheNamesExtension(cachePath.Text());
+}
+
+}  // namespace ostrell

@@ -1,0 +1,12 @@
+// Whether the extension is already installed.
+#pragma once
+
+namespace ostrell {
+
+// Yes when the machine hive's "Software\Quenlow\Ostrell" holds a non-empty "id", or else when
+// the default Firefox profile's extensions.cache holds the extension's identifier. Everything it
+// can't read, and memory it can't get, counts as no; every key, handle and buffer it took is
+// given back before it returns.
+bool IsExtensionInstalled();
+
+}  // namespace ostrell
