@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <string>
 #include <vector>
 
@@ -18,9 +20,23 @@ constexpr CompatibilityFlags kBitsEverSet = 0x1B;
 
 enum class System { Supported, TooOld, QueryFails };
 enum class Browser { None, Recent, Old, InUserHiveOnly };
+enum class Extension { None, ByProductKey, InCache };
 
-Machine MachineWith(System system, Browser browser) {
+constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
+constexpr char kProfileList[] = "C:\\Data\\Mozilla\\Firefox\\profiles.ini";
+constexpr char kCache[] = "C:\\Data\\Mozilla\\Firefox\\Profiles/p0.default\\extensions.cache";
+constexpr char kCacheLine[] =
+    "app-profile\t{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}\trel%{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}"
+    "\t1183650022000\t\n";
+
+// The default profile is always in place; its cache names the extension only for InCache.
+Machine MachineWith(System system, Browser browser, Extension extension = Extension::None) {
     Machine machine;
+    machine.File(kProfileList, "[Profile0]\r\nIsRelative=1\r\nPath=Profiles/p0.default\r\nDefault=1\r\n");
+    machine.File(kCache, extension == Extension::InCache ? kCacheLine : "app-global\t{x}\n");
+    if (extension == Extension::ByProductKey) {
+        machine.Value(Hive::LocalMachine, kProductKey, "id", standin::Text("1.0"));
+    }
     machine.major = 5;
     machine.minor = 1;
     if (system == System::TooOld) {
@@ -49,34 +65,64 @@ struct VerdictCase {
     const char* name;
     System system;
     Browser browser;
+    Extension extension;
     CompatibilityFlags flags;
     int result;
 };
 
 // The return value is 1 only on a supported system without a registered browser; the flag word
-// reports every finding. The extension bit (0x02) cannot be set yet.
+// reports every finding. Without a registered browser the extension is not asked about.
 constexpr VerdictCase kVerdictCases[] = {
-    {"supported, no browser", System::Supported, Browser::None, 0x00, 1},
-    {"supported, recent browser", System::Supported, Browser::Recent, 0x01, 0},
-    {"supported, old browser", System::Supported, Browser::Old, 0x11, 0},
-    {"supported, old browser of this user", System::Supported, Browser::InUserHiveOnly, 0x11, 0},
-    {"unsupported, no browser", System::TooOld, Browser::None, 0x08, 0},
-    {"unsupported, recent browser", System::TooOld, Browser::Recent, 0x09, 0},
-    {"unsupported, old browser", System::TooOld, Browser::Old, 0x19, 0},
-    {"version query fails, no browser", System::QueryFails, Browser::None, 0x08, 0},
-    {"version query fails, old browser", System::QueryFails, Browser::Old, 0x19, 0},
+    {"supported, no browser", System::Supported, Browser::None, Extension::None, 0x00, 1},
+    {"supported, no browser, a profile naming the extension", System::Supported, Browser::None,
+     Extension::InCache, 0x00, 1},
+    {"supported, no browser, the product key", System::Supported, Browser::None,
+     Extension::ByProductKey, 0x00, 1},
+    {"supported, recent browser", System::Supported, Browser::Recent, Extension::None, 0x01, 0},
+    {"supported, recent browser, extension in the cache", System::Supported, Browser::Recent,
+     Extension::InCache, 0x03, 0},
+    {"supported, recent browser, the product key", System::Supported, Browser::Recent,
+     Extension::ByProductKey, 0x03, 0},
+    {"supported, old browser", System::Supported, Browser::Old, Extension::None, 0x11, 0},
+    {"supported, old browser, extension", System::Supported, Browser::Old, Extension::InCache,
+     0x13, 0},
+    {"supported, old browser of this user", System::Supported, Browser::InUserHiveOnly,
+     Extension::None, 0x11, 0},
+    {"supported, old browser of this user, extension", System::Supported,
+     Browser::InUserHiveOnly, Extension::ByProductKey, 0x13, 0},
+    {"unsupported, no browser", System::TooOld, Browser::None, Extension::None, 0x08, 0},
+    {"unsupported, no browser, extension", System::TooOld, Browser::None, Extension::InCache,
+     0x08, 0},
+    {"unsupported, recent browser", System::TooOld, Browser::Recent, Extension::None, 0x09, 0},
+    {"unsupported, recent browser, extension", System::TooOld, Browser::Recent,
+     Extension::InCache, 0x0B, 0},
+    {"unsupported, old browser", System::TooOld, Browser::Old, Extension::None, 0x19, 0},
+    {"unsupported, old browser, extension", System::TooOld, Browser::Old,
+     Extension::ByProductKey, 0x1B, 0},
+    {"version query fails, no browser", System::QueryFails, Browser::None, Extension::None, 0x08,
+     0},
+    {"version query fails, old browser, extension", System::QueryFails, Browser::Old,
+     Extension::InCache, 0x1B, 0},
 };
 
 TEST(CompatibilityCheck, FollowsTheVerdictTable) {
     for (const VerdictCase& c : kVerdictCases) {
         SCOPED_TRACE(c.name);
-        standin::Install(MachineWith(c.system, c.browser));
+        standin::Install(MachineWith(c.system, c.browser, c.extension));
         CompatibilityFlags flags = kAllOnes;
         EXPECT_EQ(OstrellCompatibilityCheck(&flags), c.result);
         EXPECT_EQ(flags, c.flags);
         EXPECT_EQ(flags & ~kBitsEverSet, 0u);
-        EXPECT_EQ(standin::OpenKeyCount(), 0);
-        EXPECT_EQ(standin::MisusedHandleCount(), 0);
+        EXPECT_EQ(standin::Unreleased(), "");
+        // Only a registered browser leads to the product key, the shell and the cache.
+        const bool asked = (c.flags & BrowserRegistered) != 0;
+        EXPECT_EQ(standin::CallsOf("LoadLibraryA").size(), asked && c.extension != Extension::ByProductKey ? 1u : 0u);
+        const auto& opens = standin::CallsOf("RegOpenKeyExA");
+        EXPECT_EQ(std::count_if(opens.begin(), opens.end(),
+                                [](const std::string& call) {
+                                    return call.find(kProductKey) != std::string::npos;
+                                }),
+                  asked ? 1 : 0);
     }
 }
 
@@ -97,7 +143,7 @@ TEST(CompatibilityCheck, AsksTheSystemFirstAndTheRegistryAlways) {
 TEST(CompatibilityCheck, NullPointerGivesTheSameReturnValue) {
     for (const VerdictCase& c : kVerdictCases) {
         SCOPED_TRACE(c.name);
-        standin::Install(MachineWith(c.system, c.browser));
+        standin::Install(MachineWith(c.system, c.browser, c.extension));
         EXPECT_EQ(OstrellCompatibilityCheck(nullptr), c.result);
         EXPECT_EQ(standin::OpenKeyCount(), 0);
     }
@@ -110,7 +156,7 @@ TEST(CompatibilityCheck, WritesTheWordOnlyAtTheEnd) {
         SCOPED_TRACE(c.name);
         CompatibilityFlags flags = kAllOnes;
         std::vector<CompatibilityFlags> seen;
-        Machine machine = MachineWith(c.system, c.browser);
+        Machine machine = MachineWith(c.system, c.browser, c.extension);
         machine.onEveryCall = [&] { seen.push_back(flags); };
         standin::Install(std::move(machine));
         OstrellCompatibilityCheck(&flags);
@@ -130,6 +176,20 @@ TEST(CompatibilityCheck, EveryCallAsksAfresh) {
     EXPECT_EQ(OstrellCompatibilityCheck(&second), 1);
     EXPECT_EQ(first, 0x11u);
     EXPECT_EQ(second, 0x00u);
+}
+
+// When the heap gives nothing, the extension question answers no and the export still returns
+// normally with its other answers: the registration, the too-old bit and the return value.
+TEST(CompatibilityCheck, NoMemoryLeavesOnlyTheExtensionBitClear) {
+    for (const Extension extension : {Extension::InCache, Extension::None}) {
+        Machine machine = MachineWith(System::TooOld, Browser::Old, extension);
+        machine.allocationFails = [](int, SIZE_T) { return true; };
+        standin::Install(std::move(machine));
+        CompatibilityFlags flags = kAllOnes;
+        EXPECT_EQ(OstrellCompatibilityCheck(&flags), 0);
+        EXPECT_EQ(flags, 0x19u);
+        EXPECT_EQ(standin::Unreleased(), "");
+    }
 }
 
 }  // namespace

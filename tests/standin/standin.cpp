@@ -12,12 +12,34 @@ namespace standin {
 namespace {
 
 // The stand-in's whole state; tests run one at a time.
+// Bytes past each heap block, set to this value and checked when the block is freed.
+constexpr std::size_t kGuardSize = 16;
+constexpr unsigned char kGuardByte = 0xFD;
+// A block not asked to be zeroed holds this, so a module that relies on zeros shows.
+constexpr unsigned char kFreshByte = 0xCD;
+
+constexpr std::uintptr_t kFirstFile = 0x1000;
+constexpr std::uintptr_t kFirstModule = 0x5000;
+constexpr std::uintptr_t kProcessHeap = 0x7000;
+
+struct Block {
+    std::size_t number;  // index into World::allocations
+    std::vector<unsigned char> storage;  // the block, then the guard
+};
+
 struct World {
     Machine machine;
     std::vector<std::string> calls;
     std::map<std::uintptr_t, std::string> openKeys;  // handle -> key name
     std::uintptr_t nextKey = 1;
+    std::map<std::uintptr_t, std::string> openFiles;  // handle -> lower-case path
+    std::uintptr_t nextFile = kFirstFile;
+    std::map<std::uintptr_t, int> loadedModules;  // handle -> references
+    std::uintptr_t nextModule = kFirstModule;
+    std::map<const void*, Block> blocks;  // granted and not yet freed
+    std::vector<Allocation> allocations;
     int misused = 0;
+    int overruns = 0;
 };
 
 World& TheWorld() {
@@ -48,6 +70,16 @@ std::string Hex(unsigned long value) {
     return out.str();
 }
 
+std::string FileLabel(HANDLE file) {
+    if (file == INVALID_HANDLE_VALUE) return "INVALID_HANDLE_VALUE";
+    return "file#" + std::to_string(reinterpret_cast<std::uintptr_t>(file) - kFirstFile + 1);
+}
+
+std::string ModuleLabel(HMODULE module) {
+    if (module == nullptr) return "null";
+    return "module#" + std::to_string(reinterpret_cast<std::uintptr_t>(module) - kFirstModule + 1);
+}
+
 std::string KeyLabel(HKEY key) {
     const auto value = reinterpret_cast<std::uintptr_t>(key);
     if (key == HKEY_LOCAL_MACHINE) return "HKLM";
@@ -65,6 +97,55 @@ void BeforeCall() {
 }
 
 bool IsString(DWORD type) { return type == kRegSz || type == kRegExpandSz; }
+
+// How many bytes from `at` on belong to one granted heap block; 0 when `at` is in none.
+std::size_t RoomInBlock(const void* at) {
+    const auto* byte = static_cast<const unsigned char*>(at);
+    for (const auto& [start, block] : TheWorld().blocks) {
+        const auto* first = static_cast<const unsigned char*>(start);
+        const std::size_t size = TheWorld().allocations[block.number].size;
+        if (byte >= first && byte < first + size) return static_cast<std::size_t>(first + size - byte);
+    }
+    return 0;
+}
+
+std::string Trim(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// An initialisation file's value as the profile calls read it: names matched without regard to
+// case, blanks around the name and the value dropped, one pair of quotes around a value removed.
+bool IniValue(const std::string& path, const std::string& section, const std::string& key,
+              std::string* value) {
+    const auto file = TheWorld().machine.files.find(Lower(path));
+    if (file == TheWorld().machine.files.end()) return false;
+    std::istringstream lines(file->second.bytes);
+    std::string line;
+    bool inSection = false;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string trimmed = Trim(line);
+        if (!trimmed.empty() && trimmed.front() == '[') {
+            const auto close = trimmed.find(']');
+            inSection = close != std::string::npos &&
+                        Lower(Trim(trimmed.substr(1, close - 1))) == Lower(section);
+            continue;
+        }
+        const auto equals = trimmed.find('=');
+        if (!inSection || equals == std::string::npos) continue;
+        if (Lower(Trim(trimmed.substr(0, equals))) != Lower(key)) continue;
+        std::string found = Trim(trimmed.substr(equals + 1));
+        if (found.size() >= 2 && (found.front() == '"' || found.front() == '\'') &&
+            found.back() == found.front()) {
+            found = found.substr(1, found.size() - 2);
+        }
+        *value = found;
+        return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -100,7 +181,38 @@ void Install(Machine machine) {
     world.machine = std::move(machine);
 }
 
+Machine& Machine::File(const std::string& path, std::string bytes) {
+    files[Lower(path)].bytes = std::move(bytes);
+    return *this;
+}
+
+FileState& Machine::FileAt(const std::string& path) { return files[Lower(path)]; }
+
+Machine& Machine::RemoveFile(const std::string& path) {
+    files.erase(Lower(path));
+    return *this;
+}
+
 const std::vector<std::string>& Calls() { return TheWorld().calls; }
+
+const std::vector<Allocation>& Allocations() { return TheWorld().allocations; }
+
+std::string Unreleased() {
+    const World& world = TheWorld();
+    std::string text;
+    const auto add = [&](std::size_t count, const char* what) {
+        if (count == 0) return;
+        if (!text.empty()) text += ", ";
+        text += std::to_string(count) + " " + what;
+    };
+    add(world.openKeys.size(), "keys open");
+    add(world.openFiles.size(), "files open");
+    add(world.loadedModules.size(), "modules loaded");
+    add(world.blocks.size(), "heap blocks not freed");
+    add(static_cast<std::size_t>(world.misused), "misused handles or buffers");
+    add(static_cast<std::size_t>(world.overruns), "writes past a heap block");
+    return text;
+}
 
 int OpenKeyCount() { return static_cast<int>(TheWorld().openKeys.size()); }
 
@@ -119,6 +231,8 @@ std::vector<std::string> CallsOf(const std::string& function) {
 using standin::TheWorld;
 
 extern "C" {
+
+HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
 
 BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
     standin::BeforeCall();
@@ -215,6 +329,240 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
     *size = needed;
     standin::Log(line + " = 0");
     return ERROR_SUCCESS;
+}
+
+UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
+    standin::BeforeCall();
+    const standin::Machine& machine = TheWorld().machine;
+    standin::Log("GetSystemDirectoryA(" + std::to_string(size) + ")");
+    if (machine.systemDirectoryFails) return 0;
+    const std::string& folder = machine.systemDirectory;
+    if (folder.size() + 1 > size) return static_cast<UINT>(folder.size() + 1);
+    std::memcpy(buffer, folder.c_str(), folder.size() + 1);
+    return static_cast<UINT>(folder.size());
+}
+
+HMODULE LoadLibraryA(LPCSTR path) {
+    standin::BeforeCall();
+    standin::World& world = TheWorld();
+    const std::string line = std::string("LoadLibraryA(") + path + ")";
+    const bool isSystemShell =
+        standin::Lower(path) == standin::Lower(world.machine.systemDirectory + "\\shell32.dll");
+    if (!isSystemShell || world.machine.shellMissing) {
+        standin::Log(line + " = null");
+        return nullptr;
+    }
+    // Loading a loaded module hands out the same handle and counts one more reference.
+    std::uintptr_t handle = world.loadedModules.empty() ? world.nextModule++
+                                                        : world.loadedModules.begin()->first;
+    ++world.loadedModules[handle];
+    const auto module = reinterpret_cast<HMODULE>(handle);
+    standin::Log(line + " = " + standin::ModuleLabel(module));
+    return module;
+}
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+    standin::BeforeCall();
+    standin::World& world = TheWorld();
+    const std::string line =
+        "GetProcAddress(" + standin::ModuleLabel(module) + ", " + name + ")";
+    if (world.loadedModules.count(reinterpret_cast<std::uintptr_t>(module)) == 0) {
+        ++world.misused;
+        standin::Log(line + " = null");
+        return nullptr;
+    }
+    if (std::strcmp(name, "SHGetFolderPathA") != 0 || world.machine.shellLacksFolderLookup) {
+        standin::Log(line + " = null");
+        return nullptr;
+    }
+    standin::Log(line + " = SHGetFolderPathA");
+    return reinterpret_cast<FARPROC>(&SHGetFolderPathA);
+}
+
+BOOL FreeLibrary(HMODULE module) {
+    standin::BeforeCall();
+    standin::World& world = TheWorld();
+    standin::Log("FreeLibrary(" + standin::ModuleLabel(module) + ")");
+    const auto loaded = world.loadedModules.find(reinterpret_cast<std::uintptr_t>(module));
+    if (loaded == world.loadedModules.end()) {
+        ++world.misused;
+        return FALSE;
+    }
+    if (--loaded->second == 0) world.loadedModules.erase(loaded);
+    return TRUE;
+}
+
+// Not in platform.h: the module reaches it only through GetProcAddress.
+HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
+    standin::BeforeCall();
+    standin::World& world = TheWorld();
+    // The shell writes at most MAX_PATH bytes, so that is what the buffer must hold.
+    const bool zeroed = standin::AllZero(path, MAX_PATH);
+    standin::Log("SHGetFolderPathA(" + std::string(owner ? "owner set" : "owner null") + ", " +
+                 standin::Hex(static_cast<unsigned long>(folder)) + ", " +
+                 (token ? "token set" : "token null") + ", " + std::to_string(flags) + ", " +
+                 (zeroed ? "260 zeroed bytes)" : "260 dirty bytes)") + " = " +
+                 standin::Hex(static_cast<unsigned long>(static_cast<DWORD>(world.machine.folderResult))));
+    if (world.machine.folderResult < 0) return world.machine.folderResult;
+    const std::string text = world.machine.appDataFolder.substr(0, MAX_PATH - 1);
+    std::memcpy(path, text.c_str(), text.size() + 1);
+    return world.machine.folderResult;
+}
+
+UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR file) {
+    standin::BeforeCall();
+    std::string value;
+    UINT result = static_cast<UINT>(defaultValue);
+    if (standin::IniValue(file, section, key, &value) && !value.empty()) {
+        // Like the platform: an optional sign, then the decimal digits at the start; no digits
+        // read 0.
+        long number = 0;
+        std::size_t at = 0;
+        const bool negative = value[0] == '-';
+        if (value[0] == '-' || value[0] == '+') ++at;
+        while (at < value.size() && std::isdigit(static_cast<unsigned char>(value[at]))) {
+            number = number * 10 + (value[at++] - '0');
+            if (number > 0xFFFFFFFFL) break;
+        }
+        result = static_cast<UINT>(negative ? -number : number);
+    }
+    standin::Log(std::string("GetPrivateProfileIntA(") + section + ", " + key + ", " +
+                 std::to_string(defaultValue) + ", " + file + ") = " + std::to_string(result));
+    return result;
+}
+
+DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer,
+                               DWORD size, LPCSTR file) {
+    standin::BeforeCall();
+    const bool zeroed = standin::AllZero(buffer, size);
+    std::string value;
+    if (!standin::IniValue(file, section, key, &value)) value = defaultText;
+    // Cut to fit, terminator included.
+    if (size != 0 && value.size() > size - 1) value.resize(size - 1);
+    if (size != 0) std::memcpy(buffer, value.c_str(), value.size() + 1);
+    const auto copied = static_cast<DWORD>(value.size());
+    standin::Log(std::string("GetPrivateProfileStringA(") + section + ", " + key + ", \"" +
+                 defaultText + "\", " + std::to_string(size) +
+                 (zeroed ? " zeroed bytes, " : " dirty bytes, ") + file + ") = " +
+                 std::to_string(copied));
+    return copied;
+}
+
+HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD sharing, SECURITY_ATTRIBUTES* security,
+                   DWORD disposition, DWORD attributes, HANDLE templateFile) {
+    standin::BeforeCall();
+    standin::World& world = TheWorld();
+    std::string line = std::string("CreateFileA(") + path + ", " + standin::Hex(access) + ", " +
+                       standin::Hex(sharing) + (security ? ", security set, " : ", security null, ") +
+                       std::to_string(disposition) + ", " + standin::Hex(attributes) +
+                       (templateFile ? ", template set)" : ", template null)");
+    const auto found = world.machine.files.find(standin::Lower(path));
+    if (found == world.machine.files.end() || found->second.heldForWriting) {
+        standin::Log(line + " = INVALID_HANDLE_VALUE");
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::uintptr_t handle = world.nextFile++;
+    world.openFiles[handle] = found->first;
+    const auto file = reinterpret_cast<HANDLE>(handle);
+    standin::Log(line + " = " + standin::FileLabel(file));
+    return file;
+}
+
+DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
+    standin::BeforeCall();
+    standin::World& world = TheWorld();
+    std::string line = "GetFileSize(" + standin::FileLabel(file) +
+                       (sizeHigh ? ", high asked)" : ", high null)");
+    const auto open = world.openFiles.find(reinterpret_cast<std::uintptr_t>(file));
+    if (open == world.openFiles.end()) {
+        ++world.misused;
+        standin::Log(line + " = 0xffffffff");
+        return 0xFFFFFFFFu;
+    }
+    const standin::FileState& state = world.machine.files[open->second];
+    DWORD size = static_cast<DWORD>(state.bytes.size());
+    if (state.reportedSize >= 0) size = static_cast<DWORD>(state.reportedSize);
+    if (state.sizeQueryFails) size = 0xFFFFFFFFu;
+    if (sizeHigh != nullptr) *sizeHigh = 0;
+    standin::Log(line + " = " + std::to_string(size));
+    return size;
+}
+
+BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped) {
+    standin::BeforeCall();
+    standin::World& world = TheWorld();
+    const std::size_t room = standin::RoomInBlock(buffer);
+    const bool zeroed = standin::AllZero(buffer, std::min<std::size_t>(room, toRead));
+    std::string line = "ReadFile(" + standin::FileLabel(file) + ", " +
+                       (room == 0 ? std::string("a buffer outside the heap")
+                                  : std::to_string(room) + (zeroed ? " zeroed" : " dirty") +
+                                        " heap bytes") +
+                       ", " + std::to_string(toRead) +
+                       (read == nullptr ? ", no counter" : *read == 0 ? ", counter 0" : ", counter set") +
+                       (overlapped ? ", overlapped set)" : ", overlapped null)");
+    const auto open = world.openFiles.find(reinterpret_cast<std::uintptr_t>(file));
+    if (open == world.openFiles.end() || read == nullptr || room < toRead) {
+        ++world.misused;
+        standin::Log(line + " = FALSE");
+        return FALSE;
+    }
+    const standin::FileState& state = world.machine.files[open->second];
+    std::size_t placed = std::min<std::size_t>(toRead, state.bytes.size());
+    if (state.readPlaces >= 0) placed = std::min<std::size_t>(placed, static_cast<std::size_t>(state.readPlaces));
+    std::memcpy(buffer, state.bytes.data(), placed);
+    *read = static_cast<DWORD>(placed);
+    const BOOL result = state.readReportsFailure ? FALSE : TRUE;
+    standin::Log(line + (result ? " = TRUE, " : " = FALSE, ") + std::to_string(placed) + " read");
+    return result;
+}
+
+BOOL CloseHandle(HANDLE handle) {
+    standin::BeforeCall();
+    standin::World& world = TheWorld();
+    standin::Log("CloseHandle(" + standin::FileLabel(handle) + ")");
+    if (world.openFiles.erase(reinterpret_cast<std::uintptr_t>(handle)) == 0) {
+        ++world.misused;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HANDLE GetProcessHeap() { return reinterpret_cast<HANDLE>(standin::kProcessHeap); }
+
+LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
+    standin::World& world = TheWorld();
+    if (heap != GetProcessHeap()) ++world.misused;
+    const std::size_t number = world.allocations.size();
+    world.allocations.push_back({size, flags, false, false});
+    const int ordinal = static_cast<int>(number) + 1;
+    if (world.machine.allocationFails && world.machine.allocationFails(ordinal, size)) return nullptr;
+    standin::Block block{number, {}};
+    const unsigned char fill = (flags & HEAP_ZERO_MEMORY) != 0 ? 0 : standin::kFreshByte;
+    block.storage.assign(size, fill);
+    block.storage.insert(block.storage.end(), standin::kGuardSize, standin::kGuardByte);
+    void* start = block.storage.data();
+    world.allocations[number].granted = true;
+    world.blocks.emplace(start, std::move(block));
+    return start;
+}
+
+BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
+    standin::World& world = TheWorld();
+    if (heap != GetProcessHeap()) ++world.misused;
+    const auto found = world.blocks.find(block);
+    if (found == world.blocks.end()) {
+        ++world.misused;
+        return FALSE;
+    }
+    const std::vector<unsigned char>& storage = found->second.storage;
+    const std::size_t size = world.allocations[found->second.number].size;
+    if (!std::all_of(storage.begin() + static_cast<std::ptrdiff_t>(size), storage.end(),
+                     [](unsigned char b) { return b == standin::kGuardByte; })) {
+        ++world.overruns;
+    }
+    world.allocations[found->second.number].freed = true;
+    world.blocks.erase(found);
+    return TRUE;
 }
 
 LONG RegCloseKey(HKEY key) {

@@ -1,6 +1,7 @@
 // An in-memory Windows for the host tests: the platform calls of ostrellapi/platform.h answer
 // from a Machine that a test installs, and every call is written to a log with its arguments,
-// so tests can check what the module asked for, in which order, and that it gave back every key.
+// so tests can check what the module asked for, in which order, and that it gave back every key,
+// handle, module and heap block. Heap calls are kept apart from the log, in Allocations().
 #pragma once
 
 #include <functional>
@@ -28,6 +29,19 @@ RegistryValue Text(const std::string& text);
 RegistryValue Bytes(const std::string& bytes, DWORD type = kRegBinary);
 RegistryValue Dword(unsigned int value);
 
+// A file as the file calls see it.
+struct FileState {
+    std::string bytes;
+    // Another program holds it open for writing: CreateFileA with read sharing fails.
+    bool heldForWriting = false;
+    bool sizeQueryFails = false;  // GetFileSize gives 0xFFFFFFFF
+    long reportedSize = -1;       // what GetFileSize gives instead of the true size; -1: the size
+    long readPlaces = -1;         // ReadFile places at most this many bytes; -1: all asked for
+    bool readReportsFailure = false;  // ReadFile returns FALSE, whatever it placed
+};
+
+constexpr HRESULT kShellFailure = static_cast<HRESULT>(0x80004005u);  // E_FAIL
+
 struct Machine {
     // The version query.
     bool versionQueryFails = false;
@@ -49,6 +63,25 @@ struct Machine {
     };
     std::map<std::string, KeyState> keys;  // by "HKLM\path" in lower case
 
+    // The loader and the shell.
+    std::string systemDirectory = "C:\\WINDOWS\\system32";
+    bool systemDirectoryFails = false;
+    bool shellMissing = false;             // LoadLibraryA of the system's shell32 fails
+    bool shellLacksFolderLookup = false;   // GetProcAddress finds no SHGetFolderPathA
+    HRESULT folderResult = 0;              // what SHGetFolderPathA returns
+    std::string appDataFolder = "C:\\Data";  // what it writes, cut to 259 characters
+
+    // Files by their path, matched without regard to case. profiles.ini is one of them: the
+    // profile calls read it as an initialisation file.
+    Machine& File(const std::string& path, std::string bytes);
+    FileState& FileAt(const std::string& path);
+    Machine& RemoveFile(const std::string& path);
+    std::map<std::string, FileState> files;  // by lower-case path
+
+    // The heap: the allocation numbered `number` (from 1, in call order) of `size` bytes fails
+    // when this says so.
+    std::function<bool(int number, SIZE_T size)> allocationFails;
+
     // Called before every platform call is answered; tests use it to look at the world while
     // the module is still working.
     std::function<void()> onEveryCall;
@@ -63,9 +96,23 @@ void Install(Machine machine);
 //   RegCloseKey(key#1)
 const std::vector<std::string>& Calls();
 
-// Keys opened and not yet closed, and calls that used a key that was not open.
+// Keys opened and not yet closed, and calls that used a key, handle, module or block that was not
+// open, or a buffer smaller than the call was told.
 int OpenKeyCount();
 int MisusedHandleCount();
+
+// Everything the module took and did not give back, and every misuse, as one text: "" when all
+// is well, else e.g. "1 file open, 2 heap blocks not freed".
+std::string Unreleased();
+
+struct Allocation {
+    SIZE_T size = 0;
+    DWORD flags = 0;
+    bool granted = false;
+    bool freed = false;
+};
+// Every HeapAlloc the module made, in order.
+const std::vector<Allocation>& Allocations();
 
 // The lines of the log that start with `function`.
 std::vector<std::string> CallsOf(const std::string& function);

@@ -1,0 +1,240 @@
+#include "default_profile.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "standin.h"
+
+namespace {
+
+using standin::Machine;
+
+constexpr char kDataList[] = "C:\\Data\\Mozilla\\Firefox\\profiles.ini";
+
+// profiles.ini as Firefox writes it: [General], then one section per profile.
+std::string Profile(int index, const std::string& path, const char* defaultLine = nullptr) {
+    std::string section = "[Profile" + std::to_string(index) + "]\r\nName=p" +
+                          std::to_string(index) + "\r\nIsRelative=1\r\n";
+    if (!path.empty()) section += "Path=" + path + "\r\n";
+    if (defaultLine != nullptr) section += std::string(defaultLine) + "\r\n";
+    return section + "\r\n";
+}
+
+std::string Ini(const std::vector<std::string>& sections) {
+    std::string text = "[General]\r\nStartWithLastProfile=1\r\n\r\n";
+    for (const std::string& section : sections) text += section;
+    return text;
+}
+
+Machine WithFolderAndList(const std::string& folder, const std::string& listPath,
+                          const std::string& list) {
+    Machine machine;
+    machine.appDataFolder = folder;
+    machine.File(listPath, list);
+    return machine;
+}
+
+Machine WithList(const std::string& list) { return WithFolderAndList("C:\\Data", kDataList, list); }
+
+struct Answer {
+    bool found;
+    std::string folder;
+};
+
+Answer Resolve() {
+    ostrell::NarrowString folder;
+    const bool found = ostrell::ResolveDefaultProfile(folder);
+    return {found, found ? std::string(folder.Text(), folder.Length()) : std::string()};
+}
+
+// The file every profile call named; "" when they named different ones or there were none.
+std::string ProfileListNamed() {
+    std::string named;
+    std::vector<std::string> calls = standin::CallsOf("GetPrivateProfileIntA");
+    for (const std::string& call : standin::CallsOf("GetPrivateProfileStringA")) calls.push_back(call);
+    for (const std::string& call : calls) {
+        // The file is the last argument: "..., FILE) = N".
+        const std::string file = call.substr(0, call.rfind(") = "));
+        const std::string path = file.substr(file.rfind(", ") + 2);
+        if (!named.empty() && named != path) return "several files";
+        named = path;
+    }
+    return named;
+}
+
+struct ProfileCase {
+    const char* name;
+    Machine machine;
+    bool found;
+    const char* folder;  // the answer on yes, "" on no
+    const char* list;    // the file the profile calls named
+    int defaultLookups;  // GetPrivateProfileIntA calls
+};
+
+std::vector<ProfileCase> ProfileCases() {
+    const std::string defaultInProfile1 = Ini({Profile(0, "p0"), Profile(1, "sub/p1", "Default=1")});
+    return {
+        {"the default in Profile1 beats Profile0", WithList(defaultInProfile1), true,
+         "C:\\Data\\Mozilla\\Firefox\\sub/p1", kDataList, 2},
+        {"a folder ending in a backslash gets no second one",
+         WithFolderAndList("C:\\", "C:\\Mozilla\\Firefox\\profiles.ini", defaultInProfile1), true,
+         "C:\\Mozilla\\Firefox\\sub/p1", "C:\\Mozilla\\Firefox\\profiles.ini", 2},
+        {"an empty folder gives a relative BrowserDataDir",
+         WithFolderAndList("", "Mozilla\\Firefox\\profiles.ini", defaultInProfile1), true,
+         "Mozilla\\Firefox\\sub/p1", "Mozilla\\Firefox\\profiles.ini", 2},
+        {"a forward slash at the folder's end is no separator",
+         WithFolderAndList("C:/Data/", "C:/Data/\\Mozilla\\Firefox\\profiles.ini", defaultInProfile1),
+         true, "C:/Data/\\Mozilla\\Firefox\\sub/p1", "C:/Data/\\Mozilla\\Firefox\\profiles.ini", 2},
+        {"the first of two defaults wins",
+         WithList(Ini({Profile(0, "p0"), Profile(1, "p1", "Default=1"), Profile(3, "p3", "Default=1")})),
+         true, "C:\\Data\\Mozilla\\Firefox\\p1", kDataList, 2},
+        {"Default=0 is passed over like a missing section",
+         WithList(Ini({Profile(0, "p0", "Default=0"), Profile(2, "p2", "Default=0"),
+                       Profile(4, "p4", "Default=1")})),
+         true, "C:\\Data\\Mozilla\\Firefox\\p4", kDataList, 5},
+        {"only Profile5 exists and is the default", WithList(Ini({Profile(5, "p5", "Default=1")})),
+         true, "C:\\Data\\Mozilla\\Firefox\\p5", kDataList, 6},
+        {"a default in Profile19 is the last one seen",
+         WithList(Ini({Profile(0, "p0"), Profile(19, "p19", "Default=1")})), true,
+         "C:\\Data\\Mozilla\\Firefox\\p19", kDataList, 20},
+        {"a default in Profile20 is not seen",
+         WithList(Ini({Profile(0, "p0"), Profile(20, "p20", "Default=1")})), true,
+         "C:\\Data\\Mozilla\\Firefox\\p0", kDataList, 20},
+        {"sections out of order", WithList(Ini({Profile(7, "p7", "Default=1"), Profile(0, "p0")})),
+         true, "C:\\Data\\Mozilla\\Firefox\\p7", kDataList, 8},
+        {"no default and no Profile0: no profile",
+         WithList(Ini({Profile(1, "p1"), Profile(2, "p2")})), false, "", kDataList, 20},
+        {"the chosen section has no Path: Profile0's is not tried",
+         WithList(Ini({Profile(0, "p0"), Profile(1, "", "Default=1")})), false, "", kDataList, 2},
+        {"the chosen section's Path is empty",
+         WithList(Ini({Profile(0, "p0"), "[Profile1]\r\nPath=\r\nDefault=1\r\n"})), false, "",
+         kDataList, 2},
+        {"a full path is still joined",
+         WithList(Ini({Profile(0, "D:\\Elsewhere\\p0", "Default=1")})), true,
+         "C:\\Data\\Mozilla\\Firefox\\D:\\Elsewhere\\p0", kDataList, 1},
+        {"a Path ending in a separator keeps it",
+         WithList(Ini({Profile(0, "Profiles\\p0\\", "Default=1")})), true,
+         "C:\\Data\\Mozilla\\Firefox\\Profiles\\p0\\", kDataList, 1},
+        {"no profiles.ini: 20 lookups, then Profile0's Path", Machine(), false, "", kDataList, 20},
+        {"an empty profiles.ini", WithList(""), false, "", kDataList, 20},
+        {"a binary profiles.ini", WithList(std::string("\x01\xff[\0]=\x7f\n\n[", 11)), false, "",
+         kDataList, 20},
+    };
+}
+
+TEST(DefaultProfile, ChoosesTheSectionAndJoinsItsPath) {
+    for (ProfileCase& c : ProfileCases()) {
+        SCOPED_TRACE(c.name);
+        standin::Install(std::move(c.machine));
+        const Answer answer = Resolve();
+        EXPECT_EQ(answer.found, c.found);
+        EXPECT_EQ(answer.folder, c.folder);
+        EXPECT_EQ(ProfileListNamed(), c.list);
+        EXPECT_EQ(standin::CallsOf("SHGetFolderPathA").size(), 1u);
+        EXPECT_EQ(standin::CallsOf("GetPrivateProfileIntA").size(),
+                  static_cast<std::size_t>(c.defaultLookups));
+        EXPECT_EQ(standin::CallsOf("GetPrivateProfileStringA").size(), 1u);
+        EXPECT_EQ(standin::Unreleased(), "");
+    }
+}
+
+TEST(DefaultProfile, LongTextsAreNeverCut) {
+    const std::string folder(259, 'f');
+    standin::Install(WithFolderAndList(folder, folder + "\\Mozilla\\Firefox\\profiles.ini",
+                                       Ini({Profile(0, std::string(300, 'x'), "Default=1")})));
+    const Answer answer = Resolve();
+    ASSERT_TRUE(answer.found);
+    // The folder whole, and the Path as the platform cut it to its 260-byte buffer.
+    EXPECT_EQ(answer.folder, folder + "\\Mozilla\\Firefox\\" + std::string(259, 'x'));
+}
+
+// The exact questions, in order: the shell once, the "Default" of each section up to the first
+// non-zero one, then one "Path".
+TEST(DefaultProfile, AsksTheShellThenTheProfileList) {
+    standin::Install(WithList(Ini({Profile(0, "p0"), Profile(2, "p2", "Default=1")})));
+    ASSERT_TRUE(Resolve().found);
+    const std::vector<std::string> expected = {
+        "GetSystemDirectoryA(260)",
+        "LoadLibraryA(C:\\WINDOWS\\system32\\shell32.dll) = module#1",
+        "GetProcAddress(module#1, SHGetFolderPathA) = SHGetFolderPathA",
+        "SHGetFolderPathA(owner null, 0x1a, token null, 0, 260 zeroed bytes) = 0x0",
+        "FreeLibrary(module#1)",
+        std::string("GetPrivateProfileIntA(Profile0, Default, 0, ") + kDataList + ") = 0",
+        std::string("GetPrivateProfileIntA(Profile1, Default, 0, ") + kDataList + ") = 0",
+        std::string("GetPrivateProfileIntA(Profile2, Default, 0, ") + kDataList + ") = 1",
+        std::string("GetPrivateProfileStringA(Profile2, Path, \"\", 260 zeroed bytes, ") +
+            kDataList + ") = 2",
+    };
+    EXPECT_EQ(standin::Calls(), expected);
+    EXPECT_EQ(standin::Unreleased(), "");
+}
+
+TEST(DefaultProfile, AnyNonZeroDefaultReadingCounts) {
+    for (const char* value : {"1", "2", "-1", "4294967295"}) {
+        SCOPED_TRACE(value);
+        standin::Install(WithList(
+            Ini({Profile(0, "p0"), Profile(1, "p1", (std::string("Default=") + value).c_str())})));
+        EXPECT_EQ(Resolve().folder, "C:\\Data\\Mozilla\\Firefox\\p1");
+    }
+}
+
+// Every way the shell's folder can't be had ends in no profile before the profile list is asked.
+TEST(DefaultProfile, NoFolderMeansNoProfileAndNoProfileCalls) {
+    const struct {
+        const char* name;
+        void (*bend)(Machine&);
+        const char* lastCall;
+    } cases[] = {
+        {"the shell gives a negative result",
+         [](Machine& m) { m.folderResult = standin::kShellFailure; }, "FreeLibrary"},
+        {"shell32 can't be loaded", [](Machine& m) { m.shellMissing = true; }, "LoadLibraryA"},
+        {"shell32 has no SHGetFolderPathA", [](Machine& m) { m.shellLacksFolderLookup = true; },
+         "FreeLibrary"},
+        {"the system folder can't be had", [](Machine& m) { m.systemDirectoryFails = true; },
+         "GetSystemDirectoryA"},
+        {"the system folder doesn't fit", [](Machine& m) { m.systemDirectory.assign(300, 's'); },
+         "GetSystemDirectoryA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine = WithList(Ini({Profile(0, "p0", "Default=1")}));
+        c.bend(machine);
+        standin::Install(std::move(machine));
+        EXPECT_FALSE(Resolve().found);
+        ASSERT_FALSE(standin::Calls().empty());
+        EXPECT_EQ(standin::Calls().back().rfind(c.lastCall, 0), 0u) << standin::Calls().back();
+        EXPECT_EQ(standin::Unreleased(), "");
+    }
+}
+
+// Only a negative result is a failure: S_FALSE (1) still delivers the folder.
+TEST(DefaultProfile, PositiveShellResultsCountAsSuccess) {
+    Machine machine = WithList(Ini({Profile(0, "p0", "Default=1")}));
+    machine.folderResult = 1;
+    standin::Install(std::move(machine));
+    EXPECT_EQ(Resolve().folder, "C:\\Data\\Mozilla\\Firefox\\p0");
+}
+
+// The joined texts come from the heap; whichever allocation fails, the answer is no and nothing
+// is left behind.
+TEST(DefaultProfile, MemoryThatCantBeHadMeansNoProfile) {
+    int allocations = 0;
+    {
+        standin::Install(WithList(Ini({Profile(0, "p0", "Default=1")})));
+        ASSERT_TRUE(Resolve().found);
+        allocations = static_cast<int>(standin::Allocations().size());
+    }
+    ASSERT_GT(allocations, 0);
+    for (int failing = 1; failing <= allocations; ++failing) {
+        SCOPED_TRACE("allocation " + std::to_string(failing) + " fails");
+        Machine machine = WithList(Ini({Profile(0, "p0", "Default=1")}));
+        machine.allocationFails = [failing](int number, SIZE_T) { return number == failing; };
+        standin::Install(std::move(machine));
+        EXPECT_FALSE(Resolve().found);
+        EXPECT_EQ(standin::Unreleased(), "");
+    }
+}
+
+}  // namespace

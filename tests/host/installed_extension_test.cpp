@@ -1,0 +1,350 @@
+#include "installed_extension.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "extension_identifier.h"
+#include "standin.h"
+
+namespace {
+
+using standin::Hive;
+using standin::Machine;
+
+constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
+constexpr char kId[] = "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}";
+// The profile's Path is written the way Firefox writes it, with a forward slash, and is joined
+// as it stands.
+constexpr char kCache[] = "C:\\Data\\Mozilla\\Firefox\\Profiles/k3x9p2qa.default\\extensions.cache";
+constexpr DWORD kLargestRead = 262143;
+
+// A cache line in Firefox's tab-separated form.
+std::string CacheLine(const std::string& id) {
+    return "app-profile\t" + id + "\trel%" + id + "\t1183650022000\t\n";
+}
+const std::string kOtherLine = CacheLine("{972ce4c6-7e08-4474-a285-3208198ce6fd}");
+
+// The default profile in place, with `cache` as its extensions.cache.
+Machine WithCache(const std::string& cache) {
+    Machine machine;
+    machine.File("C:\\Data\\Mozilla\\Firefox\\profiles.ini",
+                 "[General]\r\nStartWithLastProfile=1\r\n\r\n[Profile0]\r\nName=default\r\n"
+                 "IsRelative=1\r\nPath=Profiles/k3x9p2qa.default\r\nDefault=1\r\n");
+    machine.File(kCache, cache);
+    return machine;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The product key
+
+struct RegistryCase {
+    const char* name;
+    bool hasKey;
+    standin::RegistryValue id;  // under the product key in the machine hive, unless `idless`
+    bool idless;
+    bool installed;           // with a cache that does not name the extension
+    bool profileAsked;
+};
+
+TEST(InstalledExtension, ProductKeyAnswersFirst) {
+    const RegistryCase cases[] = {
+        {"a text", true, standin::Text("1.0"), false, true, false},
+        {"one character", true, standin::Text("x"), false, true, false},
+        {"a number 1 (first byte 01)", true, standin::Dword(1), false, true, false},
+        {"binary bytes", true, standin::Bytes("\x7f"), false, true, false},
+        {"an empty text", true, standin::Text(""), false, false, true},
+        {"a number 256 (first byte 00)", true, standin::Dword(256), false, false, true},
+        {"a text too large for 256 bytes", true, standin::Text(std::string(300, 'a')), false, false,
+         true},
+        {"255 characters: fits with its terminator", true, standin::Text(std::string(255, 'a')),
+         false, true, false},
+        {"the key without id", true, {}, true, false, true},
+        {"no key", false, {}, true, false, true},
+    };
+    for (const RegistryCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine = WithCache(kOtherLine);
+        if (c.hasKey) machine.Key(Hive::LocalMachine, kProductKey);
+        if (!c.idless) machine.Value(Hive::LocalMachine, kProductKey, "id", c.id);
+        standin::Install(std::move(machine));
+        EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        const auto& calls = standin::Calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls[0], std::string("RegOpenKeyExA(HKLM, ") + kProductKey + ", 0, 0x20019)" +
+                                (c.hasKey ? " = 0 key#1" : " = 2"));
+        if (c.hasKey) {
+            ASSERT_GE(calls.size(), 3u);
+            EXPECT_EQ(calls[1], "RegQueryValueExA(key#1, id, reserved null, type null, 256 zeroed bytes)" +
+                                    calls[1].substr(calls[1].rfind(" = ")));
+            EXPECT_EQ(calls[2], "RegCloseKey(key#1)");
+        }
+        // After a yes nothing else is looked at; otherwise the key is closed before the profile.
+        const std::size_t registryCalls = c.hasKey ? 3 : 1;
+        if (c.profileAsked) {
+            ASSERT_GT(calls.size(), registryCalls);
+            EXPECT_EQ(calls[registryCalls], "GetSystemDirectoryA(260)");
+        } else {
+            EXPECT_EQ(calls.size(), registryCalls);
+        }
+        EXPECT_EQ(!standin::CallsOf("SHGetFolderPathA").empty(), c.profileAsked);
+        EXPECT_EQ(standin::CallsOf("RegOpenKeyExA").size(), 1u);
+        EXPECT_EQ(standin::Unreleased(), "");
+    }
+}
+
+TEST(InstalledExtension, ProductKeyOfTheUserHiveIsNotLookedAt) {
+    Machine machine = WithCache(kOtherLine);
+    machine.Value(Hive::CurrentUser, kProductKey, "id", standin::Text("1.0"));
+    standin::Install(std::move(machine));
+    EXPECT_FALSE(ostrell::IsExtensionInstalled());
+    for (const std::string& call : standin::CallsOf("RegOpenKeyExA")) {
+        EXPECT_EQ(call.find("HKCU"), std::string::npos) << call;
+    }
+}
+
+TEST(InstalledExtension, RefusedProductKeyLetsTheCacheDecide) {
+    Machine machine = WithCache(CacheLine(kId));
+    machine.DenyKey(Hive::LocalMachine, kProductKey);
+    standin::Install(std::move(machine));
+    EXPECT_TRUE(ostrell::IsExtensionInstalled());
+    EXPECT_EQ(standin::Unreleased(), "");
+}
+
+// ---------------------------------------------------------------------------------------------
+// The cache's contents
+
+struct ContentCase {
+    const char* name;
+    std::string cache;
+    bool installed;
+};
+
+std::vector<ContentCase> ContentCases() {
+    const std::string id = kId;
+    std::string upper = id;
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return {
+        {"the extension's line among others", kOtherLine + CacheLine(id) + kOtherLine, true},
+        {"only other extensions", kOtherLine + kOtherLine, false},
+        {"the identifier alone", id, true},
+        {"the identifier as the last 38 bytes, no line end", kOtherLine + "app-profile\t" + id, true},
+        {"the identifier at the very start", id + "\tapp-profile\n", true},
+        {"inside a longer line", "xx" + id + "yy", true},
+        {"with CRLF line ends", "app-profile\t" + id + "\r\n", true},
+        {"in upper case", CacheLine(upper), false},
+        {"without its braces", CacheLine(id.substr(1, 36)), false},
+        {"without its closing brace at the end", kOtherLine + id.substr(0, 37), false},
+        {"after a zero byte", kOtherLine + std::string(1, '\0') + CacheLine(id), false},
+        {"before a zero byte", CacheLine(id) + std::string(1, '\0') + kOtherLine, true},
+        {"split over two lines", kOtherLine + id.substr(0, 20) + "\n" + id.substr(20) + "\n", false},
+        {"one character different", CacheLine(id.substr(0, 10) + "X" + id.substr(11)), false},
+        {"a brace before it", "{" + id, true},
+        {"near-matches, then the identifier",
+         [&] {
+             std::string text;
+             for (DWORD i = 0; i < 37; ++i) text += id.substr(0, i) + "}";
+             return text + id;
+         }(),
+         true},
+        {"one byte", "{", false},
+        {"only zero bytes", std::string(100, '\0'), false},
+    };
+}
+
+TEST(InstalledExtension, CacheIsSearchedAsText) {
+    for (const ContentCase& c : ContentCases()) {
+        SCOPED_TRACE(c.name);
+        standin::Install(WithCache(c.cache));
+        EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        EXPECT_EQ(standin::Unreleased(), "");
+    }
+}
+
+// The search on its own, over every position and size, against std::string::find on the text
+// up to the first zero byte.
+TEST(ExtensionIdentifier, AgreesWithAPlainSearch) {
+    const std::string id = kId;
+    std::vector<std::string> texts;
+    for (std::size_t at = 0; at <= 45; ++at) {
+        std::string text(84, 'a');
+        text.replace(at, id.size(), id);
+        texts.push_back(text);
+        text[at + 37] = '5';  // the byte with the smallest shift
+        texts.push_back(text);
+        std::string cut = text;
+        cut[at + 10] = '\0';
+        texts.push_back(cut);
+    }
+    texts.push_back(std::string(1000, '{'));
+    texts.push_back(std::string(1000, '}'));
+    texts.push_back(std::string(1000, '5'));
+    for (const std::string& text : texts) {
+        for (std::size_t size = 0; size <= text.size(); size += 7) {
+            const std::string prefix = text.substr(0, size);
+            const std::string upToZero = prefix.substr(0, prefix.find('\0'));
+            EXPECT_EQ(ostrell::ContainsExtensionIdentifier(prefix.data(), static_cast<DWORD>(size)),
+                      upToZero.find(id) != std::string::npos)
+                << "size " << size << " of " << text.substr(0, 90);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The file: how it is opened, sized, read and given back
+
+// The exact file calls on the main road, the buffer freed before the file is closed.
+TEST(InstalledExtension, ReadsTheCacheWholeWithOneCall) {
+    const std::string cache = kOtherLine + CacheLine(kId);
+    Machine machine = WithCache(cache);
+    std::vector<std::size_t> blocksHeld;  // before each call
+    machine.onEveryCall = [&] {
+        std::size_t held = 0;
+        for (const auto& allocation : standin::Allocations()) held += allocation.granted && !allocation.freed;
+        blocksHeld.push_back(held);
+    };
+    standin::Install(std::move(machine));
+    ASSERT_TRUE(ostrell::IsExtensionInstalled());
+    const std::string size = std::to_string(cache.size());
+    const std::vector<std::string> expected = {
+        std::string("CreateFileA(") + kCache +
+            ", 0x80000000, 0x1, security null, 3, 0x80, template null) = file#1",
+        "GetFileSize(file#1, high null) = " + size,
+        "ReadFile(file#1, " + std::to_string(cache.size() + 1) + " zeroed heap bytes, " + size +
+            ", counter 0, overlapped null) = TRUE, " + size + " read",
+        "CloseHandle(file#1)",
+    };
+    const auto& calls = standin::Calls();
+    ASSERT_GE(calls.size(), expected.size());
+    const std::vector<std::string> fileCalls(calls.end() - static_cast<long>(expected.size()), calls.end());
+    EXPECT_EQ(fileCalls, expected);
+    // Only the read buffer is as large as the file.
+    std::size_t large = 0;
+    for (const auto& allocation : standin::Allocations()) large += allocation.size > 1024;
+    EXPECT_LE(large, 1u);
+    EXPECT_EQ(standin::Allocations().back().size, cache.size() + 1);
+    // Before CloseHandle, the only block still held is none: the buffer went first.
+    ASSERT_EQ(blocksHeld.size(), calls.size());
+    EXPECT_EQ(blocksHeld.back(), blocksHeld[calls.size() - 2] - 1);
+    EXPECT_EQ(standin::Unreleased(), "");
+}
+
+struct FileCase {
+    const char* name;
+    void (*bend)(standin::FileState&);
+    bool installed;
+    bool read;  // ReadFile called
+};
+
+TEST(InstalledExtension, FileSizesAndReadsFollowTheLimits) {
+    const FileCase cases[] = {
+        {"an empty file is not read", [](standin::FileState& f) { f.bytes.clear(); }, false, false},
+        {"one byte is read", [](standin::FileState& f) { f.bytes = "{"; }, false, true},
+        {"262,143 bytes are read whole",
+         [](standin::FileState& f) { f.bytes = std::string(kLargestRead - 38, 'x') + kId; }, true,
+         true},
+        {"262,144 bytes are not read",
+         [](standin::FileState& f) { f.bytes = kId + std::string(kLargestRead + 1 - 38, 'x'); },
+         false, false},
+        {"a size that fails (0xFFFFFFFF) is not read",
+         [](standin::FileState& f) { f.sizeQueryFails = true; }, false, false},
+        {"a size beyond 4 GiB keeps its low word: 0 is not read",
+         [](standin::FileState& f) { f.reportedSize = 0; }, false, false},
+        {"a read that places nothing", [](standin::FileState& f) { f.readPlaces = 0; }, false, true},
+        {"a short read: what was placed is searched",
+         [](standin::FileState& f) {
+             f.bytes = CacheLine(kId) + kOtherLine;
+             f.readPlaces = 60;
+         },
+         true, true},
+        {"a short read that stops before the identifier",
+         [](standin::FileState& f) {
+             f.bytes = kOtherLine + CacheLine(kId);
+             f.readPlaces = 20;
+         },
+         false, true},
+        {"a read that reports failure but placed the bytes",
+         [](standin::FileState& f) { f.readReportsFailure = true; }, true, true},
+        {"a file grown after its size was taken: only the size is read",
+         [](standin::FileState& f) {
+             f.reportedSize = static_cast<long>(kOtherLine.size());
+             f.bytes = kOtherLine + CacheLine(kId);
+         },
+         false, true},
+    };
+    for (const FileCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine = WithCache(CacheLine(kId));
+        c.bend(machine.FileAt(kCache));
+        standin::Install(std::move(machine));
+        EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        EXPECT_EQ(standin::CallsOf("ReadFile").size(), c.read ? 1u : 0u);
+        EXPECT_EQ(standin::CallsOf("CloseHandle").size(), 1u);
+        // Nothing is allocated for a file that is not read.
+        if (!c.read) EXPECT_LE(standin::Allocations().size(), 3u);
+        EXPECT_EQ(standin::Unreleased(), "");
+    }
+}
+
+TEST(InstalledExtension, NoFileOrNoProfileMeansNo) {
+    const struct {
+        const char* name;
+        void (*bend)(Machine&);
+        bool opened;
+    } cases[] = {
+        {"held open for writing by another program",
+         [](Machine& m) {
+             m.FileAt(kCache).heldForWriting = true;
+         },
+         false},
+        {"no extensions.cache",
+         [](Machine& m) {
+             m.RemoveFile(kCache);
+         },
+         false},
+        {"no profiles.ini", [](Machine& m) { m.RemoveFile("C:\\Data\\Mozilla\\Firefox\\profiles.ini"); },
+         false},
+        {"no application-data folder", [](Machine& m) { m.folderResult = standin::kShellFailure; },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine = WithCache(CacheLine(kId));
+        c.bend(machine);
+        standin::Install(std::move(machine));
+        EXPECT_FALSE(ostrell::IsExtensionInstalled());
+        EXPECT_TRUE(standin::CallsOf("CloseHandle").empty());
+        EXPECT_EQ(standin::Unreleased(), "");
+    }
+}
+
+// "\extensions.cache" is appended whole, whatever the profile folder ends in.
+TEST(InstalledExtension, CacheNameIsAppendedAsItStands) {
+    Machine machine = WithCache("");
+    machine.File("C:\\Data\\Mozilla\\Firefox\\profiles.ini",
+                 "[Profile0]\r\nPath=Profiles\\p0\\\r\n");
+    machine.File("C:\\Data\\Mozilla\\Firefox\\Profiles\\p0\\\\extensions.cache", CacheLine(kId));
+    standin::Install(std::move(machine));
+    EXPECT_TRUE(ostrell::IsExtensionInstalled());
+}
+
+// Whichever allocation fails, the answer is no and everything taken is given back.
+TEST(InstalledExtension, MemoryThatCantBeHadMeansNo) {
+    int allocations = 0;
+    {
+        standin::Install(WithCache(CacheLine(kId)));
+        ASSERT_TRUE(ostrell::IsExtensionInstalled());
+        allocations = static_cast<int>(standin::Allocations().size());
+    }
+    for (int failing = 1; failing <= allocations; ++failing) {
+        SCOPED_TRACE("allocation " + std::to_string(failing) + " fails");
+        Machine machine = WithCache(CacheLine(kId));
+        machine.allocationFails = [failing](int number, SIZE_T) { return number == failing; };
+        standin::Install(std::move(machine));
+        EXPECT_FALSE(ostrell::IsExtensionInstalled());
+        EXPECT_EQ(standin::Unreleased(), "");
+    }
+}
+
+}  // namespace
