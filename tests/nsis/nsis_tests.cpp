@@ -200,7 +200,6 @@ struct Row {
     std::vector<const char*> decisions;
     bool installed;
     DWORD exitCode;
-    const char* pending;  // not null: why the row isn't run yet
 };
 
 constexpr char kInstalledFile[] = "ostrell-readme.txt";
@@ -211,22 +210,26 @@ constexpr char kSpacedTemp[] = "Documents and Settings\\user\\Local Settings\\Te
 
 const Row kRows[] = {
     {"no Firefox: installed", "none", nullptr, false, nullptr, "temp", "1", "0x00",
-     {"installed"}, true, 0, nullptr},
+     {"installed"}, true, 0},
     {"machine Firefox 2.0: installed without a warning", "ff20", "2.0", false, nullptr, "temp",
-     "0", "0x01", {"installed"}, true, 0, nullptr},
+     "0", "0x01", {"installed"}, true, 0},
     {"machine Firefox 1.0: warned, then installed", "ff10", "1.0", false, nullptr, "temp", "0",
-     "0x11", {"warned-too-old", "installed"}, true, 0, nullptr},
+     "0x11", {"warned-too-old", "installed"}, true, 0},
     {"Windows NT 4.0: refused, nothing installed", "nt40", nullptr, false, "nt40", "temp", "0",
-     "0x08", {"refused-unsupported"}, false, 2, nullptr},
+     "0x08", {"refused-unsupported"}, false, 2},
     // The system bit stands beside the Firefox bits: the refusal must still come first, and
     // alone.
     {"Windows NT 4.0 with Firefox 1.0: refused without the warning", "nt40ff10", "1.0", false,
-     "nt40", "temp", "0", "0x19", {"refused-unsupported"}, false, 2, nullptr},
+     "nt40", "temp", "0", "0x19", {"refused-unsupported"}, false, 2},
     {"temp folder with spaces, Firefox 2.0: installed", "spaces", "2.0", false, nullptr,
-     kSpacedTemp, "0", "0x01", {"installed"}, true, 0, nullptr},
+     kSpacedTemp, "0", "0x01", {"installed"}, true, 0},
     {"machine Firefox 1.0 with the extension: warned, then skipped", "ext", "1.0", true, nullptr,
-     "temp", "0", "0x13", {"warned-too-old", "skipped-extension-present"}, false, 0,
-     "enabled once the module reports ExtensionInstalled"},
+     "temp", "0", "0x13", {"warned-too-old", "skipped-extension-present"}, false, 0},
+    {"machine Firefox 2.0 with the extension: skipped without a warning", "ext20", "2.0", true,
+     nullptr, "temp", "0", "0x03", {"skipped-extension-present"}, false, 0},
+    // The extension is only asked about when Firefox is registered.
+    {"the extension's key without Firefox: installed", "extonly", nullptr, true, nullptr, "temp",
+     "1", "0x00", {"installed"}, true, 0},
 };
 
 bool ClearState(const std::string& appDefaults, std::string* error) {
@@ -417,10 +420,6 @@ int main(int argc, char** argv) {
     RunIncludeTests(report, includeTests, base);
     for (const Row& row : kRows) {
         report.NextRow();
-        if (row.pending != nullptr) {
-            report.Note(Format("[%d] %s: not run yet, %s", report.Row(), row.name, row.pending));
-            continue;
-        }
         RunRow(report, row, installer, base);
     }
     RemoveTree(base);
