@@ -14,7 +14,9 @@ struct Shifts {
 
 constexpr Shifts MakeShifts() {
     Shifts shifts{};
-    for (unsigned char& shift : shifts.by) shift = kExtensionIdentifierLength;
+    for (unsigned char& shift : shifts.by) {
+        shift = kExtensionIdentifierLength;
+    }
     for (DWORD i = 0; i < kLast; ++i) {
         shifts.by[static_cast<unsigned char>(kExtensionIdentifier[i])] =
             static_cast<unsigned char>(kLast - i);
@@ -49,7 +51,8 @@ bool ContainsExtensionIdentifier(const char* bytes, DWORD size) {
     DWORD at = 0;
     while (at <= lastStart) {
         const auto under = static_cast<unsigned char>(bytes[at + kLast]);
-        if (under == static_cast<unsigned char>(kExtensionIdentifier[kLast]) && MatchesAt(bytes + at)) {
+        if (under == static_cast<unsigned char>(kExtensionIdentifier[kLast]) &&
+            MatchesAt(bytes + at)) {
             return !HasZeroByte(bytes, at);
         }
         at += kShifts.by[under];

@@ -25,14 +25,14 @@ enum class Extension { None, ByProductKey, InCache };
 constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
 constexpr char kProfileList[] = "C:\\Data\\Mozilla\\Firefox\\profiles.ini";
 constexpr char kCache[] = "C:\\Data\\Mozilla\\Firefox\\Profiles/p0.default\\extensions.cache";
-constexpr char kCacheLine[] =
-    "app-profile\t{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}\trel%{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}"
-    "\t1183650022000\t\n";
+#define OSTRELL_ID "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}"
+constexpr char kCacheLine[] = "app-profile\t" OSTRELL_ID "\trel%" OSTRELL_ID "\t1183650022000\t\n";
 
 // The default profile is always in place; its cache names the extension only for InCache.
 Machine MachineWith(System system, Browser browser, Extension extension = Extension::None) {
     Machine machine;
-    machine.File(kProfileList, "[Profile0]\r\nIsRelative=1\r\nPath=Profiles/p0.default\r\nDefault=1\r\n");
+    machine.File(kProfileList,
+                 "[Profile0]\r\nIsRelative=1\r\nPath=Profiles/p0.default\r\nDefault=1\r\n");
     machine.File(kCache, extension == Extension::InCache ? kCacheLine : "app-global\t{x}\n");
     if (extension == Extension::ByProductKey) {
         machine.Value(Hive::LocalMachine, kProductKey, "id", standin::Text("1.0"));
@@ -84,21 +84,21 @@ constexpr VerdictCase kVerdictCases[] = {
     {"supported, recent browser, the product key", System::Supported, Browser::Recent,
      Extension::ByProductKey, 0x03, 0},
     {"supported, old browser", System::Supported, Browser::Old, Extension::None, 0x11, 0},
-    {"supported, old browser, extension", System::Supported, Browser::Old, Extension::InCache,
-     0x13, 0},
+    {"supported, old browser, extension", System::Supported, Browser::Old, Extension::InCache, 0x13,
+     0},
     {"supported, old browser of this user", System::Supported, Browser::InUserHiveOnly,
      Extension::None, 0x11, 0},
-    {"supported, old browser of this user, extension", System::Supported,
-     Browser::InUserHiveOnly, Extension::ByProductKey, 0x13, 0},
+    {"supported, old browser of this user, extension", System::Supported, Browser::InUserHiveOnly,
+     Extension::ByProductKey, 0x13, 0},
     {"unsupported, no browser", System::TooOld, Browser::None, Extension::None, 0x08, 0},
-    {"unsupported, no browser, extension", System::TooOld, Browser::None, Extension::InCache,
-     0x08, 0},
+    {"unsupported, no browser, extension", System::TooOld, Browser::None, Extension::InCache, 0x08,
+     0},
     {"unsupported, recent browser", System::TooOld, Browser::Recent, Extension::None, 0x09, 0},
-    {"unsupported, recent browser, extension", System::TooOld, Browser::Recent,
-     Extension::InCache, 0x0B, 0},
+    {"unsupported, recent browser, extension", System::TooOld, Browser::Recent, Extension::InCache,
+     0x0B, 0},
     {"unsupported, old browser", System::TooOld, Browser::Old, Extension::None, 0x19, 0},
-    {"unsupported, old browser, extension", System::TooOld, Browser::Old,
-     Extension::ByProductKey, 0x1B, 0},
+    {"unsupported, old browser, extension", System::TooOld, Browser::Old, Extension::ByProductKey,
+     0x1B, 0},
     {"version query fails, no browser", System::QueryFails, Browser::None, Extension::None, 0x08,
      0},
     {"version query fails, old browser, extension", System::QueryFails, Browser::Old,
@@ -116,7 +116,8 @@ TEST(CompatibilityCheck, FollowsTheVerdictTable) {
         EXPECT_EQ(standin::Unreleased(), "");
         // Only a registered browser leads to the product key, the shell and the cache.
         const bool asked = (c.flags & BrowserRegistered) != 0;
-        EXPECT_EQ(standin::CallsOf("LoadLibraryA").size(), asked && c.extension != Extension::ByProductKey ? 1u : 0u);
+        EXPECT_EQ(standin::CallsOf("LoadLibraryA").size(),
+                  asked && c.extension != Extension::ByProductKey ? 1u : 0u);
         const auto& opens = standin::CallsOf("RegOpenKeyExA");
         EXPECT_EQ(std::count_if(opens.begin(), opens.end(),
                                 [](const std::string& call) {

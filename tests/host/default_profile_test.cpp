@@ -24,7 +24,8 @@ std::string Profile(int index, const std::string& path, const char* defaultLine 
 
 std::string Ini(const std::vector<std::string>& sections) {
     std::string text = "[General]\r\nStartWithLastProfile=1\r\n\r\n";
-    for (const std::string& section : sections) text += section;
+    for (const std::string& section : sections)
+        text += section;
     return text;
 }
 
@@ -53,7 +54,8 @@ Answer Resolve() {
 std::string ProfileListNamed() {
     std::string named;
     std::vector<std::string> calls = standin::CallsOf("GetPrivateProfileIntA");
-    for (const std::string& call : standin::CallsOf("GetPrivateProfileStringA")) calls.push_back(call);
+    for (const std::string& call : standin::CallsOf("GetPrivateProfileStringA"))
+        calls.push_back(call);
     for (const std::string& call : calls) {
         // The file is the last argument: "..., FILE) = N".
         const std::string file = call.substr(0, call.rfind(") = "));
@@ -74,7 +76,8 @@ struct ProfileCase {
 };
 
 std::vector<ProfileCase> ProfileCases() {
-    const std::string defaultInProfile1 = Ini({Profile(0, "p0"), Profile(1, "sub/p1", "Default=1")});
+    const std::string defaultInProfile1 =
+        Ini({Profile(0, "p0"), Profile(1, "sub/p1", "Default=1")});
     return {
         {"the default in Profile1 beats Profile0", WithList(defaultInProfile1), true,
          "C:\\Data\\Mozilla\\Firefox\\sub/p1", kDataList, 2},
@@ -85,10 +88,12 @@ std::vector<ProfileCase> ProfileCases() {
          WithFolderAndList("", "Mozilla\\Firefox\\profiles.ini", defaultInProfile1), true,
          "Mozilla\\Firefox\\sub/p1", "Mozilla\\Firefox\\profiles.ini", 2},
         {"a forward slash at the folder's end is no separator",
-         WithFolderAndList("C:/Data/", "C:/Data/\\Mozilla\\Firefox\\profiles.ini", defaultInProfile1),
+         WithFolderAndList("C:/Data/", "C:/Data/\\Mozilla\\Firefox\\profiles.ini",
+                           defaultInProfile1),
          true, "C:/Data/\\Mozilla\\Firefox\\sub/p1", "C:/Data/\\Mozilla\\Firefox\\profiles.ini", 2},
         {"the first of two defaults wins",
-         WithList(Ini({Profile(0, "p0"), Profile(1, "p1", "Default=1"), Profile(3, "p3", "Default=1")})),
+         WithList(
+             Ini({Profile(0, "p0"), Profile(1, "p1", "Default=1"), Profile(3, "p3", "Default=1")})),
          true, "C:\\Data\\Mozilla\\Firefox\\p1", kDataList, 2},
         {"Default=0 is passed over like a missing section",
          WithList(Ini({Profile(0, "p0", "Default=0"), Profile(2, "p2", "Default=0"),

@@ -44,7 +44,7 @@ struct RegistryCase {
     bool hasKey;
     standin::RegistryValue id;  // under the product key in the machine hive, unless `idless`
     bool idless;
-    bool installed;           // with a cache that does not name the extension
+    bool installed;  // with a cache that does not name the extension
     bool profileAsked;
 };
 
@@ -76,8 +76,9 @@ TEST(InstalledExtension, ProductKeyAnswersFirst) {
                                 (c.hasKey ? " = 0 key#1" : " = 2"));
         if (c.hasKey) {
             ASSERT_GE(calls.size(), 3u);
-            EXPECT_EQ(calls[1], "RegQueryValueExA(key#1, id, reserved null, type null, 256 zeroed bytes)" +
-                                    calls[1].substr(calls[1].rfind(" = ")));
+            EXPECT_EQ(calls[1],
+                      "RegQueryValueExA(key#1, id, reserved null, type null, 256 zeroed bytes)" +
+                          calls[1].substr(calls[1].rfind(" = ")));
             EXPECT_EQ(calls[2], "RegCloseKey(key#1)");
         }
         // After a yes nothing else is looked at; otherwise the key is closed before the profile.
@@ -124,12 +125,14 @@ struct ContentCase {
 std::vector<ContentCase> ContentCases() {
     const std::string id = kId;
     std::string upper = id;
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return {
         {"the extension's line among others", kOtherLine + CacheLine(id) + kOtherLine, true},
         {"only other extensions", kOtherLine + kOtherLine, false},
         {"the identifier alone", id, true},
-        {"the identifier as the last 38 bytes, no line end", kOtherLine + "app-profile\t" + id, true},
+        {"the identifier as the last 38 bytes, no line end", kOtherLine + "app-profile\t" + id,
+         true},
         {"the identifier at the very start", id + "\tapp-profile\n", true},
         {"inside a longer line", "xx" + id + "yy", true},
         {"with CRLF line ends", "app-profile\t" + id + "\r\n", true},
@@ -138,13 +141,15 @@ std::vector<ContentCase> ContentCases() {
         {"without its closing brace at the end", kOtherLine + id.substr(0, 37), false},
         {"after a zero byte", kOtherLine + std::string(1, '\0') + CacheLine(id), false},
         {"before a zero byte", CacheLine(id) + std::string(1, '\0') + kOtherLine, true},
-        {"split over two lines", kOtherLine + id.substr(0, 20) + "\n" + id.substr(20) + "\n", false},
+        {"split over two lines", kOtherLine + id.substr(0, 20) + "\n" + id.substr(20) + "\n",
+         false},
         {"one character different", CacheLine(id.substr(0, 10) + "X" + id.substr(11)), false},
         {"a brace before it", "{" + id, true},
         {"near-matches, then the identifier",
          [&] {
              std::string text;
-             for (DWORD i = 0; i < 37; ++i) text += id.substr(0, i) + "}";
+             for (DWORD i = 0; i < 37; ++i)
+                 text += id.substr(0, i) + "}";
              return text + id;
          }(),
          true},
@@ -201,7 +206,8 @@ TEST(InstalledExtension, ReadsTheCacheWholeWithOneCall) {
     std::vector<std::size_t> blocksHeld;  // before each call
     machine.onEveryCall = [&] {
         std::size_t held = 0;
-        for (const auto& allocation : standin::Allocations()) held += allocation.granted && !allocation.freed;
+        for (const auto& allocation : standin::Allocations())
+            held += allocation.granted && !allocation.freed;
         blocksHeld.push_back(held);
     };
     standin::Install(std::move(machine));
@@ -217,11 +223,13 @@ TEST(InstalledExtension, ReadsTheCacheWholeWithOneCall) {
     };
     const auto& calls = standin::Calls();
     ASSERT_GE(calls.size(), expected.size());
-    const std::vector<std::string> fileCalls(calls.end() - static_cast<long>(expected.size()), calls.end());
+    const std::vector<std::string> fileCalls(calls.end() - static_cast<long>(expected.size()),
+                                             calls.end());
     EXPECT_EQ(fileCalls, expected);
     // Only the read buffer is as large as the file.
     std::size_t large = 0;
-    for (const auto& allocation : standin::Allocations()) large += allocation.size > 1024;
+    for (const auto& allocation : standin::Allocations())
+        large += allocation.size > 1024;
     EXPECT_LE(large, 1u);
     EXPECT_EQ(standin::Allocations().back().size, cache.size() + 1);
     // Before CloseHandle, the only block still held is none: the buffer went first.
@@ -251,7 +259,8 @@ TEST(InstalledExtension, FileSizesAndReadsFollowTheLimits) {
          [](standin::FileState& f) { f.sizeQueryFails = true; }, false, false},
         {"a size beyond 4 GiB keeps its low word: 0 is not read",
          [](standin::FileState& f) { f.reportedSize = 0; }, false, false},
-        {"a read that places nothing", [](standin::FileState& f) { f.readPlaces = 0; }, false, true},
+        {"a read that places nothing", [](standin::FileState& f) { f.readPlaces = 0; }, false,
+         true},
         {"a short read: what was placed is searched",
          [](standin::FileState& f) {
              f.bytes = CacheLine(kId) + kOtherLine;
@@ -294,17 +303,10 @@ TEST(InstalledExtension, NoFileOrNoProfileMeansNo) {
         bool opened;
     } cases[] = {
         {"held open for writing by another program",
-         [](Machine& m) {
-             m.FileAt(kCache).heldForWriting = true;
-         },
-         false},
-        {"no extensions.cache",
-         [](Machine& m) {
-             m.RemoveFile(kCache);
-         },
-         false},
-        {"no profiles.ini", [](Machine& m) { m.RemoveFile("C:\\Data\\Mozilla\\Firefox\\profiles.ini"); },
-         false},
+         [](Machine& m) { m.FileAt(kCache).heldForWriting = true; }, false},
+        {"no extensions.cache", [](Machine& m) { m.RemoveFile(kCache); }, false},
+        {"no profiles.ini",
+         [](Machine& m) { m.RemoveFile("C:\\Data\\Mozilla\\Firefox\\profiles.ini"); }, false},
         {"no application-data folder", [](Machine& m) { m.folderResult = standin::kShellFailure; },
          false},
     };

@@ -1,5 +1,7 @@
 #include "harness.h"
 
+#include <shlobj.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -122,20 +124,25 @@ bool DeleteKeyTree(HKEY hive, const std::string& path, std::string* error) {
     return true;
 }
 
-bool SetStringValue(HKEY hive, const std::string& path, const char* name, const char* text,
-                    std::string* error) {
+bool SetValue(HKEY hive, const std::string& path, const char* name, DWORD type,
+              const std::string& bytes, std::string* error) {
     HKEY key;
     LONG result =
         RegCreateKeyExA(hive, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (result == ERROR_SUCCESS) {
-        result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
-                                static_cast<DWORD>(std::strlen(text) + 1));
+        result = RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                                static_cast<DWORD>(bytes.size()));
         RegCloseKey(key);
     }
     if (result != ERROR_SUCCESS) {
         *error = Format("cannot write %s\\%s: %s", path.c_str(), name, ResultText(result).c_str());
     }
     return result == ERROR_SUCCESS;
+}
+
+bool SetStringValue(HKEY hive, const std::string& path, const char* name, const char* text,
+                    std::string* error) {
+    return SetValue(hive, path, name, REG_SZ, std::string(text, std::strlen(text) + 1), error);
 }
 
 bool ClearFirefox(std::string* error) {
@@ -147,6 +154,16 @@ bool MakeMachineFirefox(const char* version, std::string* error) {
     return ClearFirefox(error) &&
            (version == nullptr ||
             SetStringValue(HKEY_LOCAL_MACHINE, kFirefoxKey, kFirefoxValue, version, error));
+}
+
+bool SetProductId(HKEY hive, const char* text, std::string* error) {
+    return SetStringValue(hive, kProductKey, kProductValue, text, error);
+}
+
+bool ClearProduct(std::string* error) {
+    // The vendor's key goes with the product's, so nothing of either is left behind.
+    return DeleteKeyTree(HKEY_LOCAL_MACHINE, "Software\\Quenlow", error) &&
+           DeleteKeyTree(HKEY_CURRENT_USER, "Software\\Quenlow", error);
 }
 
 std::string AppDefaultsKey(const std::string& program) {
@@ -270,6 +287,145 @@ bool CopyInto(const std::string& from, const std::string& folder, const std::str
     if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
     *error = Format("cannot copy %s to %s (error %lu)", from.c_str(), to.c_str(), GetLastError());
     return false;
+}
+
+namespace {
+
+// Every folder on the way to `path`'s last component, from the top down.
+bool MakeParentFolders(const std::string& path, std::string* error) {
+    // Past "X:\" the first backslash ends a folder that may be missing.
+    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1)) {
+        const std::string folder = path.substr(0, at);
+        if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            *error = Format("cannot make %s (error %lu)", folder.c_str(), GetLastError());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error) {
+    if (!MakeParentFolders(path, error)) return false;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = Format("cannot make %s (error %lu)", path.c_str(), GetLastError());
+        return false;
+    }
+    DWORD written = 0;
+    const BOOL wrote = bytes.empty() || WriteFile(file, bytes.data(),
+                                                  static_cast<DWORD>(bytes.size()), &written,
+                                                  nullptr);
+    const DWORD lastError = GetLastError();
+    CloseHandle(file);
+    if (!wrote || (!bytes.empty() && written != bytes.size())) {
+        *error = Format("cannot write %s: %lu of %lu bytes (error %lu)", path.c_str(), written,
+                        static_cast<DWORD>(bytes.size()), lastError);
+        return false;
+    }
+    return true;
+}
+
+bool DeleteTree(const std::string& path, std::string* error) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD lastError = GetLastError();
+        if (lastError == ERROR_FILE_NOT_FOUND || lastError == ERROR_PATH_NOT_FOUND) return true;
+        *error = Format("cannot look at %s (error %lu)", path.c_str(), lastError);
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        if (DeleteFileA(path.c_str())) return true;
+        *error = Format("cannot delete %s (error %lu)", path.c_str(), GetLastError());
+        return false;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        bool deleted = true;
+        do {
+            const std::string name = found.cFileName;
+            if (name != "." && name != "..") deleted = DeleteTree(path + "\\" + name, error);
+        } while (deleted && FindNextFileA(search, &found));
+        FindClose(search);
+        if (!deleted) return false;
+    }
+    if (RemoveDirectoryA(path.c_str())) return true;
+    *error = Format("cannot delete the folder %s (error %lu)", path.c_str(), GetLastError());
+    return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Firefox's files for the current user
+
+std::string ApplicationDataFolder() {
+    char folder[MAX_PATH] = {};
+    if (FAILED(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {
+        return {};
+    }
+    return folder;
+}
+
+std::string MozillaFolder() {
+    std::string folder = ApplicationDataFolder();
+    if (folder.empty()) return folder;
+    if (folder.back() != '\\') folder += '\\';
+    return folder + "Mozilla";
+}
+
+std::string FirefoxDataFolder() {
+    const std::string mozilla = MozillaFolder();
+    return mozilla.empty() ? mozilla : mozilla + "\\Firefox";
+}
+
+std::string DefaultProfilesIni() {
+    return "[General]\n"
+           "StartWithLastProfile=1\n"
+           "\n"
+           "[Profile0]\n"
+           "Name=default\n"
+           "IsRelative=1\n"
+           "Path=Profiles/k3x9p2qa.default\n"
+           "Default=1\n";
+}
+
+std::string ExtensionCache(bool withOstrell, const char* lineEnd) {
+    const auto line = [lineEnd](const char* location, const std::string& id,
+                                const std::string& where) {
+        return std::string(location) + "\t" + id + "\t" + where + "\t1183650022000\t" + lineEnd;
+    };
+    const std::string global = "abs%C:\\Program Files\\Mozilla Firefox\\extensions\\";
+    const std::string theme = "{972ce4c6-7e08-4474-a285-3208198ce6fd}";
+    const std::string talkback = "talkback@mozilla.org";
+    const std::string other = "{d10d0bf8-f5b5-c8b4-a8b2-2b9879e08c5d}";
+    std::string text = line("app-global", theme, global + theme) +
+                       line("app-global", talkback, global + talkback);
+    if (withOstrell) text += line("app-profile", kExtensionId, std::string("rel%") + kExtensionId);
+    return text + line("app-profile", other, "rel%" + other);
+}
+
+bool WriteDefaultProfile(const std::string& cache, std::string* error) {
+    const std::string firefox = FirefoxDataFolder();
+    if (firefox.empty()) {
+        *error = "the shell has no application-data folder";
+        return false;
+    }
+    return WriteWholeFile(firefox + "\\profiles.ini", DefaultProfilesIni(), error) &&
+           WriteWholeFile(firefox + "\\" + kDefaultProfileCache, cache, error);
+}
+
+bool ClearFirefoxFiles(std::string* error) {
+    const std::string mozilla = MozillaFolder();
+    if (mozilla.empty()) {
+        *error = "the shell has no application-data folder";
+        return false;
+    }
+    if (!DeleteTree(mozilla + "\\Firefox", error)) return false;
+    // Another Mozilla program's folder would keep it; only an empty one goes.
+    RemoveDirectoryA(mozilla.c_str());
+    return true;
 }
 
 }  // namespace harness

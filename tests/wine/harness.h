@@ -1,6 +1,6 @@
 // What the Windows test programs run under Wine (tests/wine, tests/sdk, tests/nsis) share: the
-// report they print, paths and command lines, the Firefox keys, child processes and the
-// temporary folder.
+// report they print, paths and command lines, the Firefox keys and the product key, child
+// processes, the temporary folder and Firefox's files under the user's application-data folder.
 //
 // Every program prints a line a row, "ok    [n] name" or "FAIL  [n] name: why", "note  ..."
 // lines between them, and last "N passed, M failed". It exits 1 when a row failed or none
@@ -76,6 +76,10 @@ constexpr char kFirefoxValue[] = "CurrentVersion";
 // Deletes `path` and everything below it; a key that isn't there is fine.
 bool DeleteKeyTree(HKEY hive, const std::string& path, std::string* error);
 
+// Makes the key if it isn't there and writes the value with exactly `type` and `bytes`.
+bool SetValue(HKEY hive, const std::string& path, const char* name, DWORD type,
+              const std::string& bytes, std::string* error);
+
 bool SetStringValue(HKEY hive, const std::string& path, const char* name, const char* text,
                     std::string* error);
 
@@ -84,6 +88,16 @@ bool ClearFirefox(std::string* error);
 
 // Firefox registered in the machine hive alone, with `version` as a REG_SZ; null: no Firefox.
 bool MakeMachineFirefox(const char* version, std::string* error);
+
+// The product's own sign of an installed extension: "id" under this key in the machine hive.
+constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
+constexpr char kProductValue[] = "id";
+
+// The product key as an installer writes it: "id" as a REG_SZ in `hive`.
+bool SetProductId(HKEY hive, const char* text, std::string* error);
+
+// No "Software\Quenlow" in either hive.
+bool ClearProduct(std::string* error);
 
 // Wine's settings for one program alone (HKCU), by the program's file name: "Version" there is
 // the Windows version that program sees.
@@ -130,5 +144,42 @@ std::string MakeTempFolder(const std::string& name);
 
 bool CopyInto(const std::string& from, const std::string& folder, const std::string& name,
               std::string* error);
+
+// Writes exactly `bytes` to `path`, replacing what was there; missing folders on the way are made.
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error);
+
+// Deletes `path`, a file or a folder with everything in it; a path that isn't there is fine.
+bool DeleteTree(const std::string& path, std::string* error);
+
+// ---------------------------------------------------------------------------------------------
+// Firefox's files for the current user
+
+// The identifier Firefox lists the extension under in a profile's extensions.cache.
+constexpr char kExtensionId[] = "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}";
+
+// SHGetFolderPathA(CSIDL_APPDATA), as the shell gives it; empty when the call fails.
+std::string ApplicationDataFolder();
+
+// "<application data>\Mozilla" and "<application data>\Mozilla\Firefox"; empty when the shell
+// has no application-data folder.
+std::string MozillaFolder();
+std::string FirefoxDataFolder();
+
+// profiles.ini as Firefox writes it for a user with one profile, Profiles/k3x9p2qa.default,
+// which is the default; and where that profile's extensions.cache lies below FirefoxDataFolder().
+std::string DefaultProfilesIni();
+constexpr char kDefaultProfileCache[] = "Profiles\\k3x9p2qa.default\\extensions.cache";
+
+// An extensions.cache in Firefox's form, one tab-separated line an extension, each line ended by
+// `lineEnd`: a few extensions of Firefox's own, with the Ostrell extension among them or not.
+std::string ExtensionCache(bool withOstrell, const char* lineEnd = "\n");
+
+// The user's Firefox files: DefaultProfilesIni() and `cache` as the default profile's
+// extensions.cache.
+bool WriteDefaultProfile(const std::string& cache, std::string* error);
+
+// No Firefox folder below the application-data folder, and no Mozilla folder when nothing else
+// is in it.
+bool ClearFirefoxFiles(std::string* error);
 
 }  // namespace harness
