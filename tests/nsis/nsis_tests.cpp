@@ -193,6 +193,7 @@ struct Row {
     const char* tag;             // names the row's folder and the installer's copy
     const char* machineFirefox;  // HKLM CurrentVersion; null: no Firefox key at all
     bool extensionId;            // HKLM Software\Quenlow\Ostrell "id" holds a text
+    const char* cache;           // a default profile, its cache "with" or "without" the extension
     const char* wineVersion;     // Wine's Version for the installer's copy alone; null: default
     const char* tempFolder;      // below the row's folder: TEMP and TMP for the installer
     const char* result;
@@ -209,32 +210,38 @@ constexpr char kInstalledFile[] = "ostrell-readme.txt";
 constexpr char kSpacedTemp[] = "Documents and Settings\\user\\Local Settings\\Temp";
 
 const Row kRows[] = {
-    {"no Firefox: installed", "none", nullptr, false, nullptr, "temp", "1", "0x00",
+    {"no Firefox: installed", "none", nullptr, false, nullptr, nullptr, "temp", "1", "0x00",
      {"installed"}, true, 0},
-    {"machine Firefox 2.0: installed without a warning", "ff20", "2.0", false, nullptr, "temp",
-     "0", "0x01", {"installed"}, true, 0},
-    {"machine Firefox 1.0: warned, then installed", "ff10", "1.0", false, nullptr, "temp", "0",
-     "0x11", {"warned-too-old", "installed"}, true, 0},
-    {"Windows NT 4.0: refused, nothing installed", "nt40", nullptr, false, "nt40", "temp", "0",
-     "0x08", {"refused-unsupported"}, false, 2},
+    {"machine Firefox 2.0: installed without a warning", "ff20", "2.0", false, nullptr, nullptr,
+     "temp", "0", "0x01", {"installed"}, true, 0},
+    {"machine Firefox 1.0: warned, then installed", "ff10", "1.0", false, nullptr, nullptr,
+     "temp", "0", "0x11", {"warned-too-old", "installed"}, true, 0},
+    {"Windows NT 4.0: refused, nothing installed", "nt40", nullptr, false, nullptr, "nt40",
+     "temp", "0", "0x08", {"refused-unsupported"}, false, 2},
     // The system bit stands beside the Firefox bits: the refusal must still come first, and
     // alone.
     {"Windows NT 4.0 with Firefox 1.0: refused without the warning", "nt40ff10", "1.0", false,
-     "nt40", "temp", "0", "0x19", {"refused-unsupported"}, false, 2},
-    {"temp folder with spaces, Firefox 2.0: installed", "spaces", "2.0", false, nullptr,
+     nullptr, "nt40", "temp", "0", "0x19", {"refused-unsupported"}, false, 2},
+    {"temp folder with spaces, Firefox 2.0: installed", "spaces", "2.0", false, nullptr, nullptr,
      kSpacedTemp, "0", "0x01", {"installed"}, true, 0},
     {"machine Firefox 1.0 with the extension: warned, then skipped", "ext", "1.0", true, nullptr,
-     "temp", "0", "0x13", {"warned-too-old", "skipped-extension-present"}, false, 0},
+     nullptr, "temp", "0", "0x13", {"warned-too-old", "skipped-extension-present"}, false, 0},
     {"machine Firefox 2.0 with the extension: skipped without a warning", "ext20", "2.0", true,
-     nullptr, "temp", "0", "0x03", {"skipped-extension-present"}, false, 0},
+     nullptr, nullptr, "temp", "0", "0x03", {"skipped-extension-present"}, false, 0},
     // The extension is only asked about when Firefox is registered.
-    {"the extension's key without Firefox: installed", "extonly", nullptr, true, nullptr, "temp",
-     "1", "0x00", {"installed"}, true, 0},
+    {"the extension's key without Firefox: installed", "extonly", nullptr, true, "with", nullptr,
+     "temp", "1", "0x00", {"installed"}, true, 0},
+    {"Firefox 2.0, the extension in the default profile's cache: skipped", "cache", "2.0", false,
+     "with", nullptr, "temp", "0", "0x03", {"skipped-extension-present"}, false, 0},
+    {"Firefox 2.0, a default profile without the extension: installed", "nocache", "2.0", false,
+     "without", nullptr, "temp", "0", "0x01", {"installed"}, true, 0},
+    {"Windows NT 4.0, Firefox 2.0 and the extension in the cache: refused", "nt40cache", "2.0",
+     false, "with", "nt40", "temp", "0", "0x0B", {"refused-unsupported"}, false, 2},
 };
 
 bool ClearState(const std::string& appDefaults, std::string* error) {
     return ClearFirefox(error) && DeleteKeyTree(HKEY_LOCAL_MACHINE, kQuenlowKey, error) &&
-           DeleteKeyTree(HKEY_CURRENT_USER, appDefaults, error);
+           ClearFirefoxFiles(error) && DeleteKeyTree(HKEY_CURRENT_USER, appDefaults, error);
 }
 
 bool MakeState(const Row& row, const std::string& appDefaults, std::string* error) {
@@ -247,6 +254,10 @@ bool MakeState(const Row& row, const std::string& appDefaults, std::string* erro
     if (row.extensionId &&
         !SetStringValue(HKEY_LOCAL_MACHINE, kExtensionKey, "id", "ostrell@quenlow.example",
                         error)) {
+        return false;
+    }
+    if (row.cache != nullptr &&
+        !WriteDefaultProfile(ExtensionCache(std::string(row.cache) == "with"), error)) {
         return false;
     }
     return row.wineVersion == nullptr ||
