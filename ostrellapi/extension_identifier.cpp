@@ -6,25 +6,44 @@ namespace {
 
 constexpr DWORD kLast = kExtensionIdentifierLength - 1;
 
-// Horspool's shifts for the identifier, worked out by the compiler: how far the identifier may
-// move on when the byte under its last position is `b` and it did not match there.
-struct Shifts {
-    unsigned char by[256];
-};
-
-constexpr Shifts MakeShifts() {
-    Shifts shifts{};
-    for (unsigned char& shift : shifts.by) {
-        shift = kExtensionIdentifierLength;
-    }
-    for (DWORD i = 0; i < kLast; ++i) {
-        shifts.by[static_cast<unsigned char>(kExtensionIdentifier[i])] =
-            static_cast<unsigned char>(kLast - i);
-    }
-    return shifts;
+// The search looks at the pair of bytes that ends each place the identifier could be, and moves
+// on by where that pair last occurs in the identifier (Horspool's rule on pairs of bytes, which
+// skip further than single bytes: the cache is full of the hexadecimal digits the identifier is
+// made of, but few of their pairs). Pairs are told apart by a hash of one byte.
+constexpr unsigned PairHash(unsigned char before, unsigned char last) {
+    return (static_cast<unsigned>(last) - (static_cast<unsigned>(before) << 3)) & 0xFF;
 }
 
-constexpr Shifts kShifts = MakeShifts();
+constexpr unsigned PairEndingAt(DWORD at) {
+    return PairHash(static_cast<unsigned char>(kExtensionIdentifier[at - 1]),
+                    static_cast<unsigned char>(kExtensionIdentifier[at]));
+}
+
+struct PairTable {
+    // Where a pair with this hash last ends in the identifier (1 to kLast); 0 where none does.
+    unsigned char endsAt[256];
+    // How far to move on when the last pair matched but the identifier did not: to the next
+    // place where an earlier pair of the same hash would line up.
+    DWORD afterMismatch;
+};
+
+constexpr PairTable MakePairTable() {
+    PairTable table{};
+    for (DWORD at = 1; at < kLast; ++at) {
+        table.endsAt[PairEndingAt(at)] = static_cast<unsigned char>(at);
+    }
+    table.afterMismatch = kLast - table.endsAt[PairEndingAt(kLast)];
+    table.endsAt[PairEndingAt(kLast)] = static_cast<unsigned char>(kLast);
+    return table;
+}
+
+constexpr PairTable kPairs = MakePairTable();
+static_assert(kPairs.afterMismatch >= 1, "the search always moves on");
+
+// Where the pair of bytes that ends the place beginning at `start` last ends in the identifier.
+DWORD PairEndsAt(const unsigned char* text, DWORD start) {
+    return kPairs.endsAt[PairHash(text[start + kLast - 1], text[start + kLast])];
+}
 
 bool MatchesAt(const char* bytes) {
     for (DWORD i = 0; i < kExtensionIdentifierLength; ++i) {
@@ -47,15 +66,25 @@ bool ContainsExtensionIdentifier(const char* bytes, DWORD size) {
     // The bytes are searched whole, without first looking for the end of the text: a zero byte
     // is never part of the identifier, so the first place it is found counts exactly when no
     // zero byte comes before it, and any later place would have the same zero before it.
+    const auto* text = reinterpret_cast<const unsigned char*>(bytes);
     const DWORD lastStart = size - kExtensionIdentifierLength;
-    DWORD at = 0;
-    while (at <= lastStart) {
-        const auto under = static_cast<unsigned char>(bytes[at + kLast]);
-        if (under == static_cast<unsigned char>(kExtensionIdentifier[kLast]) &&
-            MatchesAt(bytes + at)) {
-            return !HasZeroByte(bytes, at);
+    DWORD start = 0;
+    while (start <= lastStart) {
+        DWORD endsAt = PairEndsAt(text, start);
+        // Most pairs are nowhere in the identifier, which can then only begin at the pair's
+        // last byte: the tight loop the search spends its time in.
+        while (endsAt == 0) {
+            start += kLast;
+            if (start > lastStart) return false;
+            endsAt = PairEndsAt(text, start);
         }
-        at += kShifts.by[under];
+        if (endsAt < kLast) {
+            start += kLast - endsAt;
+        } else if (MatchesAt(bytes + start)) {
+            return !HasZeroByte(bytes, start);
+        } else {
+            start += kPairs.afterMismatch;
+        }
     }
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -185,8 +186,25 @@ TEST(ExtensionIdentifier, AgreesWithAPlainSearch) {
     texts.push_back(std::string(1000, '{'));
     texts.push_back(std::string(1000, '}'));
     texts.push_back(std::string(1000, '5'));
+    // Random texts made of the identifier's own bytes and pieces of it, with the identifier
+    // itself now and then: the cases where the pairs the search skips by collide and repeat.
+    std::mt19937 random(20261222);
+    const std::string alphabet = "{}-0123456789abcdef\n\t";
+    for (int n = 0; n < 3000; ++n) {
+        std::string text;
+        const std::size_t length = random() % 300;
+        while (text.size() < length) {
+            switch (random() % 4) {
+            case 0: text += alphabet[random() % alphabet.size()]; break;
+            case 1: text += id.substr(random() % id.size(), random() % 12); break;
+            case 2: text += id.substr(0, random() % id.size()); break;
+            default: if (random() % 8 == 0) text += id; break;
+            }
+        }
+        texts.push_back(text);
+    }
     for (const std::string& text : texts) {
-        for (std::size_t size = 0; size <= text.size(); size += 7) {
+        for (std::size_t size = text.size() % 7; size <= text.size(); size += 7) {
             const std::string prefix = text.substr(0, size);
             const std::string upToZero = prefix.substr(0, prefix.find('\0'));
             EXPECT_EQ(ostrell::ContainsExtensionIdentifier(prefix.data(), static_cast<DWORD>(size)),
