@@ -7,12 +7,23 @@
 #include <set>
 #include <sstream>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define STANDIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define STANDIN_ASAN 1
+#endif
+#endif
+#if defined(STANDIN_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace standin {
 
 namespace {
 
-// The stand-in's whole state; tests run one at a time.
-// Bytes past each heap block, set to this value and checked when the block is freed.
+// Bytes past each heap block, set to this value and checked when the block is freed. Under
+// AddressSanitizer they are also poisoned, so a read past a block is caught where it happens.
 constexpr std::size_t kGuardSize = 16;
 constexpr unsigned char kGuardByte = 0xFD;
 // A block not asked to be zeroed holds this, so a module that relies on zeros shows.
@@ -27,6 +38,23 @@ struct Block {
     std::vector<unsigned char> storage;  // the block, then the guard
 };
 
+// Under AddressSanitizer, the guard after a block can't be touched until the stand-in frees it.
+void ShieldGuard(Block& block, std::size_t size, bool shielded) {
+#if defined(STANDIN_ASAN)
+    unsigned char* guard = block.storage.data() + size;
+    if (shielded) {
+        ASAN_POISON_MEMORY_REGION(guard, kGuardSize);
+    } else {
+        ASAN_UNPOISON_MEMORY_REGION(guard, kGuardSize);
+    }
+#else
+    (void)block;
+    (void)size;
+    (void)shielded;
+#endif
+}
+
+// The stand-in's whole state; tests run one at a time.
 struct World {
     Machine machine;
     std::vector<std::string> calls;
@@ -40,6 +68,9 @@ struct World {
     std::vector<Allocation> allocations;
     int misused = 0;
     int overruns = 0;
+    int callNumber = 0;       // platform calls begun, the heap's not counted
+    bool injecting = false;   // the call being answered is Machine::failingCall
+    std::string injectedCall;  // its log line
 };
 
 World& TheWorld() {
@@ -89,11 +120,20 @@ std::string KeyLabel(HKEY key) {
 
 void Log(std::string line) {
     World& world = TheWorld();
+    if (world.injecting) {
+        line += " [injected failure]";
+        world.injectedCall = line;
+    }
     world.calls.push_back(std::move(line));
 }
 
-void BeforeCall() {
-    if (TheWorld().machine.onEveryCall) TheWorld().machine.onEveryCall();
+// Every platform call but the heap's begins here, and logs exactly one line. True when this is
+// the call the machine makes fail.
+bool BeforeCall() {
+    World& world = TheWorld();
+    world.injecting = ++world.callNumber == world.machine.failingCall;
+    if (world.machine.onEveryCall) world.machine.onEveryCall();
+    return world.injecting;
 }
 
 bool IsString(DWORD type) { return type == kRegSz || type == kRegExpandSz; }
@@ -218,6 +258,8 @@ int OpenKeyCount() { return static_cast<int>(TheWorld().openKeys.size()); }
 
 int MisusedHandleCount() { return TheWorld().misused; }
 
+std::string InjectedFailure() { return TheWorld().injectedCall; }
+
 std::vector<std::string> CallsOf(const std::string& function) {
     std::vector<std::string> matching;
     for (const std::string& call : Calls()) {
@@ -235,7 +277,7 @@ extern "C" {
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
 
 BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     const standin::Machine& machine = TheWorld().machine;
     const bool sizeRight = info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXA);
     const bool restZero = standin::AllZero(reinterpret_cast<const char*>(info) + sizeof(DWORD),
@@ -244,6 +286,13 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
                  (restZero ? ", rest zero)" : ", rest not zero)"));
     // Like the oldest systems, which refuse a record they do not know.
     if (machine.versionQueryFails || !sizeRight) return FALSE;
+    if (injected) {
+        // The numbers of a supported system, for a caller that reads them anyway.
+        info->dwMajorVersion = 10;
+        info->dwMinorVersion = 0;
+        info->wServicePackMajor = 0;
+        return FALSE;
+    }
     info->dwMajorVersion = machine.major;
     info->dwMinorVersion = machine.minor;
     info->dwBuildNumber = machine.build;
@@ -257,7 +306,7 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
 }
 
 LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
     const std::string line = "RegOpenKeyExA(" + standin::KeyLabel(hive) + ", " + subKey + ", " +
                              std::to_string(options) + ", " + standin::Hex(access) + ")";
@@ -272,6 +321,7 @@ LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY*
     LONG status = ERROR_SUCCESS;
     if (found == world.machine.keys.end()) status = ERROR_FILE_NOT_FOUND;
     else if (found->second.denied) status = ERROR_ACCESS_DENIED;
+    if (injected) status = world.machine.injectedRegistryResult;
     if (status != ERROR_SUCCESS) {
         standin::Log(line + " = " + std::to_string(status));
         return status;
@@ -285,7 +335,7 @@ LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY*
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, BYTE* data,
                       DWORD* size) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
     std::string line = "RegQueryValueExA(" + standin::KeyLabel(key) + ", " + valueName +
                        (reserved ? ", reserved set" : ", reserved null") +
@@ -305,6 +355,21 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
     }
     const auto& values = world.machine.keys[open->second].values;
     const auto found = values.find(standin::Lower(valueName));
+    if (injected) {
+        const LONG status = world.machine.injectedRegistryResult;
+        if (found != values.end() && data != nullptr && size != nullptr) {
+            // The value's bytes, or with ERROR_MORE_DATA (and for a value too large) the digits
+            // of a recent version: a caller that uses the buffer after a failure shows.
+            const std::string& bytes = found->second.bytes;
+            if (status == ERROR_MORE_DATA || bytes.size() > *size) {
+                std::memset(data, '9', *size);
+            } else {
+                std::memcpy(data, bytes.data(), bytes.size());
+            }
+        }
+        standin::Log(line + " = " + std::to_string(status));
+        return status;
+    }
     if (found == values.end()) {
         standin::Log(line + " = 2");
         return ERROR_FILE_NOT_FOUND;
@@ -332,23 +397,23 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
 }
 
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     const standin::Machine& machine = TheWorld().machine;
     standin::Log("GetSystemDirectoryA(" + std::to_string(size) + ")");
     if (machine.systemDirectoryFails) return 0;
     const std::string& folder = machine.systemDirectory;
-    if (folder.size() + 1 > size) return static_cast<UINT>(folder.size() + 1);
+    if (folder.size() + 1 > size) return injected ? 0 : static_cast<UINT>(folder.size() + 1);
     std::memcpy(buffer, folder.c_str(), folder.size() + 1);
-    return static_cast<UINT>(folder.size());
+    return injected ? 0 : static_cast<UINT>(folder.size());
 }
 
 HMODULE LoadLibraryA(LPCSTR path) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
     const std::string line = std::string("LoadLibraryA(") + path + ")";
     const bool isSystemShell =
         standin::Lower(path) == standin::Lower(world.machine.systemDirectory + "\\shell32.dll");
-    if (!isSystemShell || world.machine.shellMissing) {
+    if (!isSystemShell || world.machine.shellMissing || injected) {
         standin::Log(line + " = null");
         return nullptr;
     }
@@ -362,7 +427,7 @@ HMODULE LoadLibraryA(LPCSTR path) {
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
     const std::string line =
         "GetProcAddress(" + standin::ModuleLabel(module) + ", " + name + ")";
@@ -371,7 +436,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
         standin::Log(line + " = null");
         return nullptr;
     }
-    if (std::strcmp(name, "SHGetFolderPathA") != 0 || world.machine.shellLacksFolderLookup) {
+    if (std::strcmp(name, "SHGetFolderPathA") != 0 || world.machine.shellLacksFolderLookup ||
+        injected) {
         standin::Log(line + " = null");
         return nullptr;
     }
@@ -380,7 +446,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 }
 
 BOOL FreeLibrary(HMODULE module) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
     standin::Log("FreeLibrary(" + standin::ModuleLabel(module) + ")");
     const auto loaded = world.loadedModules.find(reinterpret_cast<std::uintptr_t>(module));
@@ -389,31 +455,32 @@ BOOL FreeLibrary(HMODULE module) {
         return FALSE;
     }
     if (--loaded->second == 0) world.loadedModules.erase(loaded);
-    return TRUE;
+    return injected ? FALSE : TRUE;
 }
 
 // Not in platform.h: the module reaches it only through GetProcAddress.
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
+    const HRESULT result = injected ? world.machine.injectedShellResult : world.machine.folderResult;
     // The shell writes at most MAX_PATH bytes, so that is what the buffer must hold.
     const bool zeroed = standin::AllZero(path, MAX_PATH);
     standin::Log("SHGetFolderPathA(" + std::string(owner ? "owner set" : "owner null") + ", " +
                  standin::Hex(static_cast<unsigned long>(folder)) + ", " +
                  (token ? "token set" : "token null") + ", " + std::to_string(flags) + ", " +
                  (zeroed ? "260 zeroed bytes)" : "260 dirty bytes)") + " = " +
-                 standin::Hex(static_cast<unsigned long>(static_cast<DWORD>(world.machine.folderResult))));
+                 standin::Hex(static_cast<unsigned long>(static_cast<DWORD>(result))));
     if (world.machine.folderResult < 0) return world.machine.folderResult;
     const std::string text = world.machine.appDataFolder.substr(0, MAX_PATH - 1);
     std::memcpy(path, text.c_str(), text.size() + 1);
-    return world.machine.folderResult;
+    return result;
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR file) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     std::string value;
     UINT result = static_cast<UINT>(defaultValue);
-    if (standin::IniValue(file, section, key, &value) && !value.empty()) {
+    if (!injected && standin::IniValue(file, section, key, &value) && !value.empty()) {
         // Like the platform: an optional sign, then the decimal digits at the start; no digits
         // read 0.
         long number = 0;
@@ -433,14 +500,14 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer,
                                DWORD size, LPCSTR file) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     const bool zeroed = standin::AllZero(buffer, size);
     std::string value;
     if (!standin::IniValue(file, section, key, &value)) value = defaultText;
     // Cut to fit, terminator included.
     if (size != 0 && value.size() > size - 1) value.resize(size - 1);
     if (size != 0) std::memcpy(buffer, value.c_str(), value.size() + 1);
-    const auto copied = static_cast<DWORD>(value.size());
+    const DWORD copied = injected ? 0 : static_cast<DWORD>(value.size());
     standin::Log(std::string("GetPrivateProfileStringA(") + section + ", " + key + ", \"" +
                  defaultText + "\", " + std::to_string(size) +
                  (zeroed ? " zeroed bytes, " : " dirty bytes, ") + file + ") = " +
@@ -450,14 +517,14 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
 
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD sharing, SECURITY_ATTRIBUTES* security,
                    DWORD disposition, DWORD attributes, HANDLE templateFile) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
     std::string line = std::string("CreateFileA(") + path + ", " + standin::Hex(access) + ", " +
                        standin::Hex(sharing) + (security ? ", security set, " : ", security null, ") +
                        std::to_string(disposition) + ", " + standin::Hex(attributes) +
                        (templateFile ? ", template set)" : ", template null)");
     const auto found = world.machine.files.find(standin::Lower(path));
-    if (found == world.machine.files.end() || found->second.heldForWriting) {
+    if (found == world.machine.files.end() || found->second.heldForWriting || injected) {
         standin::Log(line + " = INVALID_HANDLE_VALUE");
         return INVALID_HANDLE_VALUE;
     }
@@ -469,7 +536,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD sharing, SECURITY_ATTRIBUTES
 }
 
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
     std::string line = "GetFileSize(" + standin::FileLabel(file) +
                        (sizeHigh ? ", high asked)" : ", high null)");
@@ -482,14 +549,14 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
     const standin::FileState& state = world.machine.files[open->second];
     DWORD size = static_cast<DWORD>(state.bytes.size());
     if (state.reportedSize >= 0) size = static_cast<DWORD>(state.reportedSize);
-    if (state.sizeQueryFails) size = 0xFFFFFFFFu;
+    if (state.sizeQueryFails || injected) size = 0xFFFFFFFFu;
     if (sizeHigh != nullptr) *sizeHigh = 0;
     standin::Log(line + " = " + std::to_string(size));
     return size;
 }
 
 BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, OVERLAPPED* overlapped) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
     const std::size_t room = standin::RoomInBlock(buffer);
     const bool zeroed = standin::AllZero(buffer, std::min<std::size_t>(room, toRead));
@@ -510,21 +577,23 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, OVERLAPPED*
     std::size_t placed = std::min<std::size_t>(toRead, state.bytes.size());
     if (state.readPlaces >= 0) placed = std::min<std::size_t>(placed, static_cast<std::size_t>(state.readPlaces));
     std::memcpy(buffer, state.bytes.data(), placed);
+    // An injected failure places the bytes too, but counts none read.
+    if (injected) placed = 0;
     *read = static_cast<DWORD>(placed);
-    const BOOL result = state.readReportsFailure ? FALSE : TRUE;
+    const BOOL result = state.readReportsFailure || injected ? FALSE : TRUE;
     standin::Log(line + (result ? " = TRUE, " : " = FALSE, ") + std::to_string(placed) + " read");
     return result;
 }
 
 BOOL CloseHandle(HANDLE handle) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
     standin::Log("CloseHandle(" + standin::FileLabel(handle) + ")");
     if (world.openFiles.erase(reinterpret_cast<std::uintptr_t>(handle)) == 0) {
         ++world.misused;
         return FALSE;
     }
-    return TRUE;
+    return injected ? FALSE : TRUE;
 }
 
 HANDLE GetProcessHeap() { return reinterpret_cast<HANDLE>(standin::kProcessHeap); }
@@ -542,7 +611,8 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
     block.storage.insert(block.storage.end(), standin::kGuardSize, standin::kGuardByte);
     void* start = block.storage.data();
     world.allocations[number].granted = true;
-    world.blocks.emplace(start, std::move(block));
+    standin::Block& kept = world.blocks.emplace(start, std::move(block)).first->second;
+    standin::ShieldGuard(kept, size, true);
     return start;
 }
 
@@ -556,6 +626,7 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
     }
     const std::vector<unsigned char>& storage = found->second.storage;
     const std::size_t size = world.allocations[found->second.number].size;
+    standin::ShieldGuard(found->second, size, false);
     if (!std::all_of(storage.begin() + static_cast<std::ptrdiff_t>(size), storage.end(),
                      [](unsigned char b) { return b == standin::kGuardByte; })) {
         ++world.overruns;
@@ -566,14 +637,14 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
 }
 
 LONG RegCloseKey(HKEY key) {
-    standin::BeforeCall();
+    const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
     standin::Log("RegCloseKey(" + standin::KeyLabel(key) + ")");
     if (world.openKeys.erase(reinterpret_cast<std::uintptr_t>(key)) == 0) {
         ++world.misused;
         return 6;
     }
-    return ERROR_SUCCESS;
+    return injected ? 6 : ERROR_SUCCESS;
 }
 
 }  // extern "C"

@@ -85,6 +85,29 @@ struct Machine {
     // Called before every platform call is answered; tests use it to look at the world while
     // the module is still working.
     std::function<void()> onEveryCall;
+
+    // Fault injection: the platform call numbered `failingCall` (from 1, every call the log
+    // shows, in order; the heap's are not among them, allocationFails covers those) gives its
+    // failure value instead of its answer, whatever the machine holds; 0 makes none fail.
+    //   RegOpenKeyExA, RegQueryValueExA   injectedRegistryResult; no key is opened
+    //   GetVersionExA                     FALSE
+    //   GetSystemDirectoryA               0
+    //   LoadLibraryA, GetProcAddress      null; no module is loaded
+    //   SHGetFolderPathA                  injectedShellResult
+    //   GetPrivateProfileIntA             the default it was given (0 is "missing")
+    //   GetPrivateProfileStringA          0 characters
+    //   CreateFileA                       INVALID_HANDLE_VALUE; no file is opened
+    //   GetFileSize                       0xFFFFFFFF
+    //   ReadFile                          FALSE with 0 bytes read
+    //   RegCloseKey, CloseHandle, FreeLibrary   6 (ERROR_INVALID_HANDLE) or FALSE
+    // Out-buffers are filled as a success would fill them (the version record with a supported
+    // system's numbers, the value query with ERROR_MORE_DATA with digits, ReadFile's buffer with
+    // the file), so a caller that looks past the result shows. A failing release still releases:
+    // on Windows a close fails only for a handle that is no longer valid, so there is nothing
+    // left to give back, and closing again counts as misuse.
+    int failingCall = 0;
+    LONG injectedRegistryResult = ERROR_FILE_NOT_FOUND;
+    HRESULT injectedShellResult = kShellFailure;
 };
 
 // Makes `machine` the one the platform calls read; clears the log and the open keys.
@@ -116,5 +139,9 @@ const std::vector<Allocation>& Allocations();
 
 // The lines of the log that start with `function`.
 std::vector<std::string> CallsOf(const std::string& function);
+
+// The log line of the call that Machine::failingCall made fail, marked " [injected failure]";
+// "" when the module made fewer calls.
+std::string InjectedFailure();
 
 }  // namespace standin

@@ -1,0 +1,383 @@
+// Every platform call the export makes, and every allocation, made to fail in turn, over machines
+// that cover every row of the verdict table and each probe's main ways. Whatever fails, the export
+// returns normally with a well-formed answer, the answer its failure rules give for that failure,
+// and nothing it took is left behind.
+#include "ostrellapi.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "standin.h"
+
+namespace {
+
+using standin::Hive;
+using standin::Machine;
+
+enum class System { Supported, TooOld, QueryRefused };
+enum class Firefox { None, KeyWithoutValue, Recent, Old };
+enum class ProductKey { None, Empty, Yes };
+enum class Profile { NoList, Profile0, Profile19 };
+enum class Cache { Missing, WithoutId, WithId, LargestWithoutId, LargestWithId };
+// The texts the extension probe joins start with room for 255 characters; these lengths make
+// each of them grow at a different append, so that an allocation fails there too.
+enum class Texts {
+    Short,
+    LongSystemFolder,     // 250 characters: the shell's path grows
+    FullAppDataFolder,    // 255 characters: the backslash after it grows the profile list path
+    LongAppDataFolder,    // 239 characters: "\profiles.ini" and the profile folder's "\" grow
+    LongProfilePath,      // a Path of 240 characters: the profile folder grows
+    NearlyFullProfilePath,  // a Path of 225 characters: the cache path grows
+};
+
+struct State {
+    const char* name;
+    System system;
+    Firefox machineHive;
+    Firefox userHive;
+    ProductKey product;
+    Profile profile;  // where profiles.ini puts the default
+    Cache cache;      // the default profile's extensions.cache
+    CompatibilityFlags flags;  // the answer when nothing fails
+    Texts texts = Texts::Short;
+};
+
+constexpr State kStates[] = {
+    // Every row of the verdict table.
+    {"supported, no browser", System::Supported, Firefox::None, Firefox::None, ProductKey::Yes,
+     Profile::Profile0, Cache::WithId, 0x00},
+    {"supported, recent browser (the typical path)", System::Supported, Firefox::Recent,
+     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01},
+    {"supported, recent browser, extension in the cache", System::Supported, Firefox::Recent,
+     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithId, 0x03},
+    {"supported, old browser", System::Supported, Firefox::Old, Firefox::None, ProductKey::None,
+     Profile::Profile0, Cache::WithoutId, 0x11},
+    {"supported, old browser, extension by product key", System::Supported, Firefox::Old,
+     Firefox::None, ProductKey::Yes, Profile::Profile0, Cache::WithoutId, 0x13},
+    {"unsupported, no browser", System::TooOld, Firefox::None, Firefox::None, ProductKey::None,
+     Profile::Profile0, Cache::WithId, 0x08},
+    {"unsupported, recent browser", System::TooOld, Firefox::Recent, Firefox::None,
+     ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x09},
+    {"unsupported, recent browser, extension by product key", System::TooOld, Firefox::Recent,
+     Firefox::None, ProductKey::Yes, Profile::Profile0, Cache::WithoutId, 0x0B},
+    {"unsupported, old browser", System::TooOld, Firefox::Old, Firefox::None, ProductKey::None,
+     Profile::Profile0, Cache::WithoutId, 0x19},
+    {"unsupported, old browser, extension in the cache", System::TooOld, Firefox::Old,
+     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithId, 0x1B},
+    {"version query refused, this user's old browser, extension in the cache",
+     System::QueryRefused, Firefox::None, Firefox::Old, ProductKey::None, Profile::Profile0,
+     Cache::WithId, 0x1B},
+
+    // The registration probe's ways.
+    {"machine hive recent, user hive old", System::Supported, Firefox::Recent, Firefox::Old,
+     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03},
+    {"machine hive old, user hive recent", System::Supported, Firefox::Old, Firefox::Recent,
+     ProductKey::Yes, Profile::Profile0, Cache::WithoutId, 0x13},
+    {"machine key without its value, user hive old", System::Supported, Firefox::KeyWithoutValue,
+     Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x11},
+    {"user hive alone, recent", System::Supported, Firefox::None, Firefox::Recent,
+     ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01},
+
+    // The extension probe's ways.
+    {"product key and cache both name the extension", System::Supported, Firefox::Recent,
+     Firefox::None, ProductKey::Yes, Profile::Profile0, Cache::WithId, 0x03},
+    {"empty product key, the cache names the extension", System::Supported, Firefox::Recent,
+     Firefox::None, ProductKey::Empty, Profile::Profile0, Cache::WithId, 0x03},
+    {"empty product key, the cache does not", System::Supported, Firefox::Recent, Firefox::None,
+     ProductKey::Empty, Profile::Profile0, Cache::WithoutId, 0x01},
+    {"no profiles.ini", System::Supported, Firefox::Recent, Firefox::None, ProductKey::None,
+     Profile::NoList, Cache::WithId, 0x01},
+    {"default in Profile19, the cache names the extension", System::Supported, Firefox::Recent,
+     Firefox::None, ProductKey::None, Profile::Profile19, Cache::WithId, 0x03},
+    {"default in Profile19, the cache does not", System::Supported, Firefox::Old, Firefox::None,
+     ProductKey::None, Profile::Profile19, Cache::WithoutId, 0x11},
+    {"no cache file", System::Supported, Firefox::Recent, Firefox::None, ProductKey::None,
+     Profile::Profile0, Cache::Missing, 0x01},
+    {"262,143-byte cache without the identifier", System::Supported, Firefox::Recent,
+     Firefox::None, ProductKey::None, Profile::Profile0, Cache::LargestWithoutId, 0x01},
+    {"262,143-byte cache ending in the identifier", System::Supported, Firefox::Recent,
+     Firefox::None, ProductKey::None, Profile::Profile0, Cache::LargestWithId, 0x03},
+
+    // Texts that outgrow their first allocation.
+    {"a 250-character system folder", System::Supported, Firefox::Recent, Firefox::None,
+     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::LongSystemFolder},
+    {"a 255-character application-data folder", System::Supported, Firefox::Recent,
+     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithId, 0x03,
+     Texts::FullAppDataFolder},
+    {"a 239-character application-data folder", System::Supported, Firefox::Recent,
+     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithId, 0x03,
+     Texts::LongAppDataFolder},
+    {"a 240-character profile Path", System::Supported, Firefox::Recent, Firefox::None,
+     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::LongProfilePath},
+    {"a 225-character profile Path", System::Supported, Firefox::Recent, Firefox::None,
+     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::NearlyFullProfilePath},
+};
+
+constexpr char kBrowserKey[] = "Software\\Mozilla\\Mozilla Firefox";
+constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
+constexpr char kId[] = "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}";
+constexpr char kOtherId[] = "{972ce4c6-7e08-4474-a285-3208198ce6fd}";
+constexpr std::size_t kLargestCache = 262143;
+
+std::string CacheLine(const std::string& id) {
+    return "app-profile\t" + id + "\trel%" + id + "\t1183650022000\t\n";
+}
+
+std::string CacheBytes(Cache cache) {
+    switch (cache) {
+    case Cache::WithoutId:
+        return CacheLine(kOtherId);
+    case Cache::WithId:
+        return CacheLine(kOtherId) + CacheLine(kId);
+    case Cache::LargestWithoutId:
+    case Cache::LargestWithId: {
+        // Other extensions' lines, then 38 last bytes: the identifier or another one.
+        std::string bytes;
+        while (bytes.size() < kLargestCache) bytes += CacheLine(kOtherId);
+        bytes.resize(kLargestCache - 38);
+        bytes += cache == Cache::LargestWithId ? kId : kOtherId;
+        return bytes;
+    }
+    case Cache::Missing:
+        break;
+    }
+    return "";
+}
+
+void AddBrowser(Machine& machine, Hive hive, Firefox firefox) {
+    if (firefox == Firefox::KeyWithoutValue) machine.Key(hive, kBrowserKey);
+    if (firefox == Firefox::Recent) {
+        machine.Value(hive, kBrowserKey, "CurrentVersion", standin::Text("2.0.0.4 (en-US)"));
+    }
+    if (firefox == Firefox::Old) {
+        machine.Value(hive, kBrowserKey, "CurrentVersion", standin::Text("1.0.7"));
+    }
+}
+
+// A folder of `length` characters on drive C.
+std::string FolderOf(std::size_t length) { return "C:\\" + std::string(length - 3, 'f'); }
+
+Machine MachineFor(const State& state) {
+    Machine machine;
+    if (state.texts == Texts::LongSystemFolder) machine.systemDirectory = FolderOf(250);
+    if (state.texts == Texts::FullAppDataFolder) machine.appDataFolder = FolderOf(255);
+    if (state.texts == Texts::LongAppDataFolder) machine.appDataFolder = FolderOf(239);
+    std::string path = "Profiles/default";
+    if (state.texts == Texts::LongProfilePath) path = "Profiles/" + std::string(231, 'p');
+    if (state.texts == Texts::NearlyFullProfilePath) path = "Profiles/" + std::string(216, 'p');
+    const std::string browserData = machine.appDataFolder + "\\Mozilla\\Firefox";
+
+    machine.minor = state.system == System::TooOld ? 0 : 1;
+    machine.servicePackMajor = 2;
+    machine.versionQueryFails = state.system == System::QueryRefused;
+    AddBrowser(machine, Hive::LocalMachine, state.machineHive);
+    AddBrowser(machine, Hive::CurrentUser, state.userHive);
+    if (state.product != ProductKey::None) {
+        machine.Value(Hive::LocalMachine, kProductKey, "id",
+                      standin::Text(state.product == ProductKey::Yes ? "1.0" : ""));
+    }
+    // With the default in Profile19, the list's Profile0 names a profile without a cache.
+    if (state.profile == Profile::Profile0) {
+        machine.File(browserData + "\\profiles.ini",
+                     "[General]\r\nStartWithLastProfile=1\r\n\r\n[Profile0]\r\nName=default\r\n"
+                     "IsRelative=1\r\nPath=" + path + "\r\nDefault=1\r\n");
+    }
+    if (state.profile == Profile::Profile19) {
+        machine.File(browserData + "\\profiles.ini",
+                     "[Profile0]\r\nName=old\r\nIsRelative=1\r\nPath=Profiles/old\r\n\r\n"
+                     "[Profile19]\r\nName=default\r\nIsRelative=1\r\nPath=" + path +
+                         "\r\nDefault=1\r\n");
+    }
+    if (state.cache != Cache::Missing) {
+        machine.File(browserData + "\\" + path + "\\extensions.cache", CacheBytes(state.cache));
+    }
+    return machine;
+}
+
+// What the call that fails was asking about, told from the clean run's log.
+enum class Question {
+    System,
+    MachineHiveBrowser,
+    UserHiveBrowser,
+    ProductKey,
+    DefaultFound,   // the Default lookup that found the default section
+    DefaultPassed,  // a Default lookup that read 0
+    ProfileOrCache,  // the shell, profiles.ini's Path, the cache file
+    Release,        // RegCloseKey, FreeLibrary, CloseHandle
+};
+
+bool IsCallOf(const std::string& line, const char* function) {
+    return line.rfind(std::string(function) + "(", 0) == 0;
+}
+
+bool IsRelease(const std::string& call) {
+    return IsCallOf(call, "RegCloseKey") || IsCallOf(call, "FreeLibrary") ||
+           IsCallOf(call, "CloseHandle");
+}
+
+Question AskedBy(const std::vector<std::string>& calls, std::size_t index) {
+    const std::string& call = calls[index];
+    if (IsCallOf(call, "GetVersionExA")) return Question::System;
+    if (IsRelease(call)) return Question::Release;
+    if (IsCallOf(call, "RegOpenKeyExA") || IsCallOf(call, "RegQueryValueExA")) {
+        // A query is about the key opened last.
+        std::size_t open = index;
+        while (!IsCallOf(calls[open], "RegOpenKeyExA")) --open;
+        if (calls[open].find(kProductKey) != std::string::npos) return Question::ProductKey;
+        return calls[open].rfind("RegOpenKeyExA(HKLM,", 0) == 0 ? Question::MachineHiveBrowser
+                                                                 : Question::UserHiveBrowser;
+    }
+    if (IsCallOf(call, "GetPrivateProfileIntA")) {
+        const bool readZero = call.size() >= 4 && call.compare(call.size() - 4, 4, " = 0") == 0;
+        return readZero ? Question::DefaultPassed : Question::DefaultFound;
+    }
+    return Question::ProfileOrCache;
+}
+
+CompatibilityFlags Registration(Firefox firefox) {
+    if (firefox == Firefox::Recent) return BrowserRegistered;
+    if (firefox == Firefox::Old) return BrowserRegistered | BrowserTooOld;
+    return 0;
+}
+
+bool CacheNamesExtension(const State& state) {
+    return state.profile != Profile::NoList &&
+           (state.cache == Cache::WithId || state.cache == Cache::LargestWithId);
+}
+
+// The answer when the call asking `failed` fails, from the answer without failures: the failure
+// reads as "not there" for that one question, and every other finding stands.
+CompatibilityFlags ExpectedAnswer(const State& state, Question failed, CompatibilityFlags clean) {
+    const CompatibilityFlags withoutExtension = clean & ~CompatibilityFlags{ExtensionInstalled};
+    switch (failed) {
+    case Question::System:
+        return clean | SystemUnsupported;
+    case Question::MachineHiveBrowser:
+        if (Registration(state.machineHive) == 0) return clean;
+        // The user's hive decides; the extension question, when it is asked, goes as before.
+        return (clean & SystemUnsupported) | Registration(state.userHive) |
+               (Registration(state.userHive) != 0 ? clean & ExtensionInstalled : 0);
+    case Question::UserHiveBrowser:
+        // Asked only when the machine hive had nothing: no registration at all.
+        return clean & SystemUnsupported;
+    case Question::ProductKey:
+        if (state.product != ProductKey::Yes) return clean;
+        return withoutExtension | (CacheNamesExtension(state) ? ExtensionInstalled : 0);
+    case Question::DefaultFound:
+        // The search goes on, finds no other default and takes Profile0: the same profile when
+        // it was the default, the one without a cache otherwise.
+        return state.profile == Profile::Profile0 ? clean : withoutExtension;
+    case Question::DefaultPassed:
+    case Question::Release:
+        return clean;
+    case Question::ProfileOrCache:
+        // Reached only after the product key said no.
+        return withoutExtension;
+    }
+    return clean;
+}
+
+struct Answer {
+    int result;
+    CompatibilityFlags flags;
+};
+
+Answer CallExport(Machine machine) {
+    standin::Install(std::move(machine));
+    CompatibilityFlags flags = 0xFFFFFFFFu;
+    const int result = OstrellCompatibilityCheck(&flags);
+    return {result, flags};
+}
+
+// What holds after any failure, and the answer expected for it.
+void ExpectSound(const Answer& answer, CompatibilityFlags expected) {
+    EXPECT_EQ(answer.flags & ~0x1Bu, 0u);
+    EXPECT_EQ(answer.result, (answer.flags & (SystemUnsupported | BrowserRegistered)) == 0 ? 1 : 0);
+    if ((answer.flags & (ExtensionInstalled | BrowserTooOld)) != 0) {
+        EXPECT_NE(answer.flags & BrowserRegistered, 0u);
+    }
+    EXPECT_EQ(standin::Unreleased(), "");
+    EXPECT_EQ(answer.flags, expected);
+}
+
+// A probe that met a failure answers no at once: after the call numbered `failed` (from 1) it
+// only gives back what it holds, and asks nothing with a folder, path or text it didn't get.
+void ExpectOnlyReleasesAfter(std::size_t failed) {
+    const std::vector<std::string>& calls = standin::Calls();
+    for (std::size_t i = failed; i < calls.size(); ++i) EXPECT_TRUE(IsRelease(calls[i])) << calls[i];
+}
+
+std::string FunctionOf(const std::string& call) { return call.substr(0, call.find('(')); }
+
+// Any result but 0 counts as a failure; these are the ones the registry gives.
+constexpr LONG kRegistryFailures[] = {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_MORE_DATA};
+
+TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
+    int callPoints = 0;
+    int allocationPoints = 0;
+    for (const State& state : kStates) {
+        SCOPED_TRACE(state.name);
+        const Answer cleanAnswer = CallExport(MachineFor(state));
+        ASSERT_EQ(cleanAnswer.flags, state.flags);
+        ASSERT_EQ(standin::Unreleased(), "");
+        const std::vector<std::string> clean = standin::Calls();
+        const std::size_t allocations = standin::Allocations().size();
+
+        for (std::size_t n = 1; n <= clean.size(); ++n) {
+            const std::string& call = clean[n - 1];
+            const bool registry = IsCallOf(call, "RegOpenKeyExA") ||
+                                  IsCallOf(call, "RegQueryValueExA");
+            const std::vector<LONG> results =
+                registry ? std::vector<LONG>(std::begin(kRegistryFailures),
+                                             std::end(kRegistryFailures))
+                         : std::vector<LONG>{ERROR_FILE_NOT_FOUND};
+            for (const LONG registryResult : results) {
+                SCOPED_TRACE("call " + std::to_string(n) + " fails" +
+                             (registry ? " with " + std::to_string(registryResult) : "") + ": " +
+                             call);
+                Machine machine = MachineFor(state);
+                machine.failingCall = static_cast<int>(n);
+                machine.injectedRegistryResult = registryResult;
+                const Answer answer = CallExport(std::move(machine));
+                // The calls before the failing one are those of the clean run.
+                ASSERT_EQ(FunctionOf(standin::InjectedFailure()), FunctionOf(call));
+                const Question failed = AskedBy(clean, n - 1);
+                ExpectSound(answer, ExpectedAnswer(state, failed, state.flags));
+                if (failed == Question::ProfileOrCache) ExpectOnlyReleasesAfter(n);
+                ++callPoints;
+            }
+        }
+
+        for (std::size_t m = 1; m <= allocations; ++m) {
+            SCOPED_TRACE("allocation " + std::to_string(m) + " fails");
+            Machine machine = MachineFor(state);
+            std::size_t callsBefore = 0;
+            machine.allocationFails = [m, &callsBefore](int number, SIZE_T) {
+                if (number != static_cast<int>(m)) return false;
+                callsBefore = standin::Calls().size();
+                return true;
+            };
+            const Answer answer = CallExport(std::move(machine));
+            ASSERT_GE(standin::Allocations().size(), m);
+            ASSERT_FALSE(standin::Allocations()[m - 1].granted);
+            // Memory is taken only after the product key said no.
+            ExpectSound(answer, state.flags & ~CompatibilityFlags{ExtensionInstalled});
+            // A text that could not grow is not used cut short.
+            ExpectOnlyReleasesAfter(callsBefore);
+            ++allocationPoints;
+        }
+    }
+    const int points = callPoints + allocationPoints;
+    std::cout << "fault injection: " << points << " points over " << std::size(kStates)
+              << " machines (" << callPoints << " failing calls, " << allocationPoints
+              << " failing allocations)\n";
+    RecordProperty("injection_points", points);
+    RecordProperty("failing_calls", callPoints);
+    RecordProperty("failing_allocations", allocationPoints);
+}
+
+}  // namespace
