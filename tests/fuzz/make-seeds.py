@@ -1,0 +1,132 @@
+#!/usr/bin/env python3
+"""Writes the fuzz targets' seed corpora: tests/fuzz/corpus/version_number/ (number texts) and
+tests/fuzz/corpus/export/ (machines in the form export_fuzz.cpp reads). Run it after changing that
+form; the files it writes are kept in the repository."""
+import decimal
+import pathlib
+
+HERE = pathlib.Path(__file__).resolve().parent
+
+def halfway_with_digit_at(position):
+    """The point halfway between 1 and the next double up, then a 1 as significant digit
+    `position`: above the halfway point only through digits the reader can't keep."""
+    decimal.getcontext().prec = 100
+    half = str(decimal.Decimal(1) + decimal.Decimal(2) ** -53)
+    significant = len(half) - 1  # all but the point
+    return (half + "0" * (position - significant - 1) + "1").encode()
+
+
+NUMBER_SEEDS = {
+    "recent": b"2.0",
+    "with-locale": b"1.5.0.9 (en-US)",
+    "too-large": b" 1e400",
+    "just-old": b"1.49",
+    "d-exponent": b"\t-12.5D-3x",
+    "hexadecimal": b"-0x1p3",
+    "word": b"+Infinity",
+    "halfway-subnormal": b"2.4703282292062328e-324",
+    "tie-to-even": b"9007199254740993",
+    "tie-to-odd-rounds-up": b"-9007199254740995e0",
+    "above-halfway": b"9007199254740993.0000000000000000000000000000001",
+    "tie-broken-by-a-dropped-digit": halfway_with_digit_at(801),
+    "many-digits": b"0." + b"0" * 300 + b"1" + b"9" * 520 + b"e301",
+    "zero-byte": b"1.5\x00e5",
+}
+
+
+def number(value):
+    """The fuzz input's number: one byte below 0xF0, else 0xFF and four bytes."""
+    if value < 0xF0:
+        return bytes([value])
+    return b"\xff" + value.to_bytes(4, "little")
+
+
+def text(data):
+    return number(len(data)) + data
+
+
+def system(major=5, minor=1, service_pack=3, query_fails=False):
+    return bytes([15 if query_fails else 0]) + number(major) + number(minor) + number(service_pack)
+
+
+ABSENT, KEY_ONLY, DENIED = b"\x00", b"\x01", b"\x02"
+
+
+def value(data, value_type=1):
+    return b"\x03" + number(value_type) + text(data)
+
+
+def shell(folder=b"C:\\Data", mode=0, result=0):
+    return bytes([mode, result]) + text(folder)
+
+
+# The profiles.ini sections: (section number, lines), a line being ("Default", choice),
+# ("Path", choice) or ("Name",); the choices are export_fuzz.cpp's tables.
+def profile_list(sections, line_end=0):
+    out = bytes([2, line_end, len(sections)])
+    for index, lines in sections:
+        out += bytes([index, len(lines)])
+        for line in lines:
+            if line[0] == "Default":
+                out += bytes([0, line[1]])
+            elif line[0] == "Path":
+                out += bytes([1, line[1]])
+            else:
+                out += bytes([2])
+    return out
+
+
+def cache(tail, identifier=0, padding=0, pad_choice=0, filler=b"a", reported=0, places=0):
+    out = bytes([1, padding])
+    if padding == 3:
+        out += bytes([pad_choice])
+    return out + filler + text(tail) + bytes([identifier, 0, reported, places])
+
+
+NO_CACHE = b"\x00"
+TYPICAL_PROFILES = profile_list([(0, [("Name",), ("Path", 0), ("Default", 0)])])
+GLOBAL_LINE = b"app-global\t{972ce4c6-7e08-4474-a285-3208198ce6fd}\t\n"
+PROFILE_LINE = b"app-profile\t"
+
+EXPORT_SEEDS = {
+    # Windows 5.1, Firefox 2.0 in the machine hive, Profile0 the default, a cache without the
+    # extension: 0x01.
+    "typical": system() + value(b"2.0\x00") + ABSENT + ABSENT + shell() + b"\x00"
+    + TYPICAL_PROFILES + cache(GLOBAL_LINE),
+    # The same with the extension listed in the cache: 0x03.
+    "extension-in-cache": system() + value(b"2.0\x00") + ABSENT + ABSENT + shell() + b"\x00"
+    + TYPICAL_PROFILES + cache(PROFILE_LINE, identifier=1),
+    # The product key answers first.
+    "product-key": system() + value(b"1.5\x00") + ABSENT + value(b"1.0\x00") + shell()
+    + b"\x00" + b"\x00" + NO_CACHE,
+    # Firefox only in the user's hive, too old, the machine hive's key refusing to open.
+    "user-hive-old": system() + DENIED + value(b"1.0.7 (en-US)\x00") + KEY_ONLY
+    + shell(b"C:\\Documents and Settings\\u\\Application Data\\") + b"\x00"
+    + TYPICAL_PROFILES + cache(GLOBAL_LINE),
+    # Windows 2000 SP2, Firefox 3.6, the default in Profile19 and a 262,143-byte cache without
+    # the identifier: 20 Default lookups and the largest read.
+    "worst-path": system(5, 0, 2) + value(b"3.6\x00") + ABSENT + ABSENT + shell() + b"\x00"
+    + profile_list([(i, [("Path", 0 if i == 19 else 2)] + ([("Default", 0)] if i == 19 else []))
+                    for i in range(20)])
+    + cache(GLOBAL_LINE, padding=3, pad_choice=1),
+    # The identifier in the last bytes of a cache one byte too large to be read.
+    "cache-too-large": system(6, 0, 0) + value(b"2.0\x00") + ABSENT + ABSENT + shell()
+    + b"\x00" + TYPICAL_PROFILES + cache(PROFILE_LINE, identifier=1, padding=3, pad_choice=2),
+    # A version stored as a DWORD, an empty folder text, profiles.ini as raw bytes.
+    "odd-values": system(10, 0, 0) + value(b"\x02\x00\x00\x00", 4) + ABSENT + ABSENT
+    + shell(b"") + b"\x00" + b"\x01"
+    + text(b"[Profile1]\nDefault=1\nPath=Profiles/p1\n[Profile0]\nPath=p0\n") + NO_CACHE,
+    # The version query fails and the shell gives E_FAIL.
+    "nothing-answers": system(query_fails=True) + value(b"2.0\x00") + ABSENT + ABSENT
+    + shell(result=6) + b"\x00" + TYPICAL_PROFILES + cache(PROFILE_LINE, identifier=1),
+}
+
+
+def write(folder, seeds):
+    folder.mkdir(parents=True, exist_ok=True)
+    for name, data in seeds.items():
+        (folder / name).write_bytes(data)
+
+
+write(HERE / "corpus" / "version_number", NUMBER_SEEDS)
+write(HERE / "corpus" / "export", EXPORT_SEEDS)
