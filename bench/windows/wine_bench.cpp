@@ -1,0 +1,372 @@
+// ostrell_wine_bench: what one call of the real ostrellapi.dll costs under Wine, as ratios.
+//
+//   ostrell_wine_bench.exe export DLL [ROUNDS]
+//       the export against the floor (floor.h) on the typical machine, on the worst one and on
+//       the worst one with a cache the identifier search is slowest on, and where the floor's
+//       time goes, call by call
+//   ostrell_wine_bench.exe load DLL EMPTY_DLL [ROUNDS]
+//       loading the DLL, one call and unloading it, against the same for a DLL whose export
+//       does nothing, with no Firefox and on the typical machine
+//
+// Every figure is a median over interleaved rounds (A, B, B, A, A, B, ...), each round a block
+// of runs timed with QueryPerformanceCounter. Like an installer, the program has ADVAPI32 and
+// SHELL32 loaded already (harness.h imports them), so the DLL's LoadLibraryA of shell32 only
+// counts up. It makes its machines in the prefix it runs in (registry and files, as harness.h
+// does): run it only in a throwaway prefix. It exits 1 when the DLL or the floor did not answer
+// as the machine says, never because of a figure.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "floor.h"
+#include "harness.h"
+#include "ostrellapi.h"
+
+using namespace harness;
+
+namespace {
+
+double Now() {
+    static const double frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return static_cast<double>(f.QuadPart);
+    }();
+    LARGE_INTEGER count;
+    QueryPerformanceCounter(&count);
+    return static_cast<double>(count.QuadPart) / frequency;
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Seconds per run of `work`, over `count` runs in a row.
+double TimeBlock(const std::function<void()>& work, int count) {
+    const double start = Now();
+    for (int i = 0; i < count; ++i) work();
+    return (Now() - start) / count;
+}
+
+struct Comparison {
+    std::vector<double> medians;  // seconds per run, one for each contender
+    int rounds = 0;
+    int perRound = 0;
+    double a() const { return medians[0]; }
+    double b() const { return medians[1]; }
+};
+
+// Interleaved rounds of the contenders, each round as many runs of each as take about 20 ms of
+// the first. Every other round runs them the other way round (A, B, then B, A), so neither
+// always comes first.
+Comparison Compare(const std::vector<std::function<void()>>& contenders, int rounds) {
+    for (int i = 0; i < 3; ++i) {
+        for (const auto& run : contenders) run();
+    }
+    const double once = TimeBlock(contenders[0], 3);
+    const int perRound = std::max(1, std::min(1000, static_cast<int>(0.02 / once)));
+    std::vector<std::vector<double>> times(contenders.size());
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t k = 0; k < contenders.size(); ++k) {
+            const size_t i = round % 2 == 0 ? k : contenders.size() - 1 - k;
+            times[i].push_back(TimeBlock(contenders[i], perRound));
+        }
+    }
+    Comparison c;
+    for (const auto& t : times) c.medians.push_back(Median(t));
+    c.rounds = rounds;
+    c.perRound = perRound;
+    return c;
+}
+
+void PrintRatio(const char* name, const char* aName, const char* bName, const Comparison& c,
+                double goal) {
+    const double ratio = c.a() / c.b();
+    std::printf("  %-13s %s %8.1f us   %s %8.1f us   ratio %.3f  (goal <= %.2f: %s)\n", name,
+                aName, c.a() * 1e6, bName, c.b() * 1e6, ratio, goal,
+                ratio <= goal ? "met" : "MISSED");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Machines
+
+std::string CacheFiller(size_t size) {
+    const std::string lines = ExtensionCache(false);
+    std::string text;
+    while (text.size() < size) text += lines;
+    text.resize(size);
+    return text;
+}
+
+bool ClearAll(std::string* error) {
+    return ClearFirefox(error) && ClearProduct(error) && ClearFirefoxFiles(error);
+}
+
+struct Machine {
+    const char* name;
+    const char* description;
+    std::function<bool(std::string*)> make;
+    CompatibilityFlags flags;
+    int result;
+    int defaultSection;  // the section the floor must find; -1: it never gets to profiles.ini
+    DWORD cacheRead;     // the bytes its ReadFile must place
+};
+
+bool MakeNoFirefox(std::string* error) { return ClearAll(error); }
+
+bool MakeTypical(std::string* error) {
+    return ClearAll(error) && MakeMachineFirefox("2.0", error) &&
+           WriteDefaultProfile(ExtensionCache(false), error);
+}
+
+// The worst path's machine, with `cache` as the default profile's extensions.cache.
+bool MakeWorstWith(const std::string& cache, std::string* error) {
+    if (!ClearAll(error) ||
+        !SetStringValue(HKEY_CURRENT_USER, kFirefoxKey, kFirefoxValue, "2.0", error) ||
+        !SetProductId(HKEY_LOCAL_MACHINE, "", error)) {
+        return false;
+    }
+    std::string profiles = "[General]\nStartWithLastProfile=1\n";
+    for (int index = 0; index < 20; ++index) {
+        profiles += Format("\n[Profile%d]\nName=profile%d\nIsRelative=1\nPath=Profiles/%s\n%s",
+                           index, index, index == 19 ? "k3x9p2qa.default" : "other",
+                           index == 19 ? "Default=1\n" : "");
+    }
+    const std::string folder = FirefoxDataFolder();
+    return WriteWholeFile(folder + "\\profiles.ini", profiles, error) &&
+           WriteWholeFile(folder + "\\" + kDefaultProfileCache, cache, error);
+}
+
+bool MakeWorst(std::string* error) { return MakeWorstWith(CacheFiller(262143), error); }
+
+// "5" is the identifier's last byte but one: at every place the search can move on by one byte
+// only.
+bool MakeWorstFives(std::string* error) {
+    return MakeWorstWith(std::string(262143, '5'), error);
+}
+
+const Machine kNoFirefox = {"no Firefox", "no Firefox key in either hive", MakeNoFirefox, 0, 1,
+                            -1, 0};
+const Machine kTypical = {
+    "typical path",
+    "Firefox 2.0 in HKLM, no product key, Profile0 the default with a relative Path, a cache "
+    "of Firefox's lines without the identifier",
+    MakeTypical, BrowserRegistered, 0, 0, static_cast<DWORD>(ExtensionCache(false).size())};
+const Machine kWorst = {
+    "worst path",
+    "Firefox 2.0 in HKCU only, a product key with an empty id, Profile19 the default of 20 "
+    "sections (20 GetPrivateProfileIntA calls), a 262,143-byte cache without the identifier",
+    MakeWorst, BrowserRegistered, 0, 19, 262143};
+const Machine kWorstFives = {
+    "worst, \"5\"s",
+    "the worst path with a cache of 262,143 bytes of \"5\", the byte at which the identifier "
+    "search moves on by one place only",
+    MakeWorstFives, BrowserRegistered, 0, 19, 262143};
+
+// Makes the machine and checks that the DLL and the floor both take its road.
+bool SetUp(const Machine& machine, OstrellCompatibilityCheckFn check, std::string* error) {
+    if (!machine.make(error)) return false;
+    CompatibilityFlags flags = 0xFFFFFFFFu;
+    const int result = check(&flags);
+    if (flags != machine.flags || result != machine.result) {
+        *error = Format("the DLL gave flags 0x%08X return %d, expected 0x%08X return %d", flags,
+                        result, machine.flags, machine.result);
+        return false;
+    }
+    const bench::Outcome outcome = bench::FloorCalls();
+    if (!outcome.fits || outcome.registered != (machine.flags != 0) || outcome.productId ||
+        outcome.defaultSection != machine.defaultSection ||
+        outcome.cacheRead != machine.cacheRead) {
+        *error = Format("the floor went another way: fits %d registered %d product id %d "
+                        "section %d read %lu bytes",
+                        outcome.fits, outcome.registered, outcome.productId,
+                        outcome.defaultSection, outcome.cacheRead);
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The export against the floor
+
+const char* const kStepNames[] = {
+    "GetVersionExA",     "registry (open, query, close)", "GetSystemDirectoryA",
+    "LoadLibraryA shell32", "GetProcAddress",             "SHGetFolderPathA",
+    "FreeLibrary shell32", "GetPrivateProfileIntA",       "GetPrivateProfileStringA",
+    "CreateFileA",       "GetFileSize",                   "ReadFile",
+    "CloseHandle",       "HeapAlloc",                     "HeapAlloc zeroed",
+    "HeapFree"};
+static_assert(sizeof kStepNames / sizeof kStepNames[0] ==
+                  static_cast<size_t>(bench::Step::kCount),
+              "a name for every step");
+
+// Records the time since the previous mark against each step.
+struct StepClock {
+    double last = 0;
+    double seconds[static_cast<int>(bench::Step::kCount)] = {};
+    int calls[static_cast<int>(bench::Step::kCount)] = {};
+    void operator()(bench::Step step) {
+        const double now = Now();
+        seconds[static_cast<int>(step)] += now - last;
+        ++calls[static_cast<int>(step)];
+        last = now;
+    }
+};
+
+// The floor's time step by step: medians over `rounds` calls.
+void PrintBreakdown(int rounds) {
+    constexpr int kSteps = static_cast<int>(bench::Step::kCount);
+    std::vector<double> perStep[kSteps];
+    int calls[kSteps] = {};
+    for (int round = 0; round < rounds; ++round) {
+        StepClock clock;
+        clock.last = Now();
+        bench::FloorCalls(clock);
+        for (int step = 0; step < kSteps; ++step) {
+            perStep[step].push_back(clock.seconds[step]);
+            calls[step] = clock.calls[step];
+        }
+    }
+    for (int step = 0; step < kSteps; ++step) {
+        if (calls[step] == 0) continue;
+        const double total = Median(perStep[step]);
+        std::printf("      %-30s %3d calls %9.1f us  (%.1f us each)\n", kStepNames[step],
+                    calls[step], total * 1e6, total * 1e6 / calls[step]);
+    }
+}
+
+int RunExport(const std::string& dll, int rounds) {
+    HMODULE module = LoadLibraryA(dll.c_str());
+    if (module == nullptr) {
+        std::printf("cannot load %s (error %lu)\n", dll.c_str(), GetLastError());
+        return 1;
+    }
+    const auto check = reinterpret_cast<OstrellCompatibilityCheckFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "OstrellCompatibilityCheck")));
+    if (check == nullptr) {
+        std::printf("%s has no export OstrellCompatibilityCheck\n", dll.c_str());
+        return 1;
+    }
+    int status = 0;
+    std::printf("The export against the floor: the same Windows calls made directly "
+                "(Wine, median of %d interleaved rounds)\n", rounds);
+    for (const Machine* machine : {&kTypical, &kWorst, &kWorstFives}) {
+        std::string error;
+        if (!SetUp(*machine, check, &error)) {
+            std::printf("  %s: %s\n", machine->name, error.c_str());
+            status = 1;
+            continue;
+        }
+        CompatibilityFlags flags = 0;
+        const Comparison c =
+            Compare({[&] { check(&flags); }, [] { bench::FloorCalls(); }}, rounds);
+        PrintRatio(machine->name, "export", "floor", c, 1.05);
+        std::printf("      (%s; %d calls a round; the module's own work %.1f us a call)\n",
+                    machine->description, c.perRound, (c.a() - c.b()) * 1e6);
+        if (machine == &kWorstFives) continue;  // the same calls as the worst path
+        std::printf("    where the floor's time goes:\n");
+        PrintBreakdown(rounds * 5);
+    }
+    std::string error;
+    ClearAll(&error);
+    FreeLibrary(module);
+    return status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading, one call, unloading
+
+// LoadLibraryA, GetProcAddress, one call, FreeLibrary; false when the DLL has no export.
+bool LoadCallUnload(const std::string& dll) {
+    HMODULE module = LoadLibraryA(dll.c_str());
+    if (module == nullptr) return false;
+    const auto check = reinterpret_cast<OstrellCompatibilityCheckFn>(
+        reinterpret_cast<void*>(GetProcAddress(module, "OstrellCompatibilityCheck")));
+    CompatibilityFlags flags = 0;
+    if (check != nullptr) check(&flags);
+    FreeLibrary(module);
+    return check != nullptr;
+}
+
+// Once, outside the timing (the lookup by path costs as much as a load under Wine): the DLL
+// loads, has the export and is gone again after FreeLibrary.
+bool LoadsAndUnloads(const std::string& dll) {
+    return LoadCallUnload(dll) && GetModuleHandleA(dll.c_str()) == nullptr;
+}
+
+int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
+    if (!LoadsAndUnloads(dll) || !LoadsAndUnloads(empty)) {
+        std::printf("cannot load, call and unload %s and %s (or one stayed loaded)\n",
+                    dll.c_str(), empty.c_str());
+        return 1;
+    }
+    int status = 0;
+    std::printf("Loading, one call, unloading: the DLL against one whose export does nothing "
+                "(Wine, median of %d interleaved rounds)\n", rounds);
+    for (const Machine* machine : {&kNoFirefox, &kTypical}) {
+        std::string error;
+        // Nothing of the DLL may stay loaded while the loading is timed, or LoadLibraryA would
+        // only count up.
+        HMODULE module = LoadLibraryA(dll.c_str());
+        const auto check = reinterpret_cast<OstrellCompatibilityCheckFn>(
+            reinterpret_cast<void*>(GetProcAddress(module, "OstrellCompatibilityCheck")));
+        const bool made = SetUp(*machine, check, &error);
+        CompatibilityFlags flags = 0;
+        const Comparison call =
+            made ? Compare({[&] { check(&flags); }, [] {}}, rounds) : Comparison{};
+        FreeLibrary(module);
+        if (!made) {
+            std::printf("  %s: %s\n", machine->name, error.c_str());
+            status = 1;
+            continue;
+        }
+        if (GetModuleHandleA(dll.c_str()) != nullptr) {
+            std::printf("  %s: the DLL stays loaded after FreeLibrary\n", machine->name);
+            status = 1;
+            continue;
+        }
+        const Comparison c =
+            Compare({[&] { LoadCallUnload(dll); }, [&] { LoadCallUnload(empty); }}, rounds);
+        PrintRatio(machine->name, "DLL", "empty", c, 1.2);
+        // The call alone, in the DLL kept loaded: what of the DLL's time is loading and
+        // unloading, against the empty DLL's loading, unloading and empty call.
+        const double loading = c.a() - call.a();
+        std::printf("      (%s; %d runs a round)\n", machine->description, c.perRound);
+        std::printf("      of the DLL's %.1f us its call alone, timed apart, is %.1f us; loading "
+                    "and unloading it %.1f us, ratio %.3f to the empty DLL\n",
+                    c.a() * 1e6, call.a() * 1e6, loading * 1e6, loading / c.b());
+    }
+    std::string error;
+    ClearAll(&error);
+    return status;
+}
+
+int Usage() {
+    std::fputs("usage: ostrell_wine_bench export DLL [ROUNDS]\n"
+               "       ostrell_wine_bench load DLL EMPTY_DLL [ROUNDS]\n",
+               stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc < 3) return Usage();
+    const std::string mode = argv[1];
+    const std::string dll = ToWindowsPath(argv[2]);
+    if (mode == "export" && argc <= 4) {
+        return RunExport(dll, argc == 4 ? std::atoi(argv[3]) : 21);
+    }
+    if (mode == "load" && (argc == 4 || argc == 5)) {
+        return RunLoad(dll, ToWindowsPath(argv[3]), argc == 5 ? std::atoi(argv[4]) : 21);
+    }
+    return Usage();
+}
