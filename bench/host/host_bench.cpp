@@ -140,7 +140,7 @@ std::vector<Contents> SearchContents() {
         {"ordinary", "Firefox's cache lines, repeated", bench::FirefoxCache()},
         {"braces", "all \"{\"", "{"},
         {"near", "near-matches: the identifier with its last digit changed, repeated", near},
-        {"fives", "all \"5\" (the byte that shifts the search by one place)", "5"},
+        {"fives", "all \"5\" (a byte-wise search moves on by one place here)", "5"},
     };
 }
 

@@ -2,7 +2,7 @@
 //
 //   ostrell_wine_bench.exe export DLL [ROUNDS]
 //       the export against the floor (floor.h) on the typical machine, on the worst one and on
-//       the worst one with a cache the identifier search is slowest on, and where the floor's
+//       the worst one with a cache of one repeated hexadecimal digit, and where the floor's
 //       time goes, call by call
 //   ostrell_wine_bench.exe load DLL EMPTY_DLL [ROUNDS]
 //       loading the DLL, one call and unloading it, against the same for a DLL whose export
@@ -97,18 +97,6 @@ void PrintRatio(const char* name, const char* aName, const char* bName, const Co
 // ---------------------------------------------------------------------------------------------
 // Machines
 
-std::string CacheFiller(size_t size) {
-    const std::string lines = ExtensionCache(false);
-    std::string text;
-    while (text.size() < size) text += lines;
-    text.resize(size);
-    return text;
-}
-
-bool ClearAll(std::string* error) {
-    return ClearFirefox(error) && ClearProduct(error) && ClearFirefoxFiles(error);
-}
-
 struct Machine {
     const char* name;
     const char* description;
@@ -119,37 +107,16 @@ struct Machine {
     DWORD cacheRead;     // the bytes its ReadFile must place
 };
 
-bool MakeNoFirefox(std::string* error) { return ClearAll(error); }
+bool MakeNoFirefox(std::string* error) { return ClearBrowserState(error); }
 
-bool MakeTypical(std::string* error) {
-    return ClearAll(error) && MakeMachineFirefox("2.0", error) &&
-           WriteDefaultProfile(ExtensionCache(false), error);
+bool MakeWorst(std::string* error) {
+    return MakeEveryProbeMachine(ExtensionCacheOfSize(262143), error);
 }
 
-// The worst path's machine, with `cache` as the default profile's extensions.cache.
-bool MakeWorstWith(const std::string& cache, std::string* error) {
-    if (!ClearAll(error) ||
-        !SetStringValue(HKEY_CURRENT_USER, kFirefoxKey, kFirefoxValue, "2.0", error) ||
-        !SetProductId(HKEY_LOCAL_MACHINE, "", error)) {
-        return false;
-    }
-    std::string profiles = "[General]\nStartWithLastProfile=1\n";
-    for (int index = 0; index < 20; ++index) {
-        profiles += Format("\n[Profile%d]\nName=profile%d\nIsRelative=1\nPath=Profiles/%s\n%s",
-                           index, index, index == 19 ? "k3x9p2qa.default" : "other",
-                           index == 19 ? "Default=1\n" : "");
-    }
-    const std::string folder = FirefoxDataFolder();
-    return WriteWholeFile(folder + "\\profiles.ini", profiles, error) &&
-           WriteWholeFile(folder + "\\" + kDefaultProfileCache, cache, error);
-}
-
-bool MakeWorst(std::string* error) { return MakeWorstWith(CacheFiller(262143), error); }
-
-// "5" is the identifier's last byte but one: at every place the search can move on by one byte
-// only.
+// "5" is the identifier's last byte but one: a search that moves on by single bytes could move
+// on by one place only here; the search by pairs skips 37.
 bool MakeWorstFives(std::string* error) {
-    return MakeWorstWith(std::string(262143, '5'), error);
+    return MakeEveryProbeMachine(std::string(262143, '5'), error);
 }
 
 const Machine kNoFirefox = {"no Firefox", "no Firefox key in either hive", MakeNoFirefox, 0, 1,
@@ -158,7 +125,7 @@ const Machine kTypical = {
     "typical path",
     "Firefox 2.0 in HKLM, no product key, Profile0 the default with a relative Path, a cache "
     "of Firefox's lines without the identifier",
-    MakeTypical, BrowserRegistered, 0, 0, static_cast<DWORD>(ExtensionCache(false).size())};
+    MakeTypicalMachine, BrowserRegistered, 0, 0, static_cast<DWORD>(ExtensionCache(false).size())};
 const Machine kWorst = {
     "worst path",
     "Firefox 2.0 in HKCU only, a product key with an empty id, Profile19 the default of 20 "
@@ -166,8 +133,8 @@ const Machine kWorst = {
     MakeWorst, BrowserRegistered, 0, 19, 262143};
 const Machine kWorstFives = {
     "worst, \"5\"s",
-    "the worst path with a cache of 262,143 bytes of \"5\", the byte at which the identifier "
-    "search moves on by one place only",
+    "the worst path with a cache of 262,143 bytes of \"5\", where a byte-wise search would "
+    "move on by one place only",
     MakeWorstFives, BrowserRegistered, 0, 19, 262143};
 
 // Makes the machine and checks that the DLL and the floor both take its road.
@@ -275,7 +242,7 @@ int RunExport(const std::string& dll, int rounds) {
         PrintBreakdown(rounds * 5);
     }
     std::string error;
-    ClearAll(&error);
+    ClearBrowserState(&error);
     FreeLibrary(module);
     return status;
 }
@@ -344,7 +311,7 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
                     c.a() * 1e6, call.a() * 1e6, loading * 1e6, loading / c.b());
     }
     std::string error;
-    ClearAll(&error);
+    ClearBrowserState(&error);
     return status;
 }
 

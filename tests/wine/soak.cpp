@@ -151,47 +151,11 @@ std::string Differences(const Figures& first, const Figures& last) {
 // ---------------------------------------------------------------------------------------------
 // Machine states
 
-// Exactly `size` bytes of Firefox's cache lines without the identifier.
-std::string CacheFiller(size_t size) {
-    const std::string lines = ExtensionCache(false);
-    std::string text;
-    while (text.size() < size) text += lines;
-    text.resize(size);
-    return text;
-}
-
-bool ClearAll(std::string* error) {
-    return ClearFirefox(error) && ClearProduct(error) && ClearFirefoxFiles(error);
-}
-
-// Firefox 2.0 in the machine hive, no product key, Firefox's usual profiles.ini (Profile0 the
-// default, a relative Path) and a cache without the identifier: flags 0x01.
-bool MakeTypicalMachine(std::string* error) {
-    return ClearAll(error) && MakeMachineFirefox("2.0", error) &&
-           WriteDefaultProfile(ExtensionCache(false), error);
-}
-
-// Every probe, each to its end: Firefox in the user's hive only (the machine hive is tried
-// first), a product key whose "id" is empty (read, and the cache decides), twenty profile
-// sections with the last one the default, and the largest cache that is read, with the
-// identifier as its last 38 bytes: flags 0x03.
-bool MakeEveryProbeMachine(std::string* error) {
-    if (!ClearAll(error) ||
-        !SetStringValue(HKEY_CURRENT_USER, kFirefoxKey, kFirefoxValue, "2.0", error) ||
-        !SetProductId(HKEY_LOCAL_MACHINE, "", error)) {
-        return false;
-    }
-    std::string profiles = "[General]\nStartWithLastProfile=1\n";
-    for (int index = 0; index < 20; ++index) {
-        profiles += Format("\n[Profile%d]\nName=profile%d\nIsRelative=1\nPath=Profiles/%s\n%s",
-                           index, index, index == 19 ? "k3x9p2qa.default" : "other",
-                           index == 19 ? "Default=1\n" : "");
-    }
-    const std::string folder = FirefoxDataFolder();
+// Every probe to its end, the cache the largest that is read, with the identifier as its last
+// 38 bytes: flags 0x03.
+bool MakeEveryProbeWithExtension(std::string* error) {
     const std::string id = kExtensionId;
-    return WriteWholeFile(folder + "\\profiles.ini", profiles, error) &&
-           WriteWholeFile(folder + "\\" + kDefaultProfileCache,
-                          CacheFiller(262143 - id.size()) + id, error);
+    return MakeEveryProbeMachine(ExtensionCacheOfSize(262143 - id.size()) + id, error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -227,7 +191,7 @@ void RunSoak(Report& report, OstrellCompatibilityCheckFn check, const Soak& soak
         measured = Measure(&last, &error);
     }
     std::string cleanError;
-    const bool cleaned = ClearAll(&cleanError);
+    const bool cleaned = ClearBrowserState(&cleanError);
 
     if (!measured) {
         report.Fail(soak.name, error);
@@ -287,7 +251,7 @@ int main(int argc, char** argv) {
     if (argc != 3 && argc != 4) return Usage();
     const Soak soaks[] = {
         {"typical", "typical machine", MakeTypicalMachine, BrowserRegistered, 0},
-        {"every-probe", "every probe", MakeEveryProbeMachine,
+        {"every-probe", "every probe", MakeEveryProbeWithExtension,
          BrowserRegistered | ExtensionInstalled, 0},
     };
     const Soak* soak = nullptr;

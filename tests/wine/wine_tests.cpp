@@ -429,15 +429,6 @@ std::string ProfileListOf(std::initializer_list<std::string> sections) {
     return text;
 }
 
-// Exactly `size` bytes of Firefox's cache lines without the identifier, cut where the size ends.
-std::string CacheFiller(size_t size) {
-    const std::string lines = ExtensionCache(false);
-    std::string text;
-    while (text.size() < size) text += lines;
-    text.resize(size);
-    return text;
-}
-
 // A reading that the platform defines. The row asks this Wine the same question the module
 // asks and expects what the answer implies.
 struct PlatformQuestion {
@@ -517,13 +508,9 @@ struct ExtensionRow {
     int result = 0;
 };
 
-bool ClearExtensionState(std::string* error) {
-    return ClearFirefox(error) && ClearProduct(error) && ClearFirefoxFiles(error);
-}
-
 bool MakeExtensionState(const ExtensionRow& row, const std::string& firefoxFolder,
                         std::string* error) {
-    if (!ClearExtensionState(error) || !MakeMachineFirefox(row.firefox, error)) return false;
+    if (!ClearBrowserState(error) || !MakeMachineFirefox(row.firefox, error)) return false;
     for (const auto& file : row.files) {
         if (!WriteWholeFile(firefoxFolder + "\\" + file.first, file.second, error)) return false;
     }
@@ -582,7 +569,7 @@ void RunExtensionRows(Report& report, const Module& module, const std::string& f
         std::string error;
         if (!MakeExtensionState(row, firefoxFolder, &error)) {
             report.Fail(row.name, "setting up: " + error);
-            ClearExtensionState(&error);
+            ClearBrowserState(&error);
             continue;
         }
         HANDLE held = INVALID_HANDLE_VALUE;
@@ -593,14 +580,14 @@ void RunExtensionRows(Report& report, const Module& module, const std::string& f
             if (held == INVALID_HANDLE_VALUE) {
                 report.Fail(row.name, Format("setting up: cannot hold %s open (error %lu)",
                                              cache.c_str(), GetLastError()));
-                ClearExtensionState(&error);
+                ClearBrowserState(&error);
                 continue;
             }
         }
         const CompatibilityFlags flags = ExpectedByPlatform(report, row, firefoxFolder);
         const Answer got = module.Ask();
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
-        if (!ClearExtensionState(&error)) {
+        if (!ClearBrowserState(&error)) {
             report.Fail(row.name, "cleaning up: " + error);
             continue;
         }
@@ -664,7 +651,7 @@ void RunRepeatedCalls(Report& report, const Module& module, const std::string& f
         JudgeAnswer(report, step.name, module.Ask(), step.flags, step.result);
     }
     std::string error;
-    if (!ClearExtensionState(&error)) {
+    if (!ClearBrowserState(&error)) {
         report.NextRow();
         report.Fail("calls in a row", "cleaning up: " + error);
     }
@@ -850,10 +837,10 @@ void RunExtension(Report& report, const Module& module) {
             .Expect(kRegistered),
         ExtensionRow("an empty extensions.cache").DefaultProfile("").Expect(kRegistered),
         ExtensionRow("262,143 bytes with the identifier as the last 38")
-            .DefaultProfile(CacheFiller(262143 - id.size()) + id)
+            .DefaultProfile(ExtensionCacheOfSize(262143 - id.size()) + id)
             .Expect(kInstalled),
         ExtensionRow("262,144 bytes with the identifier at the start: not read")
-            .DefaultProfile(id + CacheFiller(262144 - id.size()))
+            .DefaultProfile(id + ExtensionCacheOfSize(262144 - id.size()))
             .Expect(kRegistered),
         ExtensionRow("the cache held open for writing, sharing nothing")
             .DefaultProfile(with)
