@@ -1,10 +1,12 @@
 #include "version_number.h"
 
-// The digits are kept as a decimal number and scaled by powers of two, digit by digit, until
-// the 53 bits of the double stand in front of the decimal point; the digits behind it decide
-// the rounding. Slower than table-driven readers on long inputs, but exact for every input,
-// small, and it needs neither tables of powers nor floating-point arithmetic: the result is
-// assembled as a bit pattern.
+// Texts of up to 15 significant digits and a power of ten of at most 22, which every usual
+// version text is, take one multiplication or division of two exact doubles, rounded once
+// (Clinger's fast path). All others are read exactly: the digits are kept as a decimal number and
+// scaled by powers of two, digit by digit, until the 53 bits of the double stand in front of the
+// decimal point; the digits behind it decide the rounding. Slower than table-driven readers on
+// long inputs, but exact for every input, small, and it needs neither tables of powers nor
+// floating-point arithmetic: the result is assembled as a bit pattern.
 
 namespace ostrell {
 
@@ -174,6 +176,67 @@ unsigned long long ToDoubleBits(BigDecimal& d) {
     return (static_cast<unsigned long long>(exponent + 1021) << 52) + mantissa;
 }
 
+// Up to 15 digits stay below 2^53, and 10^0 to 10^22 are exact doubles: both operands of the
+// fast path are exact, so its one rounding is the correct one.
+constexpr unsigned kQuickDigits = 15;
+constexpr int kQuickPowers = 22;
+constexpr double kPowersOfTen[kQuickPowers + 1] = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+#if defined(__i386__) && !defined(__SSE2_MATH__)
+// On the x87 the caller's control word decides how a result is rounded, and programs set it
+// as they please (Delphi's use 64-bit precision, which would round twice). For the one operation
+// it is set to 53-bit precision and rounding to nearest, then the caller's is put back.
+#define OSTRELL_ROUNDED_ONCE(operation)                                                     \
+    __asm__ volatile("fnstcw %[callers]\n\t"                                                \
+                     "movzwl %[callers], %%eax\n\t"                                         \
+                     "andl $0xF0FF, %%eax\n\t"                                              \
+                     "orl $0x0200, %%eax\n\t"                                               \
+                     "movw %%ax, %[ours]\n\t"                                               \
+                     "fldcw %[ours]\n\t"                                                    \
+                     "fldl %[digits]\n\t" operation " %[power]\n\t"                        \
+                     "fstpl %[result]\n\t"                                                  \
+                     "fldcw %[callers]"                                                      \
+                     : [result] "=m"(result), [callers] "=m"(callers), [ours] "=m"(ours)     \
+                     : [digits] "m"(digits), [power] "m"(power)                              \
+                     : "eax", "cc", "memory")
+
+double RoundedOnce(double digits, double power, bool divide) {
+    double result;
+    unsigned short callers;
+    unsigned short ours;
+    if (divide) {
+        OSTRELL_ROUNDED_ONCE("fdivl");
+    } else {
+        OSTRELL_ROUNDED_ONCE("fmull");
+    }
+    return result;
+}
+#undef OSTRELL_ROUNDED_ONCE
+#else
+// SSE2 arithmetic rounds every operation to double, to nearest unless a program changed MXCSR,
+// which the host's tests don't.
+double RoundedOnce(double digits, double power, bool divide) {
+    return divide ? digits / power : digits * power;
+}
+#endif
+
+// The magnitude's bit pattern by the fast path; false when the text needs the exact reading.
+// Digits are only dropped past 800 kept ones, so 15 digits are always all of them.
+bool QuickDoubleBits(const BigDecimal& d, unsigned long long& bits) {
+    if (d.count > kQuickDigits) return false;
+    const int exponent = d.point - static_cast<int>(d.count);
+    if (exponent < -kQuickPowers || exponent > kQuickPowers) return false;
+    long long digits = 0;
+    for (unsigned i = 0; i < d.count; ++i) digits = digits * 10 + d.digit[i];
+    const double value =
+        RoundedOnce(static_cast<double>(digits),
+                    kPowersOfTen[exponent < 0 ? -exponent : exponent], exponent < 0);
+    __builtin_memcpy(&bits, &value, sizeof bits);
+    return true;
+}
+
 bool IsDigit(unsigned c) { return c - '0' <= 9; }
 
 }  // namespace
@@ -238,7 +301,9 @@ DecimalReading ReadDecimalNumber(const char* text, unsigned size) {
     }
 
     DropTrailingZeros(d);
-    const unsigned long long bits = ToDoubleBits(d) | (negative ? 1ull << 63 : 0ull);
+    unsigned long long bits;
+    if (!QuickDoubleBits(d, bits)) bits = ToDoubleBits(d);
+    if (negative) bits |= 1ull << 63;
     double value;
     __builtin_memcpy(&value, &bits, sizeof value);
     return DecimalReading{value, length};

@@ -1,6 +1,6 @@
 // Reading a decimal number from the start of a text, the way the registered browser version is
 // read: "." is always the decimal point and 0x09-0x0D and 0x20 are white space, whatever the
-// C library's locale or the user's regional settings. Integer arithmetic only, no C runtime.
+// C library's locale or the user's regional settings. No C runtime.
 #pragma once
 
 namespace ostrell {

@@ -1,0 +1,113 @@
+// ostrell_reader_x87: the version number reader as the DLL builds it (i686, x87 arithmetic),
+// under the control words a calling program may have set. Delphi programs such as Inno Setup run
+// with 64-bit precision, others change the rounding; the reader must give the same, correctly
+// rounded double whatever the caller's setting, and agree with the C runtime's strtod.
+//
+//   ostrell_reader_x87.exe
+//
+// Texts: usual version texts, and pseudo-random ones of up to 15 significant digits with powers
+// of ten up to 22 either way, the texts the reader's one-rounding path takes; some of them round
+// wrongly when the division is rounded to 64 bits first.
+#include <float.h>
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "version_number.h"
+
+using namespace harness;
+
+namespace {
+
+uint64_t Bits(double value) {
+    uint64_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+struct ControlWord {
+    const char* name;
+    unsigned precision;  // _PC_*
+    unsigned rounding;   // _RC_*
+};
+
+const ControlWord kControlWords[] = {
+    {"53-bit precision, to nearest (Windows' default)", _PC_53, _RC_NEAR},
+    {"64-bit precision, to nearest (Delphi's)", _PC_64, _RC_NEAR},
+    {"64-bit precision, toward zero", _PC_64, _RC_CHOP},
+    {"24-bit precision, upward", _PC_24, _RC_UP},
+    {"53-bit precision, downward", _PC_53, _RC_DOWN},
+};
+
+std::vector<std::string> Texts() {
+    std::vector<std::string> texts = {"2.0", "1.5", "1.49", "1.4999", "1.5.0.9 (en-US)", "1.0.7",
+                                      "3.6.28", "10.0", "0.1", "0.3", "1.10", "2.0.0.20",
+                                      "123456789012345", "0.000000000000000000001",
+                                      "999999999999999e22", "1e-22", "15e-1", "-1.5", "-0"};
+    // A fixed pseudo-random sequence, so a failure comes back on the next run.
+    uint32_t state = 20261222;
+    auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    for (int n = 0; n < 40000; ++n) {
+        const unsigned digits = 1 + next() % 15;
+        std::string mantissa;
+        for (unsigned i = 0; i < digits; ++i) mantissa += static_cast<char>('0' + next() % 10);
+        if (mantissa[0] == '0') mantissa[0] = '1';
+        const int exponent = static_cast<int>(next() % 45) - 22;
+        // Half with a point inside the digits, half with an exponent.
+        if (n % 2 == 0 && exponent < 0 && static_cast<unsigned>(-exponent) < digits) {
+            mantissa.insert(mantissa.size() - static_cast<unsigned>(-exponent), ".");
+            texts.push_back(mantissa);
+        } else {
+            texts.push_back(mantissa + "e" + std::to_string(exponent));
+        }
+    }
+    return texts;
+}
+
+}  // namespace
+
+int main() {
+    Report report;
+    const std::vector<std::string> texts = Texts();
+    const unsigned original = _controlfp(0, 0);
+    for (const ControlWord& word : kControlWords) {
+        report.NextRow();
+        int wrong = 0;
+        std::string first;
+        for (const std::string& text : texts) {
+            _controlfp(_PC_53 | _RC_NEAR, _MCW_PC | _MCW_RC);
+            const double expected = std::strtod(text.c_str(), nullptr);
+            _controlfp(word.precision | word.rounding, _MCW_PC | _MCW_RC);
+            const ostrell::DecimalReading got =
+                ostrell::ReadDecimalNumber(text.c_str(), static_cast<unsigned>(text.size()));
+            const unsigned after = _controlfp(0, 0);
+            _controlfp(original, _MCW_PC | _MCW_RC);
+            const bool wordKept = (after & (_MCW_PC | _MCW_RC)) == (word.precision | word.rounding);
+            if (Bits(got.value) != Bits(expected) || !wordKept) {
+                if (wrong++ == 0) {
+                    first = Format("\"%s\" read as %.17g (bits %016llX), strtod %.17g "
+                                   "(bits %016llX)%s",
+                                   text.c_str(), got.value,
+                                   static_cast<unsigned long long>(Bits(got.value)), expected,
+                                   static_cast<unsigned long long>(Bits(expected)),
+                                   wordKept ? "" : "; the caller's control word was changed");
+                }
+            }
+        }
+        const std::string name = Format("%s: %zu texts", word.name, texts.size());
+        if (wrong == 0) {
+            report.Pass(name);
+        } else {
+            report.Fail(name, Format("%d wrong, the first %s", wrong, first.c_str()));
+        }
+    }
+    return report.Finish();
+}
