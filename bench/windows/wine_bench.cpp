@@ -268,6 +268,27 @@ bool LoadsAndUnloads(const std::string& dll) {
     return LoadCallUnload(dll) && GetModuleHandleA(dll.c_str()) == nullptr;
 }
 
+// Where a loaded module asked to be, from its own headers, and whether it got there: a module
+// loaded elsewhere was relocated, which is part of what its loading costs.
+void PrintPlacement(const char* name, HMODULE module) {
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
+    const DWORD preferred = nt->OptionalHeader.ImageBase;
+    const auto actual = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(module));
+    std::printf("  %s loads at 0x%08lX, %s 0x%08lX\n", name, actual,
+                actual == preferred ? "its preferred base" : "relocated from", preferred);
+}
+
+void PrintPlacements(const std::string& dll, const std::string& empty) {
+    for (const std::string* file : {&dll, &empty}) {
+        HMODULE module = LoadLibraryA(file->c_str());
+        if (module == nullptr) continue;
+        PrintPlacement(file == &dll ? "the DLL" : "the empty DLL", module);
+        FreeLibrary(module);
+    }
+}
+
 int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
     if (!LoadsAndUnloads(dll) || !LoadsAndUnloads(empty)) {
         std::printf("cannot load, call and unload %s and %s (or one stayed loaded)\n",
@@ -277,6 +298,7 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
     int status = 0;
     std::printf("Loading, one call, unloading: the DLL against one whose export does nothing "
                 "(Wine, median of %d interleaved rounds)\n", rounds);
+    PrintPlacements(dll, empty);
     for (const Machine* machine : {&kNoFirefox, &kTypical}) {
         std::string error;
         // Nothing of the DLL may stay loaded while the loading is timed, or LoadLibraryA would
