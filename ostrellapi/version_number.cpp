@@ -1,12 +1,16 @@
 #include "version_number.h"
 
-// Texts of up to 15 significant digits and a power of ten of at most 22, which every usual
-// version text is, take one multiplication or division of two exact doubles, rounded once
-// (Clinger's fast path). All others are read exactly: the digits are kept as a decimal number and
-// scaled by powers of two, digit by digit, until the 53 bits of the double stand in front of the
-// decimal point; the digits behind it decide the rounding. Slower than table-driven readers on
-// long inputs, but exact for every input, small, and it needs neither tables of powers nor
-// floating-point arithmetic: the result is assembled as a bit pattern.
+// Three ways to the double, the first that applies. Texts of up to 15 significant digits and a
+// power of ten of at most 22, which every usual version text is, take one multiplication or
+// division of two exact doubles, rounded once (Clinger's fast path). Other texts whose result is
+// a normal double take the x87's 64-bit significand, which leaves 11 bits of room for the errors
+// of dropping digits past the 18th and of building large powers of ten; a result that lands too
+// near a halfway point between two doubles for that room goes on to the exact reading, as do
+// subnormal and overflowing results. The exact reading keeps the digits as a decimal number and
+// scales it by powers of two, digit by digit, until the 53 bits of the double stand in front of
+// the decimal point; the digits behind it decide the rounding. It is slow on long inputs, but
+// exact for every input, small, and needs neither tables of powers nor floating-point arithmetic:
+// the result is assembled as a bit pattern.
 
 namespace ostrell {
 
@@ -237,14 +241,117 @@ bool QuickDoubleBits(const BigDecimal& d, unsigned long long& bits) {
     return true;
 }
 
+#if defined(__i386__) || defined(__x86_64__)
+// Longer texts and larger powers of ten use the x87's 64-bit significand: the first 18 digits
+// (below 2^63, so exact) times or divided by the power of ten, which is built from exact powers
+// (10^0 to 10^27 fit 64 bits) and squares of 10^27. In units of the last of the 64 bits, the
+// power errs by at most 6.5 (a square doubles its factor's error and adds half a unit), the one
+// operation by half a unit, and the digits dropped behind the first 18 by less than 10^-17 of the
+// value, some 185 units: in all less than 192. The double keeps 53 of the 64 bits; unless the 11
+// it drops lie within 256 units of their halfway point, the true value rounds to the same double
+// as the computed one. Those that do, and results outside the doubles' normal range, are left to
+// the exact reading.
+constexpr unsigned kExtendedDigits = 18;
+constexpr int kExactExtendedPower = 27;
+constexpr int kMostExtendedPower = 13 * kExactExtendedPower;  // past 10^-326 to 10^308
+constexpr unsigned kDroppedBits = 11;
+constexpr unsigned kHalfway = 1u << (kDroppedBits - 1);
+constexpr unsigned kSlack = 256;
+constexpr int kExtendedBias = 16383;
+constexpr int kDoubleBias = 1023;
+
+// a * b, or a / b, rounded once to the 64-bit significand and to nearest, whatever the
+// caller's control word says, which is put back.
+long double ExtendedOperation(long double a, long double b, bool divide) {
+    long double result;
+    unsigned short callers;
+    unsigned short ours;
+    // a arrives in st(0), b in st(1); the result replaces a and b is left where it was.
+#define OSTRELL_EXTENDED(operation)                                                         \
+    __asm__ volatile("fnstcw %[callers]\n\t"                                                \
+                     "movzwl %[callers], %%eax\n\t"                                         \
+                     "andl $0xF0FF, %%eax\n\t"                                              \
+                     "orl $0x0300, %%eax\n\t"                                               \
+                     "movw %%ax, %[ours]\n\t"                                               \
+                     "fldcw %[ours]\n\t" operation " %%st(1), %%st\n\t"                     \
+                     "fldcw %[callers]"                                                      \
+                     : [result] "=t"(result), [callers] "=m"(callers), [ours] "=m"(ours)     \
+                     : "0"(a), "u"(b)                                                        \
+                     : "eax", "cc")
+    if (divide) {
+        OSTRELL_EXTENDED("fdiv");
+    } else {
+        OSTRELL_EXTENDED("fmul");
+    }
+#undef OSTRELL_EXTENDED
+    return result;
+}
+
+long double ExactPowerOfTen(int power) {  // 0 to 27
+    if (power <= kQuickPowers) return kPowersOfTen[power];
+    return ExtendedOperation(kPowersOfTen[kQuickPowers], kPowersOfTen[power - kQuickPowers],
+                             false);
+}
+
+long double PowerOfTen(int power) {  // 0 to kMostExtendedPower
+    long double result = ExactPowerOfTen(power % kExactExtendedPower);
+    int n = power / kExactExtendedPower;
+    if (n == 0) return result;
+    long double square = ExactPowerOfTen(kExactExtendedPower);
+    for (;; n >>= 1) {
+        if (n & 1) result = ExtendedOperation(result, square, false);
+        if (n <= 1) return result;
+        square = ExtendedOperation(square, square, false);
+    }
+}
+
+// The magnitude's bit pattern by the 64-bit path; false when the text needs the exact reading.
+bool ExtendedDoubleBits(const BigDecimal& d, unsigned long long& bits) {
+    const unsigned used = d.count < kExtendedDigits ? d.count : kExtendedDigits;
+    const int power = d.point - static_cast<int>(used);
+    if (used == 0 || power < -kMostExtendedPower || power > kMostExtendedPower) return false;
+    long long digits = 0;
+    for (unsigned i = 0; i < used; ++i) digits = digits * 10 + d.digit[i];
+    const long double value = ExtendedOperation(static_cast<long double>(digits),
+                                                PowerOfTen(power < 0 ? -power : power),
+                                                power < 0);
+    unsigned long long significand;
+    unsigned short signAndExponent;
+    __builtin_memcpy(&significand, &value, sizeof significand);
+    __builtin_memcpy(&signAndExponent, reinterpret_cast<const char*>(&value) + 8,
+                     sizeof signAndExponent);
+    const int exponent = static_cast<int>(signAndExponent & 0x7FFF) - kExtendedBias;
+    const unsigned dropped = static_cast<unsigned>(significand) & ((1u << kDroppedBits) - 1);
+    if (exponent < 1 - kDoubleBias || exponent > kDoubleBias) return false;
+    if (dropped > kHalfway - kSlack && dropped < kHalfway + kSlack) return false;
+    // 53 bits with the leading one; a carry to 2^53 moves the exponent up, as in ToDoubleBits.
+    const unsigned long long mantissa =
+        (significand >> kDroppedBits) + (dropped > kHalfway ? 1 : 0);
+    bits = (static_cast<unsigned long long>(exponent + kDoubleBias - 1) << 52) + mantissa;
+    return true;
+}
+#else
+bool ExtendedDoubleBits(const BigDecimal&, unsigned long long&) { return false; }
+#endif
+
 bool IsDigit(unsigned c) { return c - '0' <= 9; }
+
+// One more significant digit, counted as dropped past the kept ones.
+void Keep(BigDecimal& d, unsigned c) {
+    if (d.count < kKeptDigits) {
+        d.digit[d.count++] = static_cast<unsigned char>(c - '0');
+    } else if (c != '0') {
+        d.truncated = true;
+    }
+}
 
 }  // namespace
 
 DecimalReading ReadDecimalNumber(const char* text, unsigned size) {
     // Nothing at or after `size` is looked at: the caller's buffer need not hold a zero byte.
     // A zero byte reads as the end of the text, since no part of a number matches it.
-    auto at = [text, size](unsigned i) -> unsigned {
+    // Built for size, the compiler would call this for every byte.
+    auto at = [text, size](unsigned i) __attribute__((always_inline)) -> unsigned {
         return i < size ? static_cast<unsigned char>(text[i]) : 0u;
     };
 
@@ -257,27 +364,23 @@ DecimalReading ReadDecimalNumber(const char* text, unsigned size) {
     d.count = 0;
     d.point = 0;
     d.truncated = false;
-    bool anyDigit = false;
-    bool afterPoint = false;
-    for (;; ++i) {
-        const unsigned c = at(i);
-        if (c == '.' && !afterPoint) {
-            afterPoint = true;
-            continue;
+    // Leading zeros hold no digit; behind the point they move it.
+    const unsigned start = i;
+    while (at(i) == '0') ++i;
+    for (; IsDigit(at(i)); ++i) {
+        if (d.point < kPointLimit) ++d.point;
+        Keep(d, at(i));
+    }
+    bool anyDigit = i != start;
+    if (at(i) == '.') {
+        const unsigned fraction = ++i;
+        if (d.count == 0) {
+            for (; at(i) == '0'; ++i) {
+                if (d.point > -kPointLimit) --d.point;
+            }
         }
-        if (!IsDigit(c)) break;
-        anyDigit = true;
-        if (d.count == 0 && c == '0') {
-            // Leading zeros hold no digit; behind the point they move it.
-            if (afterPoint && d.point > -kPointLimit) --d.point;
-            continue;
-        }
-        if (!afterPoint && d.point < kPointLimit) ++d.point;
-        if (d.count < kKeptDigits) {
-            d.digit[d.count++] = static_cast<unsigned char>(c - '0');
-        } else if (c != '0') {
-            d.truncated = true;
-        }
+        for (; IsDigit(at(i)); ++i) Keep(d, at(i));
+        anyDigit = anyDigit || i != fraction;
     }
     if (!anyDigit) return DecimalReading{0.0, 0};
 
@@ -302,7 +405,7 @@ DecimalReading ReadDecimalNumber(const char* text, unsigned size) {
 
     DropTrailingZeros(d);
     unsigned long long bits;
-    if (!QuickDoubleBits(d, bits)) bits = ToDoubleBits(d);
+    if (!QuickDoubleBits(d, bits) && !ExtendedDoubleBits(d, bits)) bits = ToDoubleBits(d);
     if (negative) bits |= 1ull << 63;
     double value;
     __builtin_memcpy(&value, &bits, sizeof value);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -524,6 +525,42 @@ TEST(DecimalAgainstStrtod, AgreesOnExtentAndBits) {
                           << Hex(Bits(whole)) << " from " << libraryLength << " bytes, "
                           << Hex(Bits(ofExtent)) << " from " << extentLength << " of the "
                           << extent.size() << " read";
+        }
+    }
+    freelocale(c);
+}
+
+// Halfway points between adjacent doubles written to 16 to 45 significant digits, some with
+// their last digit raised: values as near a halfway point as such texts come without being one.
+// A reading that trusts an estimate too near the halfway point picks the wrong neighbour here.
+TEST(DecimalAgainstStrtod, HalfwayPointsWrittenShort) {
+    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    ASSERT_NE(c, static_cast<locale_t>(nullptr));
+    SplitMix random(0x4A1F);
+    int failures = 0;
+    for (int i = 0; i < 100000 && failures < 10; ++i) {
+        // Half of them with the powers of ten of everyday numbers, half across the range.
+        const int e = random.OneIn(2) ? static_cast<int>(random.Below(200)) - 100
+                                      : static_cast<int>(random.Below(2044)) - 1022;
+        const double lower = std::ldexp(1.0 + static_cast<double>(random.Next() >> 12) * 0x1p-52, e);
+        const double upper = std::nextafter(lower, kInfinity);
+        if (upper == kInfinity) continue;
+        // Both fit 64 bits, so their mean is exact.
+        const long double half = (static_cast<long double>(lower) + upper) / 2;
+        char buffer[80];
+        std::snprintf(buffer, sizeof buffer, "%.*Le", static_cast<int>(15 + random.Below(30)),
+                      half);
+        std::string text = buffer;
+        if (random.OneIn(3)) {
+            char& last = text[text.find('e') - 1];
+            last = last == '9' ? '8' : static_cast<char>(last + 1);
+        }
+        const double expected = strtod_l(text.c_str(), nullptr, c);
+        const double read = Read(text).value;
+        if (Bits(read) != Bits(expected)) {
+            ++failures;
+            ADD_FAILURE() << "text \"" << text << "\": read " << Hex(Bits(read))
+                          << ", the C library " << Hex(Bits(expected));
         }
     }
     freelocale(c);

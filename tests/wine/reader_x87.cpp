@@ -5,9 +5,11 @@
 //
 //   ostrell_reader_x87.exe
 //
-// Texts: usual version texts, and pseudo-random ones of up to 15 significant digits with powers
-// of ten up to 22 either way, the texts the reader's one-rounding path takes; some of them round
-// wrongly when the division is rounded to 64 bits first.
+// Texts: usual version texts; pseudo-random ones of up to 15 significant digits with powers of
+// ten up to 22 either way, the texts the reader's one-rounding path takes, some of which round
+// wrongly when the division is rounded to 64 bits first; and longer ones with powers of ten
+// across the whole range, which take the 64-bit path and go wrong when it runs at the caller's
+// precision or rounding.
 #include <float.h>
 #include <windows.h>
 
@@ -55,11 +57,16 @@ std::vector<std::string> Texts() {
         state = state * 1664525u + 1013904223u;
         return state >> 8;
     };
-    for (int n = 0; n < 40000; ++n) {
-        const unsigned digits = 1 + next() % 15;
+    // `digits` significant digits, the first of them not 0.
+    auto mantissaOf = [&next](unsigned digits) {
         std::string mantissa;
         for (unsigned i = 0; i < digits; ++i) mantissa += static_cast<char>('0' + next() % 10);
         if (mantissa[0] == '0') mantissa[0] = '1';
+        return mantissa;
+    };
+    for (int n = 0; n < 40000; ++n) {
+        const unsigned digits = 1 + next() % 15;
+        std::string mantissa = mantissaOf(digits);
         const int exponent = static_cast<int>(next() % 45) - 22;
         // Half with a point inside the digits, half with an exponent.
         if (n % 2 == 0 && exponent < 0 && static_cast<unsigned>(-exponent) < digits) {
@@ -68,6 +75,14 @@ std::vector<std::string> Texts() {
         } else {
             texts.push_back(mantissa + "e" + std::to_string(exponent));
         }
+    }
+    // Longer texts and powers of ten across the whole range: the 64-bit path, and the exact
+    // reading where that path's result lies too near a halfway point.
+    for (int n = 0; n < 20000; ++n) {
+        const std::string mantissa = mantissaOf(16 + next() % 25);
+        const int exponent = static_cast<int>(next() % 660) - 350;
+        texts.push_back(mantissa.substr(0, 1) + "." + mantissa.substr(1) + "e" +
+                        std::to_string(exponent));
     }
     return texts;
 }
