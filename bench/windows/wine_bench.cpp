@@ -57,6 +57,7 @@ double TimeBlock(const std::function<void()>& work, int count) {
 
 struct Comparison {
     std::vector<double> medians;  // seconds per run, one for each contender
+    double ratio = 0;             // the first's over the second's: the median of the rounds'
     int rounds = 0;
     int perRound = 0;
     double a() const { return medians[0]; }
@@ -65,7 +66,8 @@ struct Comparison {
 
 // Interleaved rounds of the contenders, each round as many runs of each as take about 20 ms of
 // the first. Every other round runs them the other way round (A, B, then B, A), so neither
-// always comes first.
+// always comes first. The ratio is taken within each round, of blocks run side by side, so a
+// stretch of rounds in which the machine is slower for both moves it less than the medians.
 Comparison Compare(const std::vector<std::function<void()>>& contenders, int rounds) {
     for (int i = 0; i < 3; ++i) {
         for (const auto& run : contenders) run();
@@ -81,6 +83,13 @@ Comparison Compare(const std::vector<std::function<void()>>& contenders, int rou
     }
     Comparison c;
     for (const auto& t : times) c.medians.push_back(Median(t));
+    if (times.size() >= 2) {
+        std::vector<double> ratios;
+        for (int round = 0; round < rounds; ++round) {
+            ratios.push_back(times[0][round] / times[1][round]);
+        }
+        c.ratio = Median(ratios);
+    }
     c.rounds = rounds;
     c.perRound = perRound;
     return c;
@@ -88,7 +97,7 @@ Comparison Compare(const std::vector<std::function<void()>>& contenders, int rou
 
 void PrintRatio(const char* name, const char* aName, const char* bName, const Comparison& c,
                 double goal) {
-    const double ratio = c.a() / c.b();
+    const double ratio = c.ratio;
     std::printf("  %-13s %s %8.1f us   %s %8.1f us   ratio %.3f  (goal <= %.2f: %s)\n", name,
                 aName, c.a() * 1e6, bName, c.b() * 1e6, ratio, goal,
                 ratio <= goal ? "met" : "MISSED");
