@@ -340,6 +340,17 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
         std::printf("      of the DLL's %.1f us its call alone, timed apart, is %.1f us; loading "
                     "and unloading it %.1f us, ratio %.3f to the empty DLL\n",
                     c.a() * 1e6, call.a() * 1e6, loading * 1e6, loading / c.b());
+        // The empty export makes none of the Windows calls a call must make on this machine;
+        // here the empty DLL's side makes them too, as the floor does.
+        const Comparison withCalls = Compare(
+            {[&] { LoadCallUnload(dll); }, [&] {
+                 LoadCallUnload(empty);
+                 bench::FloorCalls();
+             }},
+            rounds);
+        PrintRatio("", "DLL", "empty + floor", withCalls, 1.2);
+        std::printf("      (the empty DLL loaded, called and unloaded, then the floor's Windows "
+                    "calls for this machine)\n");
     }
     std::string error;
     ClearBrowserState(&error);
