@@ -367,9 +367,9 @@ DecimalReading ReadDecimalNumber(const char* text, unsigned size) {
     // Leading zeros hold no digit; behind the point they move it.
     const unsigned start = i;
     while (at(i) == '0') ++i;
-    for (; IsDigit(at(i)); ++i) {
+    for (unsigned c; IsDigit(c = at(i)); ++i) {
         if (d.point < kPointLimit) ++d.point;
-        Keep(d, at(i));
+        Keep(d, c);
     }
     bool anyDigit = i != start;
     if (at(i) == '.') {
@@ -379,7 +379,7 @@ DecimalReading ReadDecimalNumber(const char* text, unsigned size) {
                 if (d.point > -kPointLimit) --d.point;
             }
         }
-        for (; IsDigit(at(i)); ++i) Keep(d, at(i));
+        for (unsigned c; IsDigit(c = at(i)); ++i) Keep(d, c);
         anyDigit = anyDigit || i != fraction;
     }
     if (!anyDigit) return DecimalReading{0.0, 0};
@@ -393,9 +393,9 @@ DecimalReading ReadDecimalNumber(const char* text, unsigned size) {
         if (IsDigit(at(j))) {
             // Saturates: an exponent this large is infinity or zero for any mantissa.
             int exponent = 0;
-            for (; IsDigit(at(j)); ++j) {
+            for (unsigned c; IsDigit(c = at(j)); ++j) {
                 if (exponent < kPointLimit / 10) {
-                    exponent = exponent * 10 + static_cast<int>(at(j) - '0');
+                    exponent = exponent * 10 + static_cast<int>(c - '0');
                 }
             }
             d.point += negativeExponent ? -exponent : exponent;
