@@ -243,16 +243,18 @@ bool QuickDoubleBits(const BigDecimal& d, unsigned long long& bits) {
 
 #if defined(__i386__) || defined(__x86_64__)
 // Longer texts and larger powers of ten use the x87's 64-bit significand: the first 18 digits
-// (below 2^63, so exact) times or divided by the power of ten, which is built from exact powers
-// (10^0 to 10^27 fit 64 bits) and squares of 10^27. In units of the last of the 64 bits, the
-// power errs by at most 6.5 (a square doubles its factor's error and adds half a unit), the one
-// operation by half a unit, and the digits dropped behind the first 18 by less than 10^-17 of the
-// value, some 185 units: in all less than 192. The double keeps 53 of the 64 bits; unless the 11
-// it drops lie within 256 units of their halfway point, the true value rounds to the same double
-// as the computed one. Those that do, and results outside the doubles' normal range, are left to
-// the exact reading.
+// (below 2^63, so exact) times or divided by the power of ten, which is 10^r for r below 27
+// (exact: it fits 64 bits) times at most three of 10^27, 10^54, 10^108 and 10^216. In units of
+// the last of the 64 bits, those three err by half a unit each and so do the three
+// multiplications, the one operation by half a unit, and the digits dropped behind the first 18
+// by less than 10^-17 of the value, some 185 units: in all less than 189. The double keeps 53 of
+// the 64 bits; unless the 11 it drops lie within 256 units of their halfway point, the true
+// value rounds to the same double as the computed one. Those that do, and results outside the
+// doubles' normal range, are left to the exact reading.
 constexpr unsigned kExtendedDigits = 18;
 constexpr int kExactExtendedPower = 27;
+constexpr long double kLargePowers[] = {1e27L, 1e54L, 1e108L, 1e216L};  // 10^(27 * 2^k)
+constexpr long double kOne = 1.0L;
 constexpr int kMostExtendedPower = 13 * kExactExtendedPower;  // past 10^-326 to 10^308
 constexpr unsigned kDroppedBits = 11;
 constexpr unsigned kHalfway = 1u << (kDroppedBits - 1);
@@ -260,23 +262,48 @@ constexpr unsigned kSlack = 256;
 constexpr int kExtendedBias = 16383;
 constexpr int kDoubleBias = 1023;
 
-// a * b, or a / b, rounded once to the 64-bit significand and to nearest, whatever the
-// caller's control word says, which is put back.
-long double ExtendedOperation(long double a, long double b, bool divide) {
+const long double& LargePowerFactor(int power, unsigned k) {
+    return (power / kExactExtendedPower >> k & 1) != 0 ? kLargePowers[k] : kOne;
+}
+
+// digits * 10^power or digits / 10^power, power 0 to kMostExtendedPower, in one run of the x87
+// at 64-bit precision and rounding to nearest, whatever the caller's control word says, which
+// is put back. 10^r is the product of two exact doubles (10^22 at most each); multiplying by 1
+// stands in for a large power not needed.
+long double ExtendedScaled(long long digits, int power, bool divide) {
+    const int rest = power % kExactExtendedPower;
+    const double restHigh = kPowersOfTen[rest < kQuickPowers ? rest : kQuickPowers];
+    const double restLow = kPowersOfTen[rest < kQuickPowers ? 0 : rest - kQuickPowers];
+    const long double& f0 = LargePowerFactor(power, 0);
+    const long double& f1 = LargePowerFactor(power, 1);
+    const long double& f2 = LargePowerFactor(power, 2);
+    const long double& f3 = LargePowerFactor(power, 3);
     long double result;
     unsigned short callers;
     unsigned short ours;
-    // a arrives in st(0), b in st(1); the result replaces a and b is left where it was.
 #define OSTRELL_EXTENDED(operation)                                                         \
     __asm__ volatile("fnstcw %[callers]\n\t"                                                \
                      "movzwl %[callers], %%eax\n\t"                                         \
                      "andl $0xF0FF, %%eax\n\t"                                              \
                      "orl $0x0300, %%eax\n\t"                                               \
                      "movw %%ax, %[ours]\n\t"                                               \
-                     "fldcw %[ours]\n\t" operation " %%st(1), %%st\n\t"                     \
+                     "fldcw %[ours]\n\t"                                                    \
+                     "fldl %[high]\n\t"                                                     \
+                     "fmull %[low]\n\t"                                                     \
+                     "fldt %[f0]\n\t"                                                       \
+                     "fmulp\n\t"                                                            \
+                     "fldt %[f1]\n\t"                                                       \
+                     "fmulp\n\t"                                                            \
+                     "fldt %[f2]\n\t"                                                       \
+                     "fmulp\n\t"                                                            \
+                     "fldt %[f3]\n\t"                                                       \
+                     "fmulp\n\t"                                                            \
+                     "fildll %[digits]\n\t" operation " %%st(1), %%st\n\t"                  \
+                     "fstp %%st(1)\n\t"                                                     \
                      "fldcw %[callers]"                                                      \
                      : [result] "=t"(result), [callers] "=m"(callers), [ours] "=m"(ours)     \
-                     : "0"(a), "u"(b)                                                        \
+                     : [digits] "m"(digits), [high] "m"(restHigh), [low] "m"(restLow),      \
+                       [f0] "m"(f0), [f1] "m"(f1), [f2] "m"(f2), [f3] "m"(f3)                 \
                      : "eax", "cc")
     if (divide) {
         OSTRELL_EXTENDED("fdiv");
@@ -287,24 +314,6 @@ long double ExtendedOperation(long double a, long double b, bool divide) {
     return result;
 }
 
-long double ExactPowerOfTen(int power) {  // 0 to 27
-    if (power <= kQuickPowers) return kPowersOfTen[power];
-    return ExtendedOperation(kPowersOfTen[kQuickPowers], kPowersOfTen[power - kQuickPowers],
-                             false);
-}
-
-long double PowerOfTen(int power) {  // 0 to kMostExtendedPower
-    long double result = ExactPowerOfTen(power % kExactExtendedPower);
-    int n = power / kExactExtendedPower;
-    if (n == 0) return result;
-    long double square = ExactPowerOfTen(kExactExtendedPower);
-    for (;; n >>= 1) {
-        if (n & 1) result = ExtendedOperation(result, square, false);
-        if (n <= 1) return result;
-        square = ExtendedOperation(square, square, false);
-    }
-}
-
 // The magnitude's bit pattern by the 64-bit path; false when the text needs the exact reading.
 bool ExtendedDoubleBits(const BigDecimal& d, unsigned long long& bits) {
     const unsigned used = d.count < kExtendedDigits ? d.count : kExtendedDigits;
@@ -312,9 +321,7 @@ bool ExtendedDoubleBits(const BigDecimal& d, unsigned long long& bits) {
     if (used == 0 || power < -kMostExtendedPower || power > kMostExtendedPower) return false;
     long long digits = 0;
     for (unsigned i = 0; i < used; ++i) digits = digits * 10 + d.digit[i];
-    const long double value = ExtendedOperation(static_cast<long double>(digits),
-                                                PowerOfTen(power < 0 ? -power : power),
-                                                power < 0);
+    const long double value = ExtendedScaled(digits, power < 0 ? -power : power, power < 0);
     unsigned long long significand;
     unsigned short signAndExponent;
     __builtin_memcpy(&significand, &value, sizeof significand);

@@ -80,6 +80,7 @@ const VersionText kVersionTexts[] = {
     {"firefox15", "1.5.0.12"},
     {"firefox36", "3.6.28 (en-US)"},
     {"long", "1.49999999999999999999999999999"},
+    {"largest", "1.7976931348623157e308"},  // a double written with 17 digits, at the range's end
 };
 
 // The registry value as the module holds it: 256 bytes, zero after the text.

@@ -543,7 +543,8 @@ TEST(DecimalAgainstStrtod, HalfwayPointsWrittenShort) {
         // Half of them with the powers of ten of everyday numbers, half across the range.
         const int e = random.OneIn(2) ? static_cast<int>(random.Below(200)) - 100
                                       : static_cast<int>(random.Below(2044)) - 1022;
-        const double lower = std::ldexp(1.0 + static_cast<double>(random.Next() >> 12) * 0x1p-52, e);
+        const double fraction = static_cast<double>(random.Next() >> 12) * 0x1p-52;
+        const double lower = std::ldexp(1.0 + fraction, e);
         const double upper = std::nextafter(lower, kInfinity);
         if (upper == kInfinity) continue;
         // Both fit 64 bits, so their mean is exact.
