@@ -227,9 +227,11 @@ double RoundedOnce(double digits, double power, bool divide) {
 #endif
 
 // The magnitude's bit pattern by the fast path; false when the text needs the exact reading.
-// Digits are only dropped past 800 kept ones, so 15 digits are always all of them.
+// Fifteen digits are all of the text's only when nothing was dropped: 800 zeros kept and then a
+// nonzero digit leave a short number once the zeros are gone, but the text is a little more,
+// which decides the rounding when the short number lies halfway between two doubles.
 bool QuickDoubleBits(const BigDecimal& d, unsigned long long& bits) {
-    if (d.count > kQuickDigits) return false;
+    if (d.count > kQuickDigits || d.truncated) return false;
     const int exponent = d.point - static_cast<int>(d.count);
     if (exponent < -kQuickPowers || exponent > kQuickPowers) return false;
     long long digits = 0;

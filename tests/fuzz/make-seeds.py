@@ -29,6 +29,8 @@ NUMBER_SEEDS = {
     "tie-to-odd-rounds-up": b"-9007199254740995e0",
     "above-halfway": b"9007199254740993.0000000000000000000000000000001",
     "tie-broken-by-a-dropped-digit": halfway_with_digit_at(801),
+    # Halfway between two doubles with ten digits, and more only past the 800 kept ones.
+    "short-tie-broken-by-a-dropped-digit": b"7000100001000000000." + b"0" * 800 + b"1",
     "many-digits": b"0." + b"0" * 300 + b"1" + b"9" * 520 + b"e301",
     "zero-byte": b"1.5\x00e5",
 }

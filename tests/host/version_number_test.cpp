@@ -331,6 +331,10 @@ TEST(DecimalRounding, NeighboursAtTheEdges) {
         {kHidden - 1, -1074},        // the largest subnormal and the least normal double
         {kHidden, -1074},            // the least normal double and the next one up
         {10, -1074},                 // subnormals whose last digits in front of the point are 0
+        // Halfway between them is 7000100001e9, ten significant digits: a text that has more
+        // digits only past the 800 kept ones is no longer that number and may not be read as
+        // one operation on ten digits.
+        {6836035157226562, 10},
         {kHidden + 0x52d02c7e14af6, 24},  // 1e23 lies between these two
         // Near 9 and near 0.09 the first scaling step (a division, a multiplication) gives
         // the value a leading 1 or 7: one more digit in front than the text has.
