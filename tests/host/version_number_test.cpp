@@ -499,9 +499,21 @@ private:
     unsigned style_ = 0;
 };
 
-TEST(DecimalAgainstStrtod, AgreesOnExtentAndBits) {
-    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    ASSERT_NE(c, static_cast<locale_t>(nullptr));
+// The C library in the "C" locale, whatever the process's.
+class DecimalAgainstStrtod : public testing::Test {
+protected:
+    void SetUp() override {
+        c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+        ASSERT_NE(c, static_cast<locale_t>(nullptr));
+    }
+    void TearDown() override {
+        if (c != static_cast<locale_t>(nullptr)) freelocale(c);
+    }
+
+    locale_t c = static_cast<locale_t>(nullptr);
+};
+
+TEST_F(DecimalAgainstStrtod, AgreesOnExtentAndBits) {
     NumberTexts texts(0x05712E11);
     int failures = 0;
     for (int i = 0; i < 300000 && failures < 10; ++i) {
@@ -532,15 +544,12 @@ TEST(DecimalAgainstStrtod, AgreesOnExtentAndBits) {
                           << extent.size() << " read";
         }
     }
-    freelocale(c);
 }
 
 // Halfway points between adjacent doubles written to 16 to 45 significant digits, some with
 // their last digit raised: values as near a halfway point as such texts come without being one.
 // A reading that trusts an estimate too near the halfway point picks the wrong neighbour here.
-TEST(DecimalAgainstStrtod, HalfwayPointsWrittenShort) {
-    const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    ASSERT_NE(c, static_cast<locale_t>(nullptr));
+TEST_F(DecimalAgainstStrtod, HalfwayPointsWrittenShort) {
     SplitMix random(0x4A1F);
     int failures = 0;
     for (int i = 0; i < 100000 && failures < 10; ++i) {
@@ -569,7 +578,6 @@ TEST(DecimalAgainstStrtod, HalfwayPointsWrittenShort) {
                           << ", the C library " << Hex(Bits(expected));
         }
     }
-    freelocale(c);
 }
 
 }  // namespace
