@@ -7,10 +7,12 @@
  * statuses: 0 when the check returned 1 (Windows supported, no Firefox registered), 1 when it
  * returned 0, 2 when the DLL can't be loaded, 3 when it has no OstrellCompatibilityCheck export,
  * 4 when the command line is not understood.
+ *
+ * Like the module, the checker links no C run-time: it must start on the same machines the
+ * module answers on, and the run-time's own start-up code needs a Pentium Pro. It reads its
+ * command line with GetCommandLineA, writes with WriteFile and ends with ExitProcess, all of
+ * which Windows 95 and NT 4.0 have.
  */
-#include <stdio.h>
-#include <stdlib.h>
-#include <string.h>
 #include <windows.h>
 
 #include "ostrellapi.h"
@@ -61,9 +63,141 @@ static const char kHelp[] =
     "  3  the DLL has no OstrellCompatibilityCheck export\n"
     "  4  the command line was not understood\n";
 
+/* Text helpers: the few the checker needs, since no C library is linked. */
+
+static DWORD TextLength(const char* text) {
+    DWORD length = 0;
+    while (text[length] != '\0') ++length;
+    return length;
+}
+
+static int TextEquals(const char* a, const char* b) {
+    while (*a != '\0' && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+static void CopyBytes(char* to, const char* from, DWORD count) {
+    while (count-- != 0) *to++ = *from++;
+}
+
+/* Output goes to one of the two standard handles; a handle that isn't there takes nothing. */
+
+static void Write(DWORD which, const char* text) {
+    HANDLE handle = GetStdHandle(which);
+    DWORD written = 0;
+    if (handle != NULL && handle != INVALID_HANDLE_VALUE) {
+        WriteFile(handle, text, TextLength(text), &written, NULL);
+    }
+}
+
+static void Print(const char* text) { Write(STD_OUTPUT_HANDLE, text); }
+static void PrintError(const char* text) { Write(STD_ERROR_HANDLE, text); }
+
+/* `value` in decimal, written into the end of `text`; the digits' start is returned. */
+static const char* DecimalText(char text[12], DWORD value, int negative) {
+    char* at = text + 11;
+    *at = '\0';
+    do {
+        *--at = (char)('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    if (negative) *--at = '-';
+    return at;
+}
+
+static void PrintNumber(DWORD value) {
+    char text[12];
+    Print(DecimalText(text, value, 0));
+}
+
+static void PrintResult(int result) {
+    char text[12];
+    Print(DecimalText(text, (DWORD)(result < 0 ? -result : result), result < 0));
+}
+
+/* `value` as `digits` upper-case hexadecimal digits and a terminator. */
+static void HexDigits(char* out, DWORD value, int digits) {
+    static const char kHex[] = "0123456789ABCDEF";
+    for (int i = digits - 1; i >= 0; --i) {
+        out[i] = kHex[value & 0xF];
+        value >>= 4;
+    }
+    out[digits] = '\0';
+}
+
+static void PrintHexWord(DWORD value) {
+    char text[11] = "0x";
+    HexDigits(text + 2, value, 8);
+    Print(text);
+}
+
+/*
+ * The command line split as the Microsoft C run-time splits it, so that quoted paths and
+ * backslashes mean what they mean to every other program: blanks separate arguments unless
+ * quoted; 2n backslashes before a quote give n backslashes and the quote opens or closes,
+ * 2n+1 give n backslashes and a literal quote; other backslashes stand for themselves. The
+ * program's own name, the first argument, is read the way Windows reads it: up to the closing
+ * quote, or to the first blank.
+ */
+typedef struct {
+    const char* next; /* what is left of the command line */
+    char* out;        /* where the next argument's text goes */
+} Arguments;
+
+static int IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+static void SkipProgramName(Arguments* arguments) {
+    const char* at = arguments->next;
+    if (*at == '"') {
+        ++at;
+        while (*at != '\0' && *at != '"') ++at;
+        if (*at == '"') ++at;
+    } else {
+        while (*at != '\0' && !IsBlank(*at)) ++at;
+    }
+    arguments->next = at;
+}
+
+/* The next argument, copied into the arguments' buffer; null when there are no more. */
+static const char* NextArgument(Arguments* arguments) {
+    const char* at = arguments->next;
+    while (IsBlank(*at)) ++at;
+    if (*at == '\0') return NULL;
+    char* start = arguments->out;
+    char* out = start;
+    int quoted = 0;
+    while (*at != '\0' && (quoted || !IsBlank(*at))) {
+        DWORD backslashes = 0;
+        while (*at == '\\') ++at, ++backslashes;
+        if (*at == '"') {
+            for (DWORD i = 0; i < backslashes / 2; ++i) *out++ = '\\';
+            if (backslashes % 2 != 0) {
+                *out++ = '"';
+            } else if (quoted && at[1] == '"') {
+                *out++ = '"'; /* "" inside quotes is one literal quote */
+                ++at;
+            } else {
+                quoted = !quoted;
+            }
+            ++at;
+        } else {
+            for (DWORD i = 0; i < backslashes; ++i) *out++ = '\\';
+            if (*at != '\0' && (quoted || !IsBlank(*at))) *out++ = *at++;
+        }
+    }
+    *out++ = '\0';
+    arguments->out = out;
+    arguments->next = at;
+    return start;
+}
+
 static int UsageError(const char* what, const char* argument) {
-    fprintf(stderr, "ostrell-check: %s%s\n%s(ostrell-check --help tells more)\n", what, argument,
-            kUsage);
+    PrintError("ostrell-check: ");
+    PrintError(what);
+    PrintError(argument);
+    PrintError("\n");
+    PrintError(kUsage);
+    PrintError("(ostrell-check --help tells more)\n");
     return ExitUsage;
 }
 
@@ -71,30 +205,62 @@ static int UsageError(const char* what, const char* argument) {
 static int DllBesideSelf(char* path, DWORD size) {
     DWORD length = GetModuleFileNameA(NULL, path, size);
     if (length == 0 || length >= size) return 0;
-    char* slash = strrchr(path, '\\');
-    char* name = slash ? slash + 1 : path;
+    char* name = path;
+    for (DWORD i = 0; i < length; ++i) {
+        if (path[i] == '\\') name = path + i + 1;
+    }
     static const char kDllName[] = "ostrellapi.dll";
-    if ((size_t)(name - path) + sizeof kDllName > size) return 0;
-    memcpy(name, kDllName, sizeof kDllName);
+    if ((DWORD)(name - path) + sizeof kDllName > size) return 0;
+    CopyBytes(name, kDllName, sizeof kDllName);
     return 1;
 }
 
 static void PrintText(const char* path, CompatibilityFlags flags, int result) {
-    printf("module: %s\n", path);
-    printf("flags:  0x%08X", flags);
-    if (flags == 0) printf(" (none)");
-    for (size_t i = 0; i < FLAG_NAME_COUNT; ++i) {
-        if (flags & kFlagNames[i].bit) printf(" %s", kFlagNames[i].name);
+    Print("module: ");
+    Print(path);
+    Print("\nflags:  ");
+    PrintHexWord(flags);
+    if (flags == 0) Print(" (none)");
+    for (DWORD i = 0; i < FLAG_NAME_COUNT; ++i) {
+        if (flags & kFlagNames[i].bit) {
+            Print(" ");
+            Print(kFlagNames[i].name);
+        }
     }
-    printf("\n");
+    Print("\nreturn: ");
+    PrintResult(result);
     if (result == 1) {
-        printf("return: 1 (Windows is supported and no Firefox is registered)\n");
+        Print(" (Windows is supported and no Firefox is registered)\n");
     } else {
         int unsupported = (flags & SystemUnsupported) != 0;
         int registered = (flags & BrowserRegistered) != 0;
-        printf("return: %d (%s%s%s)\n", result, unsupported ? "this Windows is not supported" : "",
-               unsupported && registered ? "; " : "", registered ? "a Firefox is registered" : "");
+        Print(" (");
+        if (unsupported) Print("this Windows is not supported");
+        if (unsupported && registered) Print("; ");
+        if (registered) Print("a Firefox is registered");
+        Print(")\n");
     }
+}
+
+/* One UTF-16 unit of a JSON string, escaped where JSON asks for it. */
+static void PrintJsonUnit(WCHAR unit) {
+    char text[7];
+    if (unit == '"' || unit == '\\') {
+        text[0] = '\\';
+        text[1] = (char)unit;
+        text[2] = '\0';
+    } else if (unit < 0x20 || unit > 0x7E) {
+        text[0] = '\\';
+        text[1] = 'u';
+        HexDigits(text + 2, unit, 4);
+        for (int i = 2; i < 6; ++i) {
+            if (text[i] >= 'A') text[i] = (char)(text[i] - 'A' + 'a');
+        }
+    } else {
+        text[0] = (char)unit;
+        text[1] = '\0';
+    }
+    Print(text);
 }
 
 /*
@@ -103,85 +269,49 @@ static void PrintText(const char* path, CompatibilityFlags flags, int result) {
  * encoding the reader assumes for the rest of the line.
  */
 static void PrintJsonString(const char* text) {
+    HANDLE heap = GetProcessHeap();
     int units = MultiByteToWideChar(CP_ACP, 0, text, -1, NULL, 0);
-    WCHAR* wide = units > 0 ? (WCHAR*)malloc((size_t)units * sizeof(WCHAR)) : NULL;
-    if (wide == NULL || MultiByteToWideChar(CP_ACP, 0, text, -1, wide, units) != units) {
+    WCHAR* wide = units > 0 ? (WCHAR*)HeapAlloc(heap, 0, (SIZE_T)units * sizeof(WCHAR)) : NULL;
+    Print("\"");
+    if (wide != NULL && MultiByteToWideChar(CP_ACP, 0, text, -1, wide, units) == units) {
+        for (int i = 0; i < units - 1; ++i) PrintJsonUnit(wide[i]);
+    } else {
         /* Not convertible: each byte stands for itself, still valid JSON. */
-        free(wide);
-        units = (int)strlen(text) + 1;
-        wide = (WCHAR*)malloc((size_t)units * sizeof(WCHAR));
-        if (wide == NULL) {
-            printf("\"\"");
-            return;
-        }
-        for (int i = 0; i < units; ++i) wide[i] = (unsigned char)text[i];
+        for (const char* at = text; *at != '\0'; ++at) PrintJsonUnit((unsigned char)*at);
     }
-    putchar('"');
-    for (int i = 0; i < units - 1; ++i) {
-        WCHAR c = wide[i];
-        if (c == '"' || c == '\\') {
-            printf("\\%c", (char)c);
-        } else if (c < 0x20 || c > 0x7E) {
-            printf("\\u%04x", (unsigned)c);
-        } else {
-            putchar((char)c);
-        }
-    }
-    putchar('"');
-    free(wide);
+    Print("\"");
+    if (wide != NULL) HeapFree(heap, 0, wide);
 }
 
 static void PrintJson(const char* path, CompatibilityFlags flags, int result) {
-    printf("{\"module\":");
+    Print("{\"module\":");
     PrintJsonString(path);
-    printf(",\"flags\":%u,\"flagsHex\":\"0x%08X\",\"names\":[", flags, flags);
+    Print(",\"flags\":");
+    PrintNumber(flags);
+    Print(",\"flagsHex\":\"");
+    PrintHexWord(flags);
+    Print("\",\"names\":[");
     const char* separator = "";
-    for (size_t i = 0; i < FLAG_NAME_COUNT; ++i) {
+    for (DWORD i = 0; i < FLAG_NAME_COUNT; ++i) {
         if (flags & kFlagNames[i].bit) {
-            printf("%s\"%s\"", separator, kFlagNames[i].name);
+            Print(separator);
+            Print("\"");
+            Print(kFlagNames[i].name);
+            Print("\"");
             separator = ",";
         }
     }
-    printf("],\"return\":%d}\n", result);
+    Print("],\"return\":");
+    PrintResult(result);
+    Print("}\n");
 }
 
-int main(int argc, char** argv) {
-    enum Output output = OutputText;
-    int quiet = 0, json = 0, optionsEnded = 0;
-    const char* path = NULL;
-    for (int i = 1; i < argc; ++i) {
-        const char* argument = argv[i];
-        if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
-            if (strcmp(argument, "--") == 0) {
-                optionsEnded = 1;
-            } else if (strcmp(argument, "-h") == 0 || strcmp(argument, "--help") == 0) {
-                printf("%s%s", kUsage, kHelp);
-                return 0;
-            } else if (strcmp(argument, "-q") == 0 || strcmp(argument, "--quiet") == 0) {
-                quiet = 1;
-            } else if (strcmp(argument, "--json") == 0) {
-                json = 1;
-            } else {
-                return UsageError("unknown option ", argument);
-            }
-        } else if (!optionsEnded && strcmp(argument, "/?") == 0) {
-            printf("%s%s", kUsage, kHelp);
-            return 0;
-        } else if (path == NULL) {
-            path = argument;
-        } else {
-            return UsageError("more than one DLL path: ", argument);
-        }
-    }
-    if (quiet && json) return UsageError("--quiet and --json don't go together", "");
-    if (quiet) output = OutputQuiet;
-    if (json) output = OutputJson;
-
+static int Check(const char* path, enum Output output) {
     char besideSelf[MAX_PATH];
     if (path == NULL) {
         if (!DllBesideSelf(besideSelf, sizeof besideSelf)) {
             if (output != OutputQuiet) {
-                fprintf(stderr, "ostrell-check: cannot tell where ostrellapi.dll should be\n");
+                PrintError("ostrell-check: cannot tell where ostrellapi.dll should be\n");
             }
             return ExitNoDll;
         }
@@ -190,8 +320,14 @@ int main(int argc, char** argv) {
 
     HMODULE module = LoadLibraryA(path);
     if (module == NULL) {
+        DWORD error = GetLastError();
         if (output != OutputQuiet) {
-            fprintf(stderr, "ostrell-check: cannot load %s (error %lu)\n", path, GetLastError());
+            char number[12];
+            PrintError("ostrell-check: cannot load ");
+            PrintError(path);
+            PrintError(" (error ");
+            PrintError(DecimalText(number, error, 0));
+            PrintError(")\n");
         }
         return ExitNoDll;
     }
@@ -199,7 +335,9 @@ int main(int argc, char** argv) {
         (OstrellCompatibilityCheckFn)(void*)GetProcAddress(module, "OstrellCompatibilityCheck");
     if (check == NULL) {
         if (output != OutputQuiet) {
-            fprintf(stderr, "ostrell-check: %s has no export OstrellCompatibilityCheck\n", path);
+            PrintError("ostrell-check: ");
+            PrintError(path);
+            PrintError(" has no export OstrellCompatibilityCheck\n");
         }
         FreeLibrary(module);
         return ExitNoExport;
@@ -213,3 +351,47 @@ int main(int argc, char** argv) {
     if (output == OutputJson) PrintJson(path, flags, result);
     return result == 1 ? ExitReturnedOne : ExitReturnedZero;
 }
+
+static int Run(void) {
+    const char* commandLine = GetCommandLineA();
+    HANDLE heap = GetProcessHeap();
+    /* Every argument is at most as long as the command line, terminators included. */
+    char* texts = (char*)HeapAlloc(heap, 0, TextLength(commandLine) + 1);
+    if (texts == NULL) return UsageError("no memory for the command line", "");
+    Arguments arguments = {commandLine, texts};
+    SkipProgramName(&arguments);
+
+    int quiet = 0, json = 0, optionsEnded = 0;
+    const char* path = NULL;
+    const char* argument;
+    while ((argument = NextArgument(&arguments)) != NULL) {
+        if (!optionsEnded && argument[0] == '-' && argument[1] != '\0') {
+            if (TextEquals(argument, "--")) {
+                optionsEnded = 1;
+            } else if (TextEquals(argument, "-h") || TextEquals(argument, "--help")) {
+                Print(kUsage);
+                Print(kHelp);
+                return 0;
+            } else if (TextEquals(argument, "-q") || TextEquals(argument, "--quiet")) {
+                quiet = 1;
+            } else if (TextEquals(argument, "--json")) {
+                json = 1;
+            } else {
+                return UsageError("unknown option ", argument);
+            }
+        } else if (!optionsEnded && TextEquals(argument, "/?")) {
+            Print(kUsage);
+            Print(kHelp);
+            return 0;
+        } else if (path == NULL) {
+            path = argument;
+        } else {
+            return UsageError("more than one DLL path: ", argument);
+        }
+    }
+    if (quiet && json) return UsageError("--quiet and --json don't go together", "");
+    return Check(path, quiet ? OutputQuiet : json ? OutputJson : OutputText);
+}
+
+/* The process's entry point; the heap block of the arguments goes with the process. */
+void CheckerStart(void) { ExitProcess((UINT)Run()); }
