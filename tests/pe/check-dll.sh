@@ -35,8 +35,16 @@ else
     fail "subsystem version $subsystem_major.$subsystem_minor is above 4.0"
 fi
 
+# The limit is on the module as built: an Authenticode signature appends a certificate table
+# whose size is the signer's (the certificate chain), so a signed file is measured without it.
 size=$(stat -c %s "$dll")
-[ "$size" -le "$max_bytes" ] && pass "$size bytes (limit $max_bytes)" || fail "$size bytes, over the limit of $max_bytes"
+signature=$(awk '/^Entry 4 .*Security Directory/ {print $4}' <<<"$headers")
+signature_bytes=$((0x${signature:-0}))
+size=$((size - signature_bytes))
+signed_note=""
+[ "$signature_bytes" -eq 0 ] || signed_note=" without its $signature_bytes-byte signature"
+[ "$size" -le "$max_bytes" ] && pass "$size bytes$signed_note (limit $max_bytes)" \
+    || fail "$size bytes$signed_note, over the limit of $max_bytes"
 
 # Export table: the module's name, then exactly one name at ordinal 1.
 grep -q '^Name .*ostrellapi.dll' <<<"$headers" && pass "export list names ostrellapi.dll" \
