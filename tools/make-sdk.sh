@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Makes the SDK that installer authors get, from a configured Windows build folder: builds what
-# the SDK holds, lays it out with `cmake --install`, signs the DLL and the checker when asked to,
+# the SDK holds, lays it out with `cmake --install`, signs the DLLs and the checker when asked to,
 # zips the folder, and writes SHA256SUMS. Everything is made in a staging folder first and moved
 # into DIST only once it is whole, so a failure leaves DIST as it was.
 #
@@ -63,7 +63,8 @@ step() {
 }
 
 step "building the DLL and the checker" \
-    "$cmake" --build "$build" --target ostrellapi ostrell-check ostrellapi_msvc_import_library
+    "$cmake" --build "$build" --target ostrellapi ostrellmsi ostrell-check \
+        ostrellapi_msvc_import_library
 step "cmake --install" "$cmake" --install "$build" --prefix "$staging/$package"
 
 # Signs one file in place, through a copy, and verifies the signature.
@@ -101,6 +102,7 @@ sign() {
 
 if [ "$signing" -eq 1 ]; then
     sign "$staging/$package/bin/ostrellapi.dll"
+    sign "$staging/$package/bin/ostrellmsi.dll"
     sign "$staging/$package/bin/ostrell-check.exe"
 fi
 

@@ -1,9 +1,14 @@
 #!/usr/bin/env bash
-# Checks the built ostrellapi.dll as a file: what it is, what it exports and imports, which
-# Windows it can load on, how large it is, and that the export cleans its one argument off the
-# stack. Usage: check-dll.sh OBJDUMP DLL MAX_BYTES
+# Checks a built DLL of the SDK as a file: what it is, what it exports and imports, which
+# Windows it can load on, how large it is, and that its one export cleans its one argument off
+# the stack. Usage: check-dll.sh OBJDUMP DLL MAX_BYTES [EXPORT [DLL:FUNCTION...]]
+# EXPORT is the one export (OstrellCompatibilityCheck unless given); the DLL:FUNCTION pairs are
+# imports allowed beside the KERNEL32 and ADVAPI32 ones below.
 set -u
-objdump=$1 dll=$2 max_bytes=$3
+objdump=$1 dll=$2 max_bytes=$3 export_name=${4:-OstrellCompatibilityCheck}
+shift $(($# < 4 ? $# : 4))
+extra_imports="$*"
+module_name=$(basename "$dll")
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; }
@@ -17,7 +22,8 @@ KERNEL32.dll:GetPrivateProfileStringA KERNEL32.dll:GetProcAddress KERNEL32.dll:G
 KERNEL32.dll:GetSystemDirectoryA
 KERNEL32.dll:GetVersionExA KERNEL32.dll:HeapAlloc KERNEL32.dll:HeapFree KERNEL32.dll:HeapReAlloc
 KERNEL32.dll:LoadLibraryA KERNEL32.dll:ReadFile
-ADVAPI32.dll:RegCloseKey ADVAPI32.dll:RegOpenKeyExA ADVAPI32.dll:RegQueryValueExA"
+ADVAPI32.dll:RegCloseKey ADVAPI32.dll:RegOpenKeyExA ADVAPI32.dll:RegQueryValueExA
+$extra_imports"
 
 [ -f "$dll" ] || { echo "FAIL: $dll does not exist"; exit 1; }
 headers=$("$objdump" -p "$dll") || { echo "FAIL: objdump cannot read $dll"; exit 1; }
@@ -47,13 +53,13 @@ signed_note=""
     || fail "$size bytes$signed_note, over the limit of $max_bytes"
 
 # Export table: the module's name, then exactly one name at ordinal 1.
-grep -q '^Name .*ostrellapi.dll' <<<"$headers" && pass "export list names ostrellapi.dll" \
-    || fail "export list does not name ostrellapi.dll"
+grep -q "^Name .*$module_name" <<<"$headers" && pass "export list names $module_name" \
+    || fail "export list does not name $module_name"
 exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && NF==0 {on=0} on {print}' <<<"$headers")
-if [ "$(wc -l <<<"$exports")" -eq 1 ] && grep -Eq '\[\s*0\] OstrellCompatibilityCheck$' <<<"$exports"; then
-    pass "one export, OstrellCompatibilityCheck, undecorated"
+if [ "$(wc -l <<<"$exports")" -eq 1 ] && grep -Eq "\[\s*0\] $export_name\$" <<<"$exports"; then
+    pass "one export, $export_name, undecorated"
 else
-    fail "exports are not exactly OstrellCompatibilityCheck: $exports"
+    fail "exports are not exactly $export_name: $exports"
 fi
 ordinal_base=$(awk '/^Ordinal Base/ {print $3}' <<<"$headers")
 [ "$ordinal_base" = 1 ] && pass "at ordinal 1" || fail "ordinal base is $ordinal_base, not 1"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the SDK twice from two copies of the source tree in folders of different names, one
-# after the other, and compares the results byte for byte: the DLL, the checker, the zip and
+# after the other, and compares the results byte for byte: the DLLs, the checker, the zip and
 # SHA256SUMS. First without SOURCE_DATE_EPOCH, when the files must carry the time of the commit
 # being built, then with it, when they must carry that value.
 # Usage: check-reproducible.sh CMAKE SOURCE_DIR OBJDUMP
@@ -33,7 +33,8 @@ build_all() {
         (
             cd "$copy" &&
             "$cmake" --preset windows-x86 >"$copy/configure.log" 2>&1 &&
-            rm -f build/windows-x86/bin/ostrellapi.dll build/windows-x86/bin/ostrell-check.exe &&
+            rm -f build/windows-x86/bin/ostrellapi.dll build/windows-x86/bin/ostrellmsi.dll \
+                  build/windows-x86/bin/ostrell-check.exe &&
             bash tools/make-sdk.sh "$cmake" build/windows-x86 dist >"$copy/sdk.log" 2>&1
         ) || { cat "$copy/configure.log" "$copy/sdk.log" 2>/dev/null | tail -n 30; return 1; }
         sleep 1
@@ -44,15 +45,16 @@ compare() {
     local what=$1 expected_time=$2 package file
     package=$(cd "${copies[0]}/dist" && ls -d Ostrell-*-win32 2>/dev/null | head -n 1)
     [ -n "$package" ] || { fail "$what: no SDK folder in ${copies[0]}/dist"; return; }
-    for file in "$package/bin/ostrellapi.dll" "$package/bin/ostrell-check.exe" "$package.zip" \
-                SHA256SUMS; do
+    for file in "$package/bin/ostrellapi.dll" "$package/bin/ostrellmsi.dll" \
+                "$package/bin/ostrell-check.exe" "$package.zip" SHA256SUMS; do
         if cmp -s "${copies[0]}/dist/$file" "${copies[1]}/dist/$file"; then
             pass "$what: $file is the same in both"
         else
             fail "$what: $file differs between the two builds"
         fi
     done
-    for file in "$package/bin/ostrellapi.dll" "$package/bin/ostrell-check.exe"; do
+    for file in "$package/bin/ostrellapi.dll" "$package/bin/ostrellmsi.dll" \
+                "$package/bin/ostrell-check.exe"; do
         local stamp
         stamp=$(pe_time "${copies[0]}/dist/$file")
         [ "$stamp" = "$expected_time" ] && pass "$what: $file's PE time stamp is $expected_time" \

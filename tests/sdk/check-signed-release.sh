@@ -80,7 +80,7 @@ pass "the SDK made and signed in $(basename "$sdk")"
 [ -f "$sdk.zip" ] && [ -f "$dist/SHA256SUMS" ] && (cd "$dist" && sha256sum --quiet -c SHA256SUMS) \
     && pass "the zip and SHA256SUMS are there and the sums match" || fail "zip or SHA256SUMS missing or wrong"
 
-for file in "$sdk/bin/ostrellapi.dll" "$sdk/bin/ostrell-check.exe"; do
+for file in "$sdk/bin/ostrellapi.dll" "$sdk/bin/ostrellmsi.dll" "$sdk/bin/ostrell-check.exe"; do
     if osslsigncode verify -CAfile "$work/cert.pem" -in "$file" >"$work/verify" 2>&1 \
        && grep -q 'Message digest algorithm  *: SHA256' "$work/verify"; then
         pass "$(basename "$file") carries a SHA-256 Authenticode signature that verifies"
@@ -98,7 +98,7 @@ bash "$source/tests/pe/check-dll.sh" "$objdump" "$sdk/bin/ostrellapi.dll" "$max_
     && pass "the signed DLL passes the PE checks: $(grep 'bytes' "$work/pe" | sed 's/^ok: *//')" \
     || { cat "$work/pe"; fail "the signed DLL fails the PE checks"; }
 bash "$source/tests/pe/check-instructions.sh" "$objdump" "$sdk/bin/ostrellapi.dll" \
-        "$sdk/bin/ostrell-check.exe" >"$work/insn" 2>&1 \
+        "$sdk/bin/ostrellmsi.dll" "$sdk/bin/ostrell-check.exe" >"$work/insn" 2>&1 \
     && pass "the signed files hold only 386/387 instructions" || { cat "$work/insn"; fail "instruction check"; }
 
 # Under Wine: the checker's own tests with the signed pair, and the NSIS example built around
