@@ -17,9 +17,11 @@ constexpr char kCacheFile[] = "\\extensions.cache";
 constexpr DWORD kLargestCacheRead = 0x40000 - 1;
 
 // Whatever type the value has, its bytes are taken as text; only an empty one doesn't count.
+// Our own installer is 32-bit and writes the key into its own view, so that is the one read.
 bool HasProductRegistration() {
     RegistryValue value;
-    return ReadRegistryValue(HKEY_LOCAL_MACHINE, kProductKey, kProductValue, value) &&
+    return ReadRegistryValue(HKEY_LOCAL_MACHINE, RegistryView::Own, kProductKey, kProductValue,
+                             value) &&
            value.bytes[0] != '\0';
 }
 

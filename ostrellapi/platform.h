@@ -4,9 +4,9 @@
 // so the module's logic runs unchanged against an in-memory machine.
 //
 // Every function here existed in Windows 95 and NT 4.0, so the module loads on any Windows an
-// installer can start on. No C runtime is involved. The shell's folder lookup is the exception:
-// it is not imported but looked up at run time in the system's shell32, since the oldest systems
-// don't have it there.
+// installer can start on. No C runtime is involved. The shell's folder lookup and the WoW64 query
+// are the exceptions: they are not imported but looked up at run time (in the system's shell32
+// and in the loaded KERNEL32), since the oldest systems don't have them there.
 #pragma once
 
 #if defined(_WIN32)
@@ -52,6 +52,10 @@ struct OVERLAPPED;           // never given: always null
 typedef HRESULT(OSTRELL_WINAPI* SHGetFolderPathAFunction)(HWND owner, int folder, HANDLE token,
                                                           DWORD flags, LPSTR path);
 
+// IsWow64Process, as GetProcAddress finds it in KERNEL32 from Windows XP SP2 and Server 2003 SP1
+// on; older systems lack it.
+typedef BOOL(OSTRELL_WINAPI* IsWow64ProcessFunction)(HANDLE process, BOOL* wow64);
+
 // The extended version record; the size field must hold sizeof (156 bytes) for the query to
 // accept it.
 struct OSVERSIONINFOEXA {
@@ -77,6 +81,9 @@ static_assert(sizeof(OSVERSIONINFOEXA) == 156, "the extended version record is 1
 #define ERROR_ACCESS_DENIED 5L
 #define ERROR_MORE_DATA 234L
 #define KEY_READ 0x20019UL
+// Opens the 64-bit view of the registry from a 32-bit process under WoW64. Systems before
+// Windows XP don't know the flag.
+#define KEY_WOW64_64KEY 0x0100UL
 #define MAX_PATH 260
 #define CSIDL_APPDATA 0x1A
 #define SHGFP_TYPE_CURRENT 0
@@ -86,6 +93,9 @@ static_assert(sizeof(OSVERSIONINFOEXA) == 156, "the extended version record is 1
 #define FILE_ATTRIBUTE_NORMAL 0x80UL
 #define HEAP_ZERO_MEMORY 0x8UL
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
+// What GetCurrentProcess returns on every Windows: the pseudo-handle that stands for the calling
+// process. Used as it is, it spares the module an import.
+#define NtCurrentProcess() (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 #define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001UL)))
 #define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000002UL)))
 
@@ -96,6 +106,7 @@ OSTRELL_IMPORT BOOL OSTRELL_WINAPI DisableThreadLibraryCalls(HMODULE module);
 OSTRELL_IMPORT BOOL OSTRELL_WINAPI GetVersionExA(OSVERSIONINFOEXA* info);
 OSTRELL_IMPORT UINT OSTRELL_WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
 OSTRELL_IMPORT HMODULE OSTRELL_WINAPI LoadLibraryA(LPCSTR path);
+OSTRELL_IMPORT HMODULE OSTRELL_WINAPI GetModuleHandleA(LPCSTR name);
 OSTRELL_IMPORT FARPROC OSTRELL_WINAPI GetProcAddress(HMODULE module, LPCSTR name);
 OSTRELL_IMPORT BOOL OSTRELL_WINAPI FreeLibrary(HMODULE module);
 OSTRELL_IMPORT UINT OSTRELL_WINAPI GetPrivateProfileIntA(LPCSTR section, LPCSTR key,

@@ -2,9 +2,11 @@
 
 namespace ostrell {
 
-bool ReadRegistryValue(HKEY hive, LPCSTR subKey, LPCSTR valueName, RegistryValue& value) {
+bool ReadRegistryValue(HKEY hive, RegistryView view, LPCSTR subKey, LPCSTR valueName,
+                       RegistryValue& value) {
     ScopedRegistryKey key;
-    if (RegOpenKeyExA(hive, subKey, 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return false;
+    const REGSAM access = KEY_READ | static_cast<REGSAM>(view);
+    if (RegOpenKeyExA(hive, subKey, 0, access, key.Receive()) != ERROR_SUCCESS) return false;
     value = {};
     DWORD size = kRegistryValueSize;
     const LONG result = RegQueryValueExA(key.Get(), valueName, nullptr, nullptr,

@@ -9,6 +9,10 @@
 //   HKLM, then HKCU only when HKLM gave no value: RegOpenKeyExA "Software\Mozilla\Mozilla
 //     Firefox" KEY_READ, RegQueryValueExA "CurrentVersion" into 256 zeroed bytes, type not
 //     asked for, RegCloseKey
+//   between the two, only when HKLM gave no value: GetModuleHandleA "kernel32.dll",
+//     GetProcAddress "IsWow64Process" and, where it exists, the call about this process (the
+//     pseudo-handle as it is, no GetCurrentProcess); under WoW64 HKLM again the same way with
+//     KEY_READ | KEY_WOW64_64KEY, and HKCU only when that gave no value either
 //   only when registered:
 //   HKLM "Software\Quenlow\Ostrell" "id" the same way; a non-empty id ends the call
 //   GetSystemDirectoryA into 260 zeroed bytes; HeapAlloc(0, 256) for "<system>\shell32.dll";
@@ -37,6 +41,7 @@ namespace bench {
 enum class Step {
     kVersion,
     kRegistry,
+    kWow64,
     kSystemFolder,
     kShellLoad,
     kShellLookup,
@@ -128,9 +133,9 @@ inline DWORD BoundedLength(const char* text, DWORD size) {
 // succeeded.
 template <class Marks>
 bool ReadValue(HKEY hive, const char* subKey, const char* name, BYTE (&value)[256],
-               Marks& mark) {
+               Marks& mark, REGSAM view = 0) {
     HKEY key = nullptr;
-    const LONG opened = RegOpenKeyExA(hive, subKey, 0, KEY_READ, &key);
+    const LONG opened = RegOpenKeyExA(hive, subKey, 0, KEY_READ | view, &key);
     mark(Step::kRegistry);
     if (opened != ERROR_SUCCESS) return false;
     for (BYTE& b : value) b = 0;
@@ -140,6 +145,23 @@ bool ReadValue(HKEY hive, const char* subKey, const char* name, BYTE (&value)[25
     RegCloseKey(key);
     mark(Step::kRegistry);
     return queried == ERROR_SUCCESS;
+}
+
+// Whether IsWow64Process, looked up in the loaded KERNEL32, says TRUE about this process.
+template <class Marks>
+bool UnderWow64(Marks& mark) {
+    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    const auto isWow64Process =
+        kernel == nullptr ? nullptr
+                          : reinterpret_cast<BOOL(WINAPI*)(HANDLE, BOOL*)>(
+                                reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
+    BOOL wow64 = FALSE;
+    // What GetCurrentProcess returns, passed as it is, as the module passes it.
+    const bool yes = isWow64Process != nullptr &&
+                     isWow64Process(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)), &wow64) &&
+                     wow64;
+    mark(Step::kWow64);
+    return yes;
 }
 
 // From "Software\Quenlow\Ostrell" on, for a registered Firefox.
@@ -283,6 +305,9 @@ Outcome FloorCalls(Marks&& mark = Marks()) {
     outcome.registered =
         floor_detail::ReadValue(HKEY_LOCAL_MACHINE, "Software\\Mozilla\\Mozilla Firefox",
                                 "CurrentVersion", version, mark) ||
+        (floor_detail::UnderWow64(mark) &&
+         floor_detail::ReadValue(HKEY_LOCAL_MACHINE, "Software\\Mozilla\\Mozilla Firefox",
+                                 "CurrentVersion", version, mark, KEY_WOW64_64KEY)) ||
         floor_detail::ReadValue(HKEY_CURRENT_USER, "Software\\Mozilla\\Mozilla Firefox",
                                 "CurrentVersion", version, mark);
     if (outcome.registered) floor_detail::ExtensionCalls(outcome, mark);

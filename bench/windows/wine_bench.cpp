@@ -173,7 +173,8 @@ bool SetUp(const Machine& machine, OstrellCompatibilityCheckFn check, std::strin
 // The export against the floor
 
 const char* const kStepNames[] = {
-    "GetVersionExA",     "registry (open, query, close)", "GetSystemDirectoryA",
+    "GetVersionExA",     "registry (open, query, close)",
+    "IsWow64Process, looked up",  "GetSystemDirectoryA",
     "LoadLibraryA shell32", "GetProcAddress",             "SHGetFolderPathA",
     "FreeLibrary shell32", "GetPrivateProfileIntA",       "GetPrivateProfileStringA",
     "CreateFileA",       "GetFileSize",                   "ReadFile",

@@ -12,7 +12,10 @@
 //              minor version and the service pack, three numbers
 //   registry   for the Firefox key in HKLM, the Firefox key in HKCU and the product key in HKLM
 //              in turn, a byte (low two bits): 0 no key, 1 the key alone, 2 the key refusing to
-//              open, 3 the value (CurrentVersion, id): its type, a number, and its bytes, a text
+//              open, 3 the value (CurrentVersion, id): its type, a number, and its bytes, a text;
+//              bits 2-3 of the Firefox key's byte in HKLM say what IsWow64Process does: 0 says
+//              FALSE, 1 is missing, 2 fails, 3 says TRUE, and then the machine hive's 64-bit view
+//              follows right after the HKLM key's value, in the same form
 //   shell      byte (low four bits): 12 no shell32, 13 no SHGetFolderPathA, 14 no system
 //              folder, 15 a system folder too long for the buffer, else all there; byte (low
 //              three bits) for the result: 5 S_FALSE, 6 E_FAIL, 7 a number, else S_OK; the
@@ -79,8 +82,9 @@ private:
     std::size_t at_ = 0;
 };
 
-void Registry(Input& in, Machine& machine, Hive hive, const char* key, const char* value) {
-    switch (in.Byte() & 3) {
+void Registry(Input& in, uint8_t kind, Machine& machine, Hive hive, const char* key,
+              const char* value) {
+    switch (kind & 3) {
     case 0: break;
     case 1: machine.Key(hive, key); break;
     case 2: machine.DenyKey(hive, key); break;
@@ -89,6 +93,22 @@ void Registry(Input& in, Machine& machine, Hive hive, const char* key, const cha
         machine.Value(hive, key, value, standin::Bytes(in.Text(), type));
         break;
     }
+    }
+}
+
+void Registry(Input& in, Machine& machine, Hive hive, const char* key, const char* value) {
+    Registry(in, in.Byte(), machine, hive, key, value);
+}
+
+void Wow64(Input& in, uint8_t kind, Machine& machine) {
+    switch ((kind >> 2) & 3) {
+    case 0: machine.wow64 = standin::Wow64::No; break;
+    case 1: machine.wow64 = standin::Wow64::Missing; break;
+    case 2: machine.wow64 = standin::Wow64::Fails; break;
+    default:
+        machine.wow64 = standin::Wow64::Yes;
+        Registry(in, machine, Hive::LocalMachine64, kBrowserKey, "CurrentVersion");
+        break;
     }
 }
 
@@ -206,7 +226,9 @@ Machine Decode(Input& in) {
     machine.minor = in.Number();
     machine.servicePackMajor = in.Number();
 
-    Registry(in, machine, Hive::LocalMachine, kBrowserKey, "CurrentVersion");
+    const uint8_t machineBrowser = in.Byte();
+    Registry(in, machineBrowser, machine, Hive::LocalMachine, kBrowserKey, "CurrentVersion");
+    Wow64(in, machineBrowser, machine);
     Registry(in, machine, Hive::CurrentUser, kBrowserKey, "CurrentVersion");
     Registry(in, machine, Hive::LocalMachine, kProductKey, "id");
 

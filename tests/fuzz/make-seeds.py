@@ -58,6 +58,12 @@ def value(data, value_type=1):
     return b"\x03" + number(value_type) + text(data)
 
 
+def under_wow64(own_view, sixty_four_bit_view):
+    """The machine hive's Firefox key in its own view, with IsWow64Process saying TRUE, and
+    then the 64-bit view."""
+    return bytes([own_view[0] | 0x0C]) + own_view[1:] + sixty_four_bit_view
+
+
 def shell(folder=b"C:\\Data", mode=0, result=0):
     return bytes([mode, result]) + text(folder)
 
@@ -118,6 +124,13 @@ EXPORT_SEEDS = {
     "odd-values": system(10, 0, 0) + value(b"\x02\x00\x00\x00", 4) + ABSENT + ABSENT
     + shell(b"") + b"\x00" + b"\x01"
     + text(b"[Profile1]\nDefault=1\nPath=Profiles/p1\n[Profile0]\nPath=p0\n") + NO_CACHE,
+    # Under WoW64, a 64-bit Firefox registered in the 64-bit view alone: 0x01.
+    "wow64-64-bit-view": system(6, 1, 1) + under_wow64(ABSENT, value(b"140.0 (x64 en-US)\x00"))
+    + ABSENT + ABSENT + shell() + b"\x00" + TYPICAL_PROFILES + cache(GLOBAL_LINE),
+    # Under WoW64, the own view's key without its value, an old Firefox in the 64-bit view and
+    # the product key: 0x13.
+    "wow64-64-bit-view-old": system(6, 1, 1) + under_wow64(KEY_ONLY, value(b"1.0\x00"))
+    + value(b"2.0\x00") + value(b"1.0\x00") + shell() + b"\x00" + b"\x00" + NO_CACHE,
     # The version query fails and the shell gives E_FAIL.
     "nothing-answers": system(query_fails=True) + value(b"2.0\x00") + ABSENT + ABSENT
     + shell(result=6) + b"\x00" + TYPICAL_PROFILES + cache(PROFILE_LINE, identifier=1),

@@ -12,6 +12,7 @@ namespace {
 using standin::Hive;
 using standin::Machine;
 using standin::RegistryValue;
+using standin::Wow64;
 
 constexpr char kBrowserKey[] = "Software\\Mozilla\\Mozilla Firefox";
 constexpr char kVersionValue[] = "CurrentVersion";
@@ -53,26 +54,41 @@ Machine MachineWith(const HiveState& localMachine, const HiveState& currentUser)
     return machine;
 }
 
-// The hives whose key the probe tried to open, in order ("HKLM", "HKCU").
+constexpr char kOwnViewAccess[] = "0x20019";         // KEY_READ
+constexpr char kSixtyFourBitAccess[] = "0x20119";    // KEY_READ | KEY_WOW64_64KEY
+
+// The hives whose key the probe tried to open, in order: "HKLM" (the process's own view of
+// the machine hive), "HKLM64" (its 64-bit view), "HKCU".
 std::vector<std::string> HivesOpened() {
     std::vector<std::string> hives;
     for (const std::string& call : standin::CallsOf("RegOpenKeyExA")) {
-        hives.push_back(call.substr(std::string("RegOpenKeyExA(").size(), 4));
+        std::string hive = call.substr(std::string("RegOpenKeyExA(").size(), 4);
+        if (call.find(std::string(", 0, ") + kSixtyFourBitAccess + ")") != std::string::npos) {
+            hive += "64";
+        }
+        hives.push_back(hive);
     }
     return hives;
 }
 
 // How every attempt must talk to the registry: the browser key with options 0 and KEY_READ
-// alone; one query into 256 zeroed bytes without asking for the type; the key closed right
-// after that query, before anything else is asked; every key given back.
+// alone, or with KEY_WOW64_64KEY beside it for the machine hive's 64-bit view (the stand-in
+// counts that flag as misuse unless the machine runs the module under WoW64); one query into
+// 256 zeroed bytes without asking for the type; the key closed right after that query, before
+// anything else is asked; every key given back.
 void ExpectSoundRegistryUse() {
     const std::vector<std::string>& calls = standin::Calls();
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const std::string& call = calls[i];
         SCOPED_TRACE(call);
         if (call.rfind("RegOpenKeyExA(", 0) != 0) continue;
-        EXPECT_NE(call.find(std::string(", ") + kBrowserKey + ", 0, 0x20019) = "),
-                  std::string::npos);
+        const bool ownView = call.find(std::string(", ") + kBrowserKey + ", 0, " +
+                                       kOwnViewAccess + ") = ") != std::string::npos;
+        const bool sixtyFourBit =
+            call.rfind(std::string("RegOpenKeyExA(HKLM, ") + kBrowserKey + ", 0, " +
+                           kSixtyFourBitAccess + ") = ",
+                       0) == 0;
+        EXPECT_TRUE(ownView || sixtyFourBit);
         const std::size_t opened = call.find(") = 0 ");
         if (opened == std::string::npos) continue;  // not opened: nothing to query or close
         const std::string key = call.substr(opened + 6);
@@ -84,9 +100,32 @@ void ExpectSoundRegistryUse() {
             << calls[i + 1];
         EXPECT_EQ(calls[i + 2], "RegCloseKey(" + key + ")");
     }
-    EXPECT_LE(standin::CallsOf("RegOpenKeyExA").size(), 2u);
+    EXPECT_LE(standin::CallsOf("RegOpenKeyExA").size(), 3u);
     EXPECT_EQ(standin::OpenKeyCount(), 0);
     EXPECT_EQ(standin::MisusedHandleCount(), 0);
+}
+
+// How the WoW64 question must be asked: KERNEL32 by name from the loaded modules, then
+// IsWow64Process alone from it, then that function (when there is one) about this process; at
+// most once a call, and nothing loaded that would need freeing.
+void ExpectSoundWow64Question() {
+    const std::vector<std::string>& calls = standin::Calls();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        SCOPED_TRACE(calls[i]);
+        if (calls[i].rfind("GetProcAddress(", 0) == 0) {
+            EXPECT_EQ(calls[i].rfind("GetProcAddress(kernel32, IsWow64Process) = ", 0), 0u);
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(calls[i - 1], "GetModuleHandleA(kernel32.dll) = kernel32");
+        }
+        if (calls[i].rfind("IsWow64Process(", 0) == 0) {
+            EXPECT_EQ(calls[i].rfind("IsWow64Process(current process) = ", 0), 0u);
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(calls[i - 1], "GetProcAddress(kernel32, IsWow64Process) = IsWow64Process");
+        }
+    }
+    EXPECT_LE(standin::CallsOf("GetModuleHandleA").size(), 1u);
+    EXPECT_TRUE(standin::CallsOf("LoadLibraryA").empty());
+    EXPECT_TRUE(standin::CallsOf("FreeLibrary").empty());
 }
 
 struct HiveCase {
@@ -161,7 +200,98 @@ TEST(BrowserRegistration, TooOldWordIsClearedBeforeTheRegistryIsAsked) {
     EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
     EXPECT_EQ(tooOld, 1u);
     EXPECT_EQ(seenBeforeEachCall, std::vector<DWORD>(seenBeforeEachCall.size(), 0u));
-    EXPECT_EQ(seenBeforeEachCall.size(), 6u);  // two opens, two queries, two closes
+    // Two opens, two queries, two closes, and the WoW64 question's three calls between them.
+    EXPECT_EQ(seenBeforeEachCall.size(), 9u);
+}
+
+// The machine hive in both views, and what IsWow64Process says. The hives column names each key
+// the probe opened, in order; "?" marks where it asked IsWow64Process.
+struct ViewCase {
+    const char* name;
+    HiveState ownView, sixtyFourBitView, currentUser;
+    Wow64 wow64;
+    int userHiveOnly;
+    bool registered;
+    DWORD tooOld;
+    std::vector<std::string> steps;
+};
+
+const std::vector<ViewCase>& ViewCases() {
+    const std::string x64 = "140.0 (x64 en-US)";
+    static const std::vector<ViewCase> cases = {
+        // Under WoW64: the own (32-bit) view first, the 64-bit view only when it has nothing.
+        {"64-bit view alone, recent", NoKey(), Holding(x64), NoKey(), Wow64::Yes, 0, true, 0,
+         {"HKLM", "?", "HKLM64"}},
+        {"64-bit view alone, too old", NoKey(), Holding("1.0"), NoKey(), Wow64::Yes, 0, true, 1,
+         {"HKLM", "?", "HKLM64"}},
+        {"both views: the 32-bit one decides, too old", Holding("1.0"), Holding(x64), NoKey(),
+         Wow64::Yes, 0, true, 1, {"HKLM"}},
+        {"both views: the 32-bit one decides, recent", Holding("2.0"), Holding("1.0"),
+         Holding("1.0"), Wow64::Yes, 0, true, 0, {"HKLM"}},
+        {"neither view: the user's hive decides", NoKey(), NoKey(), Holding("1.0"), Wow64::Yes, 0,
+         true, 1, {"HKLM", "?", "HKLM64", "HKCU"}},
+        {"nowhere", NoKey(), NoKey(), NoKey(), Wow64::Yes, 0, false, 0,
+         {"HKLM", "?", "HKLM64", "HKCU"}},
+        {"64-bit view wins over the user's hive", NoKey(), Holding("1.0"), Holding("2.0"),
+         Wow64::Yes, 0, true, 1, {"HKLM", "?", "HKLM64"}},
+        {"32-bit key without the value, 64-bit view recent", KeyWithoutValue(), Holding(x64),
+         Holding("1.0"), Wow64::Yes, 0, true, 0, {"HKLM", "?", "HKLM64"}},
+        {"32-bit value too long, 64-bit view too old", Holding(std::string(300, '2')),
+         Holding("1.0"), NoKey(), Wow64::Yes, 0, true, 1, {"HKLM", "?", "HKLM64"}},
+        // A 64-bit view that can't be opened or read is no value, as in the 32-bit view.
+        {"64-bit key without the value", NoKey(), KeyWithoutValue(), Holding("2.0"), Wow64::Yes,
+         0, true, 0, {"HKLM", "?", "HKLM64", "HKCU"}},
+        {"64-bit key refused", NoKey(), DeniedKey(), Holding("1.0"), Wow64::Yes, 0, true, 1,
+         {"HKLM", "?", "HKLM64", "HKCU"}},
+        {"64-bit value too long", NoKey(), Holding(std::string(300, '2')), Holding("1.0"),
+         Wow64::Yes, 0, true, 1, {"HKLM", "?", "HKLM64", "HKCU"}},
+        {"64-bit value of 255 characters", NoKey(), Holding(std::string(255, '2')), NoKey(),
+         Wow64::Yes, 0, true, 0, {"HKLM", "?", "HKLM64"}},
+        // Not under WoW64, the 64-bit view is never opened, whatever it would hold.
+        {"IsWow64Process says FALSE", NoKey(), Holding(x64), Holding("1.0"), Wow64::No, 0, true,
+         1, {"HKLM", "?", "HKCU"}},
+        {"IsWow64Process fails", NoKey(), Holding(x64), NoKey(), Wow64::Fails, 0, false, 0,
+         {"HKLM", "?", "HKCU"}},
+        {"no IsWow64Process in KERNEL32", NoKey(), Holding(x64), Holding("2.0"), Wow64::Missing,
+         0, true, 0, {"HKLM", "HKCU"}},
+        // The user's hive alone: no machine view, no question.
+        {"user hive only asked, under WoW64", NoKey(), Holding(x64), Holding("1.0"), Wow64::Yes,
+         1, true, 1, {"HKCU"}},
+    };
+    return cases;
+}
+
+// The hives opened, as HivesOpened() names them, with "?" where IsWow64Process was called.
+std::vector<std::string> Steps() {
+    std::vector<std::string> steps;
+    std::size_t opened = 0;
+    const std::vector<std::string> hives = HivesOpened();
+    for (const std::string& call : standin::Calls()) {
+        if (call.rfind("RegOpenKeyExA(", 0) == 0) steps.push_back(hives[opened++]);
+        if (call.rfind("IsWow64Process(", 0) == 0) steps.push_back("?");
+    }
+    return steps;
+}
+
+TEST(BrowserRegistration, ReadsTheMachineHiveInBothViewsUnderWow64) {
+    for (const ViewCase& c : ViewCases()) {
+        SCOPED_TRACE(c.name);
+        Machine machine = MachineWith(c.ownView, c.currentUser);
+        Put(machine, Hive::LocalMachine64, c.sixtyFourBitView);
+        machine.wow64 = c.wow64;
+        standin::Install(std::move(machine));
+        DWORD tooOld = kUntouched;
+        EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, &tooOld), c.registered);
+        EXPECT_EQ(tooOld, c.tooOld);
+        EXPECT_EQ(Steps(), c.steps);
+        // Without IsWow64Process there is nothing to call, but it was looked for.
+        if (c.wow64 == Wow64::Missing) {
+            EXPECT_EQ(standin::CallsOf("GetProcAddress"),
+                      std::vector<std::string>{"GetProcAddress(kernel32, IsWow64Process) = null"});
+        }
+        ExpectSoundRegistryUse();
+        ExpectSoundWow64Question();
+    }
 }
 
 struct VersionCase {
@@ -229,6 +359,21 @@ TEST(BrowserVersion, ReadsTheValueAsOneDecimalNumber) {
         EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
         EXPECT_EQ(tooOld, c.tooOld);
         EXPECT_EQ(HivesOpened(), std::vector<std::string>{"HKLM"});
+        ExpectSoundRegistryUse();
+    }
+}
+
+TEST(BrowserVersion, SixtyFourBitViewValueIsReadTheSameWay) {
+    for (const VersionCase& c : VersionCases()) {
+        SCOPED_TRACE(c.name);
+        Machine machine = MachineWith(NoKey(), Holding("0.1"));
+        Put(machine, Hive::LocalMachine64, Holding(c.value));
+        machine.wow64 = Wow64::Yes;
+        standin::Install(std::move(machine));
+        DWORD tooOld = kUntouched;
+        EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
+        EXPECT_EQ(tooOld, c.tooOld);
+        EXPECT_EQ(HivesOpened(), (std::vector<std::string>{"HKLM", "HKLM64"}));
         ExpectSoundRegistryUse();
     }
 }

@@ -134,10 +134,14 @@ TEST(CompatibilityCheck, AsksTheSystemFirstAndTheRegistryAlways) {
         CompatibilityFlags flags = 0;
         OstrellCompatibilityCheck(&flags);
         const std::vector<std::string>& calls = standin::Calls();
-        ASSERT_EQ(calls.size(), 3u);
+        // Between the two hives, whether the process runs under WoW64 (here it doesn't).
+        ASSERT_EQ(calls.size(), 6u);
         EXPECT_EQ(calls[0].rfind("GetVersionExA(", 0), 0u);
         EXPECT_EQ(calls[1].rfind("RegOpenKeyExA(HKLM, ", 0), 0u);
-        EXPECT_EQ(calls[2].rfind("RegOpenKeyExA(HKCU, ", 0), 0u);
+        EXPECT_EQ(calls[2].rfind("GetModuleHandleA(", 0), 0u);
+        EXPECT_EQ(calls[3].rfind("GetProcAddress(", 0), 0u);
+        EXPECT_EQ(calls[4].rfind("IsWow64Process(", 0), 0u);
+        EXPECT_EQ(calls[5].rfind("RegOpenKeyExA(HKCU, ", 0), 0u);
     }
 }
 

@@ -17,6 +17,7 @@ namespace {
 
 using standin::Hive;
 using standin::Machine;
+using standin::Wow64;
 
 enum class System { Supported, TooOld, QueryRefused };
 enum class Firefox { None, KeyWithoutValue, Recent, Old };
@@ -44,6 +45,8 @@ struct State {
     Cache cache;      // the default profile's extensions.cache
     CompatibilityFlags flags;  // the answer when nothing fails
     Texts texts = Texts::Short;
+    Firefox sixtyFourBitView = Firefox::None;  // the machine hive's 64-bit view
+    Wow64 wow64 = Wow64::No;
 };
 
 constexpr State kStates[] = {
@@ -101,6 +104,35 @@ constexpr State kStates[] = {
      Firefox::None, ProductKey::None, Profile::Profile0, Cache::LargestWithoutId, 0x01},
     {"262,143-byte cache ending in the identifier", System::Supported, Firefox::Recent,
      Firefox::None, ProductKey::None, Profile::Profile0, Cache::LargestWithId, 0x03},
+
+    // The machine hive's 64-bit view, read under WoW64 when its own view has nothing.
+    {"under WoW64, 64-bit view recent", System::Supported, Firefox::None, Firefox::None,
+     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::Short, Firefox::Recent,
+     Wow64::Yes},
+    {"under WoW64, 64-bit view old, user hive recent", System::Supported, Firefox::None,
+     Firefox::Recent, ProductKey::Yes, Profile::Profile0, Cache::WithoutId, 0x13, Texts::Short,
+     Firefox::Old, Wow64::Yes},
+    {"under WoW64, own view recent, 64-bit view old", System::Supported, Firefox::Recent,
+     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01, Texts::Short,
+     Firefox::Old, Wow64::Yes},
+    {"under WoW64, own view key without its value, 64-bit view old", System::Supported,
+     Firefox::KeyWithoutValue, Firefox::Recent, ProductKey::None, Profile::Profile0,
+     Cache::WithoutId, 0x11, Texts::Short, Firefox::Old, Wow64::Yes},
+    {"under WoW64, 64-bit key without its value, user hive old", System::Supported,
+     Firefox::None, Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithId, 0x13,
+     Texts::Short, Firefox::KeyWithoutValue, Wow64::Yes},
+    {"under WoW64, nothing registered", System::Supported, Firefox::None, Firefox::None,
+     ProductKey::Yes, Profile::Profile0, Cache::WithId, 0x00, Texts::Short, Firefox::None,
+     Wow64::Yes},
+    {"IsWow64Process says FALSE, user hive old", System::Supported, Firefox::None, Firefox::Old,
+     ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x11, Texts::Short, Firefox::Recent,
+     Wow64::No},
+    {"IsWow64Process fails, user hive recent", System::Supported, Firefox::None,
+     Firefox::Recent, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01, Texts::Short,
+     Firefox::Old, Wow64::Fails},
+    {"no IsWow64Process, user hive recent", System::Supported, Firefox::None, Firefox::Recent,
+     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::Short, Firefox::None,
+     Wow64::Missing},
 
     // Texts that outgrow their first allocation.
     {"a 250-character system folder", System::Supported, Firefox::Recent, Firefox::None,
@@ -176,6 +208,8 @@ Machine MachineFor(const State& state) {
     machine.versionQueryFails = state.system == System::QueryRefused;
     AddBrowser(machine, Hive::LocalMachine, state.machineHive);
     AddBrowser(machine, Hive::CurrentUser, state.userHive);
+    AddBrowser(machine, Hive::LocalMachine64, state.sixtyFourBitView);
+    machine.wow64 = state.wow64;
     if (state.product != ProductKey::None) {
         machine.Value(Hive::LocalMachine, kProductKey, "id",
                       standin::Text(state.product == ProductKey::Yes ? "1.0" : ""));
@@ -202,6 +236,8 @@ Machine MachineFor(const State& state) {
 enum class Question {
     System,
     MachineHiveBrowser,
+    MachineHive64Browser,  // the machine hive's 64-bit view
+    Wow64,                 // finding and calling IsWow64Process
     UserHiveBrowser,
     ProductKey,
     DefaultFound,   // the Default lookup that found the default section
@@ -223,13 +259,18 @@ Question AskedBy(const std::vector<std::string>& calls, std::size_t index) {
     const std::string& call = calls[index];
     if (IsCallOf(call, "GetVersionExA")) return Question::System;
     if (IsRelease(call)) return Question::Release;
+    if (IsCallOf(call, "GetModuleHandleA") || IsCallOf(call, "IsWow64Process") ||
+        call.rfind("GetProcAddress(kernel32,", 0) == 0) {
+        return Question::Wow64;
+    }
     if (IsCallOf(call, "RegOpenKeyExA") || IsCallOf(call, "RegQueryValueExA")) {
         // A query is about the key opened last.
         std::size_t open = index;
         while (!IsCallOf(calls[open], "RegOpenKeyExA")) --open;
         if (calls[open].find(kProductKey) != std::string::npos) return Question::ProductKey;
-        return calls[open].rfind("RegOpenKeyExA(HKLM,", 0) == 0 ? Question::MachineHiveBrowser
-                                                                 : Question::UserHiveBrowser;
+        if (calls[open].rfind("RegOpenKeyExA(HKLM,", 0) != 0) return Question::UserHiveBrowser;
+        const bool sixtyFourBit = calls[open].find(", 0x20119)") != std::string::npos;
+        return sixtyFourBit ? Question::MachineHive64Browser : Question::MachineHiveBrowser;
     }
     if (IsCallOf(call, "GetPrivateProfileIntA")) {
         const bool readZero = call.size() >= 4 && call.compare(call.size() - 4, 4, " = 0") == 0;
@@ -241,6 +282,27 @@ Question AskedBy(const std::vector<std::string>& calls, std::size_t index) {
 CompatibilityFlags Registration(Firefox firefox) {
     if (firefox == Firefox::Recent) return BrowserRegistered;
     if (firefox == Firefox::Old) return BrowserRegistered | BrowserTooOld;
+    return 0;
+}
+
+// The registration the probe finds, looking where it looks in its order: the machine hive's own
+// view, its 64-bit view when the process runs under WoW64, the user's hive. The place that
+// `failed` asked about reads as holding nothing; a failed WoW64 question reads as "not WoW64".
+CompatibilityFlags RegistrationFound(const State& state, Question failed) {
+    const bool underWow64 = state.wow64 == Wow64::Yes && failed != Question::Wow64;
+    const struct {
+        Question question;
+        Firefox firefox;
+        bool looked;
+    } places[] = {
+        {Question::MachineHiveBrowser, state.machineHive, true},
+        {Question::MachineHive64Browser, state.sixtyFourBitView, underWow64},
+        {Question::UserHiveBrowser, state.userHive, true},
+    };
+    for (const auto& place : places) {
+        if (!place.looked || place.question == failed) continue;
+        if (Registration(place.firefox) != 0) return Registration(place.firefox);
+    }
     return 0;
 }
 
@@ -257,13 +319,14 @@ CompatibilityFlags ExpectedAnswer(const State& state, Question failed, Compatibi
     case Question::System:
         return clean | SystemUnsupported;
     case Question::MachineHiveBrowser:
-        if (Registration(state.machineHive) == 0) return clean;
-        // The user's hive decides; the extension question, when it is asked, goes as before.
-        return (clean & SystemUnsupported) | Registration(state.userHive) |
-               (Registration(state.userHive) != 0 ? clean & ExtensionInstalled : 0);
-    case Question::UserHiveBrowser:
-        // Asked only when the machine hive had nothing: no registration at all.
-        return clean & SystemUnsupported;
+    case Question::MachineHive64Browser:
+    case Question::Wow64:
+    case Question::UserHiveBrowser: {
+        // The next place that holds a value decides; the extension question, when it is asked,
+        // goes as before.
+        const CompatibilityFlags found = RegistrationFound(state, failed);
+        return (clean & SystemUnsupported) | found | (found != 0 ? clean & ExtensionInstalled : 0);
+    }
     case Question::ProductKey:
         if (state.product != ProductKey::Yes) return clean;
         return withoutExtension | (CacheNamesExtension(state) ? ExtensionInstalled : 0);

@@ -19,7 +19,7 @@ allowed_imports="
 KERNEL32.dll:CloseHandle KERNEL32.dll:CreateFileA KERNEL32.dll:DisableThreadLibraryCalls
 KERNEL32.dll:FreeLibrary KERNEL32.dll:GetFileSize KERNEL32.dll:GetPrivateProfileIntA
 KERNEL32.dll:GetPrivateProfileStringA KERNEL32.dll:GetProcAddress KERNEL32.dll:GetProcessHeap
-KERNEL32.dll:GetSystemDirectoryA
+KERNEL32.dll:GetModuleHandleA KERNEL32.dll:GetSystemDirectoryA
 KERNEL32.dll:GetVersionExA KERNEL32.dll:HeapAlloc KERNEL32.dll:HeapFree KERNEL32.dll:HeapReAlloc
 KERNEL32.dll:LoadLibraryA KERNEL32.dll:ReadFile
 ADVAPI32.dll:RegCloseKey ADVAPI32.dll:RegOpenKeyExA ADVAPI32.dll:RegQueryValueExA

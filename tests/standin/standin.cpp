@@ -31,6 +31,8 @@ constexpr unsigned char kFreshByte = 0xCD;
 
 constexpr std::uintptr_t kFirstFile = 0x1000;
 constexpr std::uintptr_t kFirstModule = 0x5000;
+// KERNEL32's handle: always loaded, never counted, never to be freed.
+constexpr std::uintptr_t kKernelModule = 0x6000;
 constexpr std::uintptr_t kProcessHeap = 0x7000;
 
 struct Block {
@@ -84,7 +86,17 @@ std::string Lower(std::string text) {
     return text;
 }
 
-const char* HiveName(Hive hive) { return hive == Hive::LocalMachine ? "HKLM" : "HKCU"; }
+const char* HiveName(Hive hive) {
+    switch (hive) {
+    case Hive::LocalMachine:
+        return "HKLM";
+    case Hive::CurrentUser:
+        return "HKCU";
+    case Hive::LocalMachine64:
+        break;
+    }
+    return "HKLM64";
+}
 
 std::string KeyName(Hive hive, const std::string& path) {
     return Lower(std::string(HiveName(hive)) + "\\" + path);
@@ -108,6 +120,7 @@ std::string FileLabel(HANDLE file) {
 
 std::string ModuleLabel(HMODULE module) {
     if (module == nullptr) return "null";
+    if (reinterpret_cast<std::uintptr_t>(module) == kKernelModule) return "kernel32";
     return "module#" + std::to_string(reinterpret_cast<std::uintptr_t>(module) - kFirstModule + 1);
 }
 
@@ -275,6 +288,7 @@ using standin::TheWorld;
 extern "C" {
 
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
+BOOL IsWow64Process(HANDLE process, BOOL* wow64);
 
 BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
     const bool injected = standin::BeforeCall();
@@ -315,8 +329,15 @@ LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY*
         standin::Log(line + " = 6");
         return 6;  // ERROR_INVALID_HANDLE: the module only opens keys below the two hives
     }
-    const auto hiveId = hive == HKEY_LOCAL_MACHINE ? standin::Hive::LocalMachine
-                                                   : standin::Hive::CurrentUser;
+    // Only the machine hive has a 64-bit view of its own, and only under WoW64.
+    const bool sixtyFourBit = (access & KEY_WOW64_64KEY) != 0;
+    const bool underWow64 = world.machine.wow64 == standin::Wow64::Yes;
+    if (sixtyFourBit && (hive != HKEY_LOCAL_MACHINE || !underWow64)) ++world.misused;
+    auto hiveId = hive == HKEY_LOCAL_MACHINE ? standin::Hive::LocalMachine
+                                             : standin::Hive::CurrentUser;
+    if (hive == HKEY_LOCAL_MACHINE && sixtyFourBit && underWow64) {
+        hiveId = standin::Hive::LocalMachine64;
+    }
     const auto found = world.machine.keys.find(standin::KeyName(hiveId, subKey));
     LONG status = ERROR_SUCCESS;
     if (found == world.machine.keys.end()) status = ERROR_FILE_NOT_FOUND;
@@ -426,11 +447,33 @@ HMODULE LoadLibraryA(LPCSTR path) {
     return module;
 }
 
+HMODULE GetModuleHandleA(LPCSTR name) {
+    const bool injected = standin::BeforeCall();
+    const std::string line = std::string("GetModuleHandleA(") + name + ")";
+    const std::string lower = standin::Lower(name);
+    if (injected || (lower != "kernel32.dll" && lower != "kernel32")) {
+        standin::Log(line + " = null");
+        return nullptr;
+    }
+    const auto kernel = reinterpret_cast<HMODULE>(standin::kKernelModule);
+    standin::Log(line + " = " + standin::ModuleLabel(kernel));
+    return kernel;
+}
+
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
     const std::string line =
         "GetProcAddress(" + standin::ModuleLabel(module) + ", " + name + ")";
+    if (reinterpret_cast<std::uintptr_t>(module) == standin::kKernelModule) {
+        if (std::strcmp(name, "IsWow64Process") != 0 ||
+            world.machine.wow64 == standin::Wow64::Missing || injected) {
+            standin::Log(line + " = null");
+            return nullptr;
+        }
+        standin::Log(line + " = IsWow64Process");
+        return reinterpret_cast<FARPROC>(&IsWow64Process);
+    }
     if (world.loadedModules.count(reinterpret_cast<std::uintptr_t>(module)) == 0) {
         ++world.misused;
         standin::Log(line + " = null");
@@ -456,6 +499,29 @@ BOOL FreeLibrary(HMODULE module) {
     }
     if (--loaded->second == 0) world.loadedModules.erase(loaded);
     return injected ? FALSE : TRUE;
+}
+
+// Not in platform.h: the module reaches it only through GetProcAddress.
+BOOL IsWow64Process(HANDLE process, BOOL* wow64) {
+    const bool injected = standin::BeforeCall();
+    standin::World& world = TheWorld();
+    const bool self = process == NtCurrentProcess();
+    // Asking about another process, or giving nowhere to answer, tells nothing about this one.
+    if (!self || wow64 == nullptr) ++world.misused;
+    std::string line = std::string("IsWow64Process(") +
+                       (self ? "current process" : "another process") +
+                       (wow64 == nullptr ? ", no out-parameter)" : ")");
+    if (injected || world.machine.wow64 == standin::Wow64::Fails) {
+        // What the out-parameter holds after a failure is not defined: TRUE, so that a caller
+        // who reads it anyway shows.
+        if (wow64 != nullptr) *wow64 = TRUE;
+        standin::Log(line + " = FALSE");
+        return FALSE;
+    }
+    const bool yes = world.machine.wow64 == standin::Wow64::Yes;
+    if (wow64 != nullptr) *wow64 = yes ? TRUE : FALSE;
+    standin::Log(line + " = TRUE, wow64 " + (yes ? "TRUE" : "FALSE"));
+    return TRUE;
 }
 
 // Not in platform.h: the module reaches it only through GetProcAddress.

@@ -13,7 +13,16 @@
 
 namespace standin {
 
-enum class Hive { LocalMachine, CurrentUser };
+// LocalMachine is the machine hive as the 32-bit module sees it without asking for a view: on
+// a 64-bit Windows its 32-bit view, on a 32-bit Windows the only one. LocalMachine64 is the
+// 64-bit view, which only KEY_WOW64_64KEY reaches, and only on a machine whose IsWow64Process
+// says TRUE (Wow64::Yes).
+enum class Hive { LocalMachine, CurrentUser, LocalMachine64 };
+
+// What KERNEL32 holds and says about WoW64: no IsWow64Process (Windows 95 to 2000, XP before
+// SP2), one that fails, one that says FALSE (a 32-bit Windows), one that says TRUE (the module
+// under WoW64 on a 64-bit Windows).
+enum class Wow64 { Missing, Fails, No, Yes };
 
 // Registry value types, as the registry stores them.
 enum : DWORD { kRegSz = 1, kRegExpandSz = 2, kRegBinary = 3, kRegDword = 4 };
@@ -63,6 +72,10 @@ struct Machine {
     };
     std::map<std::string, KeyState> keys;  // by "HKLM\path" in lower case
 
+    // IsWow64Process. Without Wow64::Yes, KEY_WOW64_64KEY counts as misuse: the module must not
+    // pass it to a system that doesn't run it under WoW64 (Windows 2000 doesn't know the flag).
+    Wow64 wow64 = Wow64::No;
+
     // The loader and the shell.
     std::string systemDirectory = "C:\\WINDOWS\\system32";
     bool systemDirectoryFails = false;
@@ -93,6 +106,8 @@ struct Machine {
     //   GetVersionExA                     FALSE
     //   GetSystemDirectoryA               0
     //   LoadLibraryA, GetProcAddress      null; no module is loaded
+    //   GetModuleHandleA                  null
+    //   IsWow64Process                    FALSE, and TRUE in its out-parameter
     //   SHGetFolderPathA                  injectedShellResult
     //   GetPrivateProfileIntA             the default it was given (0 is "missing")
     //   GetPrivateProfileStringA          0 characters
@@ -114,7 +129,11 @@ struct Machine {
 void Install(Machine machine);
 
 // One line per platform call, e.g.
-//   RegOpenKeyExA(HKLM, Software\Mozilla\Mozilla Firefox, 0, 0x20019) = 0 key#1
+//   RegOpenKeyExA(HKLM, Software\Mozilla\Mozilla Firefox, 0, 0x20019) = 2
+//   GetModuleHandleA(kernel32.dll) = kernel32
+//   GetProcAddress(kernel32, IsWow64Process) = IsWow64Process
+//   IsWow64Process(current process) = TRUE, wow64 TRUE
+//   RegOpenKeyExA(HKLM, Software\Mozilla\Mozilla Firefox, 0, 0x20119) = 0 key#1
 //   RegQueryValueExA(key#1, CurrentVersion, reserved null, type null, 256 zeroed bytes) = 0
 //   RegCloseKey(key#1)
 const std::vector<std::string>& Calls();

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs one Windows program under Wine in a private prefix of its own, then removes the prefix.
 #
-#   run-in-prefix.sh --make-pristine PRISTINE     boots PRISTINE once (reused while its stamp
-#                                                 matches this Wine)
+#   run-in-prefix.sh --make-pristine PRISTINE [win32|win64]
+#                                                 boots PRISTINE once (reused while its stamp
+#                                                 matches this Wine), 32-bit unless win64 is given
 #   run-in-prefix.sh PRISTINE PROGRAM [ARGS...]   copies PRISTINE, runs PROGRAM ARGS in the copy,
 #                                                 exits with PROGRAM's status
 #
@@ -23,17 +24,23 @@ for tool in "$wine" "$wineserver" "$wineboot"; do
 done
 
 export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
-# The test programs and the module are 32-bit; a 32-bit prefix keeps the registry free of
-# WOW64 redirection whatever Wine packages the machine has.
-export WINEARCH=win32
-unset WINELOADER WINESERVER_PORT
+# A copy runs as what its pristine prefix was made as; WINEARCH only counts when one is made.
+unset WINEARCH WINELOADER WINESERVER_PORT
 
-stamp_text() { "$wine" --version 2>/dev/null; }
+stamp_text() { echo "$1 $("$wine" --version 2>/dev/null)"; }
 
 if [ "${1:-}" = --make-pristine ]; then
-    [ $# -eq 2 ] || fail "usage: $0 --make-pristine PRISTINE"
+    [ $# -eq 2 ] || [ $# -eq 3 ] || fail "usage: $0 --make-pristine PRISTINE [win32|win64]"
     pristine=$2
-    if [ -f "$pristine/.ostrell-stamp" ] && [ "$(cat "$pristine/.ostrell-stamp")" = "$(stamp_text)" ]; then
+    # The test programs and the module are 32-bit. A 32-bit prefix keeps the registry free of
+    # WoW64 redirection whatever Wine packages the machine has; a 64-bit one (which needs
+    # Debian's wine64) runs them under WoW64, as a 64-bit Windows does.
+    arch=${3:-win32}
+    case "$arch" in
+        win32|win64) export WINEARCH=$arch ;;
+        *) fail "the architecture is win32 or win64, not $arch" ;;
+    esac
+    if [ -f "$pristine/.ostrell-stamp" ] && [ "$(cat "$pristine/.ostrell-stamp")" = "$(stamp_text "$arch")" ]; then
         echo "reusing $pristine"
         exit 0
     fi
@@ -46,7 +53,9 @@ if [ "${1:-}" = --make-pristine ]; then
     "$wineserver" -w  # the registry is on disk once the server has ended
     [ -f "$WINEPREFIX/system.reg" ] && [ -f "$WINEPREFIX/user.reg" ] \
         || fail "wineboot made no registry in $WINEPREFIX"
-    stamp_text >"$WINEPREFIX/.ostrell-stamp"
+    [ "$arch" = win32 ] || [ -d "$WINEPREFIX/drive_c/windows/syswow64" ] \
+        || fail "wineboot made no 64-bit prefix in $WINEPREFIX (is Debian's wine64 installed?)"
+    stamp_text "$arch" >"$WINEPREFIX/.ostrell-stamp"
     mv "$WINEPREFIX" "$pristine" || fail "cannot move the new prefix to $pristine"
     trap - EXIT
     echo "made $pristine"

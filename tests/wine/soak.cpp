@@ -1,8 +1,15 @@
 // ostrell_wine_soak: calls the real ostrellapi.dll 10,000 times in one process and checks that
-// the process holds no more handles and no more private memory at the end than after the first
-// call, on the typical machine or on one where the call goes through every probe.
+// the process holds no more handles, no more committed private memory and no more of its heap
+// at the end than after the first call, on the typical machine or on one where the call goes
+// through every probe. With planted-leaks it shows that the same judgement fails a call that
+// leaves one registry key open or 64 bytes of the heap allocated.
 //
-//   ostrell_wine_soak.exe typical|every-probe DLL [CALLS]
+//   ostrell_wine_soak.exe typical|every-probe|planted-leaks DLL [CALLS]
+//
+// What is judged is what a leak raises: handles, committed private bytes, and the process
+// heap's own accounting of the blocks in use. Resident pages are not judged: Wine reports them
+// as PagefileUsage, and they move by a page now and then when nothing leaks (the 64-bit loader
+// of Debian's wine64 shows it); they are only printed.
 //
 // The first call is left out of the comparison on purpose: it is where Wine itself sets up what
 // it keeps for the rest of the process (the current user's root key, the cached profiles.ini,
@@ -19,6 +26,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 #include "ostrellapi.h"
@@ -34,21 +42,28 @@ namespace {
 //   Wine keeps exactly.
 // - PrivateUsage of PROCESS_MEMORY_COUNTERS_EX, which Wine 8 leaves 0 (it fills only the shorter
 //   record); so also the committed private memory, summed over the address space with
-//   VirtualQuery (what Windows counts as private bytes), and PagefileUsage, which Wine fills
-//   with the process's resident anonymous memory as Linux counts it (RssAnon and VmSwap).
+//   VirtualQuery (what Windows counts as private bytes).
+// - The process heap's blocks in use and their bytes, as HeapWalk lists them: the heap the module
+//   allocates from, counted to the byte.
+// - PagefileUsage, which Wine fills with the process's resident anonymous memory as Linux counts
+//   it (RssAnon and VmSwap): printed, not judged.
 struct Figures {
     DWORD handleCount = 0;
     DWORD listedHandles = 0;
     SIZE_T privateUsage = 0;
     SIZE_T committedPrivate = 0;
+    SIZE_T heapBytes = 0;
+    DWORD heapBlocks = 0;
     SIZE_T pagefileUsage = 0;
-
-    bool operator==(const Figures& other) const {
-        return handleCount == other.handleCount && listedHandles == other.listedHandles &&
-               privateUsage == other.privateUsage && committedPrivate == other.committedPrivate &&
-               pagefileUsage == other.pagefileUsage;
-    }
 };
+
+// How much a figure may grow from the first call to the last without counting as a leak. A
+// handle is never taken lazily once the first call is done, so none. Memory grows in steps: the
+// heap commits more of its region, and may keep a block for itself, in steps of pages; 64 KiB,
+// Windows' allocation granularity, bounds such steps. A leak of 64 bytes a call crosses it within
+// 1,025 calls, and the planted-leaks run shows that it does.
+constexpr unsigned long kHandleGrowthAllowed = 0;
+constexpr unsigned long kMemoryGrowthAllowed = 64 * 1024;
 
 // SYSTEM_HANDLE_INFORMATION, as NtQuerySystemInformation(16) writes it.
 struct HandleEntry {
@@ -102,6 +117,31 @@ SIZE_T CommittedPrivateBytes() {
     return total;
 }
 
+// The process heap's blocks in use, walked under its lock so that no other thread changes it on
+// the way.
+bool MeasureHeap(Figures* figures, std::string* error) {
+    const HANDLE heap = GetProcessHeap();
+    if (!HeapLock(heap)) {
+        *error = Format("HeapLock failed (error %lu)", GetLastError());
+        return false;
+    }
+    figures->heapBytes = 0;
+    figures->heapBlocks = 0;
+    PROCESS_HEAP_ENTRY entry = {};
+    while (HeapWalk(heap, &entry)) {
+        if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) == 0) continue;
+        figures->heapBytes += entry.cbData;
+        ++figures->heapBlocks;
+    }
+    const DWORD walkEnd = GetLastError();
+    HeapUnlock(heap);
+    if (walkEnd != ERROR_NO_MORE_ITEMS) {
+        *error = Format("HeapWalk stopped with error %lu", walkEnd);
+        return false;
+    }
+    return true;
+}
+
 bool Measure(Figures* figures, std::string* error) {
     if (!GetProcessHandleCount(GetCurrentProcess(), &figures->handleCount)) {
         *error = Format("GetProcessHandleCount failed (error %lu)", GetLastError());
@@ -119,32 +159,38 @@ bool Measure(Figures* figures, std::string* error) {
     figures->privateUsage = counters.PrivateUsage;
     figures->pagefileUsage = counters.PagefileUsage;
     figures->committedPrivate = CommittedPrivateBytes();
-    return true;
+    return MeasureHeap(figures, error);
 }
 
 std::string Describe(const Figures& figures) {
     return Format("handles %lu (GetProcessHandleCount %lu), private bytes %lu committed "
-                  "(PrivateUsage %lu, PagefileUsage %lu)",
+                  "(PrivateUsage %lu), process heap %lu bytes in %lu blocks "
+                  "(PagefileUsage %lu, not judged)",
                   figures.listedHandles, figures.handleCount,
                   static_cast<unsigned long>(figures.committedPrivate),
                   static_cast<unsigned long>(figures.privateUsage),
+                  static_cast<unsigned long>(figures.heapBytes), figures.heapBlocks,
                   static_cast<unsigned long>(figures.pagefileUsage));
 }
 
-// What differs between two measurements, as text; "" when nothing does.
-std::string Differences(const Figures& first, const Figures& last) {
+// Every figure that grew by more than its bound between two measurements, as text; "" when
+// none did. A figure that fell is not a leak.
+std::string Growth(const Figures& first, const Figures& last) {
     std::string why;
-    const auto compare = [&why](const char* name, unsigned long a, unsigned long b) {
-        if (a != b) why += Format("%s went from %lu to %lu; ", name, a, b);
+    const auto compare = [&why](const char* name, unsigned long a, unsigned long b,
+                                unsigned long allowed) {
+        if (b > a && b - a > allowed) {
+            why += Format("%s went from %lu to %lu (%lu allowed); ", name, a, b, allowed);
+        }
     };
-    compare("listed handles", first.listedHandles, last.listedHandles);
-    compare("GetProcessHandleCount", first.handleCount, last.handleCount);
+    compare("listed handles", first.listedHandles, last.listedHandles, kHandleGrowthAllowed);
+    compare("GetProcessHandleCount", first.handleCount, last.handleCount, kHandleGrowthAllowed);
     compare("committed private bytes", static_cast<unsigned long>(first.committedPrivate),
-            static_cast<unsigned long>(last.committedPrivate));
+            static_cast<unsigned long>(last.committedPrivate), kMemoryGrowthAllowed);
     compare("PrivateUsage", static_cast<unsigned long>(first.privateUsage),
-            static_cast<unsigned long>(last.privateUsage));
-    compare("PagefileUsage", static_cast<unsigned long>(first.pagefileUsage),
-            static_cast<unsigned long>(last.pagefileUsage));
+            static_cast<unsigned long>(last.privateUsage), kMemoryGrowthAllowed);
+    compare("process heap bytes", static_cast<unsigned long>(first.heapBytes),
+            static_cast<unsigned long>(last.heapBytes), kMemoryGrowthAllowed);
     return why;
 }
 
@@ -162,55 +208,122 @@ bool MakeEveryProbeWithExtension(std::string* error) {
 // The soak
 
 struct Soak {
-    const char* argument;  // on the command line
     const char* name;
     std::function<bool(std::string*)> make;
     CompatibilityFlags flags;
     int result;
 };
 
-// One machine: the first call, `calls` more, and the figures after the first and after the last.
-void RunSoak(Report& report, OstrellCompatibilityCheckFn check, const Soak& soak, int calls) {
-    report.NextRow();
-    std::string error;
-    if (!soak.make(&error)) {
-        report.Fail(soak.name, "setting up: " + error);
-        return;
-    }
-    CompatibilityFlags flags = 0;
-    const int firstResult = check(&flags);
+using Call = std::function<int(CompatibilityFlags*)>;
+
+// What one run on one machine saw: the figures after the first call and after `calls` more.
+struct Run {
+    bool measured = false;
     Figures first;
     Figures last;
+    std::string why;  // wrong answers, and what went wrong setting up or cleaning up
+};
+
+Run SoakOnce(const Call& call, const Soak& soak, int calls) {
+    Run run;
+    std::string error;
+    if (!soak.make(&error)) {
+        run.why = "setting up: " + error;
+        return run;
+    }
+    CompatibilityFlags flags = 0;
+    const int firstResult = call(&flags);
     int wrong = 0;
-    bool measured = Measure(&first, &error);
-    if (measured) {
+    run.measured = Measure(&run.first, &error);
+    if (run.measured) {
         for (int i = 0; i < calls; ++i) {
             CompatibilityFlags again = 0;
-            if (check(&again) != soak.result || again != soak.flags) ++wrong;
+            if (call(&again) != soak.result || again != soak.flags) ++wrong;
         }
-        measured = Measure(&last, &error);
+        run.measured = Measure(&run.last, &error);
     }
-    std::string cleanError;
-    const bool cleaned = ClearBrowserState(&cleanError);
-
-    if (!measured) {
-        report.Fail(soak.name, error);
-        return;
-    }
-    report.Note(Format("%s: after the first call %s; after %d more %s", soak.name,
-                       Describe(first).c_str(), calls, Describe(last).c_str()));
-    std::string why;
+    if (!run.measured) run.why = error + "; ";
     if (flags != soak.flags || firstResult != soak.result) {
-        why += Format("the first call gave flags 0x%08X return %d, expected 0x%08X return %d; ",
-                      flags, firstResult, soak.flags, soak.result);
+        run.why += Format("the first call gave flags 0x%08X return %d, expected 0x%08X return %d; ",
+                          flags, firstResult, soak.flags, soak.result);
     }
-    if (wrong != 0) why += Format("%d later calls answered otherwise; ", wrong);
-    why += Differences(first, last);
-    if (!cleaned) why += "cleaning up: " + cleanError;
+    if (wrong != 0) run.why += Format("%d later calls answered otherwise; ", wrong);
+    std::string cleanError;
+    if (!ClearBrowserState(&cleanError)) run.why += "cleaning up: " + cleanError;
+    return run;
+}
+
+void NoteRun(Report& report, const char* name, const Run& run, int calls) {
+    report.Note(Format("%s: after the first call %s; after %d more %s", name,
+                       Describe(run.first).c_str(), calls, Describe(run.last).c_str()));
+}
+
+// One machine: nothing may grow beyond its bound.
+void RunSoak(Report& report, const Call& call, const Soak& soak, int calls) {
+    report.NextRow();
+    const Run run = SoakOnce(call, soak, calls);
+    if (run.measured) NoteRun(report, soak.name, run, calls);
+    const std::string why = run.why + (run.measured ? Growth(run.first, run.last) : "");
     if (why.empty()) {
         report.Pass(soak.name);
     } else {
         report.Fail(soak.name, why);
+    }
+}
+
+// The same judgement over a call that leaks on purpose beside the module's, on the typical
+// machine: it must fail, on the figure that the leak raises. What was leaked is given back
+// after the last measurement.
+void RunPlantedLeaks(Report& report, OstrellCompatibilityCheckFn check, const Soak& soak,
+                     int calls) {
+    std::vector<HKEY> keys;
+    std::vector<void*> blocks;
+    // Room for every leak beforehand, so that keeping them allocates nothing in the loop.
+    keys.reserve(static_cast<size_t>(calls) + 1);
+    blocks.reserve(static_cast<size_t>(calls) + 1);
+    const struct {
+        const char* name;
+        const char* raised;  // the figure Growth() must name
+        Call call;
+    } leaks[] = {
+        {"a planted leak of one registry key a call fails the soak", "listed handles",
+         [&](CompatibilityFlags* flags) {
+             const int result = check(flags);
+             HKEY key;
+             if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &key) ==
+                 ERROR_SUCCESS) {
+                 keys.push_back(key);
+             }
+             return result;
+         }},
+        {"a planted leak of 64 bytes of the process heap a call fails the soak",
+         "process heap bytes",
+         [&](CompatibilityFlags* flags) {
+             const int result = check(flags);
+             void* block = HeapAlloc(GetProcessHeap(), 0, 64);
+             if (block != nullptr) blocks.push_back(block);
+             return result;
+         }},
+    };
+    for (const auto& leak : leaks) {
+        report.NextRow();
+        const Run run = SoakOnce(leak.call, soak, calls);
+        for (HKEY key : keys) RegCloseKey(key);
+        for (void* block : blocks) HeapFree(GetProcessHeap(), 0, block);
+        keys.clear();
+        blocks.clear();
+        if (!run.measured || !run.why.empty()) {
+            report.Fail(leak.name, run.why);
+            continue;
+        }
+        NoteRun(report, leak.name, run, calls);
+        const std::string growth = Growth(run.first, run.last);
+        if (growth.find(leak.raised) != std::string::npos) {
+            report.Pass(leak.name + std::string(": ") + growth);
+        } else {
+            report.Fail(leak.name, Format("the soak let it through: %s did not cross its bound",
+                                          leak.raised));
+        }
     }
 }
 
@@ -234,7 +347,7 @@ void RunEmptyLoop(Report& report, int calls) {
     }
     report.Note(Format("%s: before %s; after %s", name, Describe(first).c_str(),
                        Describe(last).c_str()));
-    const std::string why = Differences(first, last);
+    const std::string why = Growth(first, last);
     if (why.empty()) {
         report.Pass(name);
     } else {
@@ -242,24 +355,22 @@ void RunEmptyLoop(Report& report, int calls) {
     }
 }
 
-int Usage() { return UsageError("usage: ostrell_wine_soak typical|every-probe DLL [CALLS]\n"); }
+int Usage() {
+    return UsageError("usage: ostrell_wine_soak typical|every-probe|planted-leaks DLL [CALLS]\n");
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Report report;
     if (argc != 3 && argc != 4) return Usage();
-    const Soak soaks[] = {
-        {"typical", "typical machine", MakeTypicalMachine, BrowserRegistered, 0},
-        {"every-probe", "every probe", MakeEveryProbeWithExtension,
-         BrowserRegistered | ExtensionInstalled, 0},
-    };
-    const Soak* soak = nullptr;
-    for (const Soak& candidate : soaks) {
-        if (std::strcmp(argv[1], candidate.argument) == 0) soak = &candidate;
-    }
+    const Soak typical = {"typical machine", MakeTypicalMachine, BrowserRegistered, 0};
+    const Soak everyProbe = {"every probe", MakeEveryProbeWithExtension,
+                             BrowserRegistered | ExtensionInstalled, 0};
+    const std::string what = argv[1];
+    if (what != "typical" && what != "every-probe" && what != "planted-leaks") return Usage();
     const int calls = argc == 4 ? std::atoi(argv[3]) : 10000;
-    if (soak == nullptr || calls <= 0) return Usage();
+    if (calls <= 0) return Usage();
     const std::string dll = ToWindowsPath(argv[2]);
 
     HMODULE module = LoadLibraryA(dll.c_str());
@@ -271,7 +382,11 @@ int main(int argc, char** argv) {
     if (check == nullptr) return report.Stop(dll + " has no export OstrellCompatibilityCheck");
 
     RunEmptyLoop(report, calls);
-    RunSoak(report, check, *soak, calls);
+    if (what == "planted-leaks") {
+        RunPlantedLeaks(report, check, typical, calls);
+    } else {
+        RunSoak(report, check, what == "typical" ? typical : everyProbe, calls);
+    }
     RunEmptyLoop(report, calls);
 
     FreeLibrary(module);
