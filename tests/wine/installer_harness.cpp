@@ -178,7 +178,7 @@ InstallerResult ReadInstallerResult(const std::string& path) {
 }
 
 std::string JudgeResult(const Expected& expected, const InstallerResult& result) {
-    if (!result.found) return "no result file";
+    if (!result.found) return "no result file; ";
     std::string why;
     const std::vector<std::string> returns = result.Values("return");
     if (returns.size() != 1 || returns[0] != expected.result) {
