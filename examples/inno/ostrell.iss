@@ -42,8 +42,8 @@ OutputBaseFilename=ostrell-setup
 [Files]
 ; Only for the check: with dontcopy it is never installed; the "files:" prefix in [Code] has
 ; Setup extract it to its temporary folder when the function is first called, and Setup removes
-; it at the end. Keep dontcopy entries before the others, so Setup gets to it without unpacking
-; anything else first.
+; it at the end. Keep dontcopy entries before the others: with SolidCompression=yes, Setup would
+; have to decompress every file listed before it first.
 Source: "{#OstrellDll}"; Flags: dontcopy
 ; What the product installs would follow here.
 Source: "..\..\README.md"; DestDir: "{app}"
