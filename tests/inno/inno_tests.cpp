@@ -105,7 +105,7 @@ constexpr ProfileCache kWithout = ProfileCache::kWithout;
 constexpr char kSpacedTemp[] = "Documents and Settings\\user\\Local Settings\\Temp";
 
 // Version texts near 1.5, read inside Setup, whose Delphi run-time keeps the x87 at 64-bit
-// precision (the control-word row shows it): a reader that rounds at the caller's precision, or
+// precision (the control-word rows show it): a reader that rounds at the caller's precision, or
 // twice, gets the halfway point or its neighbours wrong.
 // 1.5 - 2^-52, the double just below 1.5, written out exactly: too old.
 constexpr char kBelowOneAndAHalf[] = "1.4999999999999997779553950749686919152736663818359375";
@@ -206,8 +206,9 @@ std::string SetupCommand(const std::string& exe, const std::string& folder) {
 std::string JudgeLog(const Expected& expected, const std::string& log) {
     std::string why;
     if (expected.flags != nullptr) {
-        const std::string answer = Format("Ostrell: OstrellCompatibilityCheck returned %s, flags %s",
-                                          expected.result, expected.flags);
+        const std::string answer =
+            Format("Ostrell: OstrellCompatibilityCheck returned %s, flags %s", expected.result,
+                   expected.flags);
         if (!Contains(log, answer)) why += "the log lacks \"" + answer + "\"; ";
     } else {
         const size_t said = log.find("Ostrell: ostrellapi.dll could not be called: ");
@@ -276,7 +277,9 @@ void RunRow(Report& report, int major, const Row& row, const Build (&builds)[kSe
     } else {
         const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
         const DWORD exitCode = row.expected.installed && !endsEarly ? 0 : 1;
-        if (run.exitCode != exitCode) why += Format("exit %lu, expected %lu; ", run.exitCode, exitCode);
+        if (run.exitCode != exitCode) {
+            why += Format("exit %lu, expected %lu; ", run.exitCode, exitCode);
+        }
         if (endsEarly) {
             if (result.found) why += "a result file: the script ran; ";
             if (Contains(log, "-- DLL function import --") || Contains(log, "Ostrell:")) {

@@ -22,8 +22,8 @@ namespace harness {
 // ---------------------------------------------------------------------------------------------
 // Machine states
 
-// The current user's default Firefox profile: none (no profiles.ini either), or DefaultProfilesIni()
-// with an extensions.cache without or with the extension's identifier.
+// The current user's default Firefox profile: none (no profiles.ini either), or
+// DefaultProfilesIni() with an extensions.cache without or with the extension's identifier.
 enum class ProfileCache { kNone, kWithout, kWith };
 
 // A Windows version that no Wine version name gives, made through the registry (RegistryVersion).

@@ -14,7 +14,8 @@ fail() { echo "with-display: $*" >&2; exit 125; }
 [ $# -ge 1 ] || fail "usage: $0 COMMAND [ARGS...]"
 xvfb=$(command -v Xvfb) || fail "Xvfb is not installed (Debian's xvfb)"
 
-workdir=$(mktemp -d "${TMPDIR:-/tmp}/ostrell-display.XXXXXX") || fail "cannot make a temporary folder"
+workdir=$(mktemp -d "${TMPDIR:-/tmp}/ostrell-display.XXXXXX") \
+    || fail "cannot make a temporary folder"
 server=
 cleanup() {
     if [ -n "$server" ]; then
@@ -35,7 +36,8 @@ number=
 for _ in $(seq 100); do
     number=$(head -n 1 "$workdir/display" 2>/dev/null)
     [ -n "$number" ] && break
-    kill -0 "$server" 2>/dev/null || fail "Xvfb ended before it was ready: $(cat "$workdir/xvfb.log")"
+    kill -0 "$server" 2>/dev/null \
+        || fail "Xvfb ended before it was ready: $(cat "$workdir/xvfb.log")"
     sleep 0.1
 done
 [ -n "$number" ] || fail "Xvfb gave no display in 10 s: $(cat "$workdir/xvfb.log")"
