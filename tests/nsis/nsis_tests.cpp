@@ -23,183 +23,21 @@
 #include <vector>
 
 #include "harness.h"
+#include "installer_harness.h"
 
 using namespace harness;
 
 namespace {
 
 // ---------------------------------------------------------------------------------------------
-// Registry and files
-
-constexpr char kExtensionKey[] = "Software\\Quenlow\\Ostrell";
-constexpr char kQuenlowKey[] = "Software\\Quenlow";
-
-bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Makes every folder of an absolute path that isn't there yet.
-bool MakeFolders(const std::string& path) {
-    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1)) {
-        CreateDirectoryA(path.substr(0, at).c_str(), nullptr);
-    }
-    CreateDirectoryA(path.c_str(), nullptr);
-    return Exists(path);
-}
-
-void RemoveTree(const std::string& path) {
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
-        do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") continue;
-            const std::string child = path + "\\" + name;
-            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                RemoveTree(child);
-            } else {
-                SetFileAttributesA(child.c_str(), FILE_ATTRIBUTE_NORMAL);
-                DeleteFileA(child.c_str());
-            }
-        } while (FindNextFileA(search, &found));
-        FindClose(search);
-    }
-    RemoveDirectoryA(path.c_str());
-}
-
-std::vector<std::string> FolderEntries(const std::string& path) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
-
-bool ReadWholeFile(const std::string& path, std::string* text) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    *text = ReadWhole(file);
-    CloseHandle(file);
-    return true;
-}
-
-// ---------------------------------------------------------------------------------------------
-// The installer's result file
-
-struct Outcome {
-    std::vector<std::string> returns;  // every "return=" line, so a doubled line shows
-    std::vector<std::string> flags;
-    std::vector<std::string> decisions;
-    std::string pluginsDir;
-};
-
-// The installers write CRLF line ends.
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find('\n', start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-        start = end + 1;
-    }
-    return lines;
-}
-
-Outcome ParseResult(const std::string& text) {
-    Outcome outcome;
-    for (const std::string& line : Lines(text)) {
-        const size_t equals = line.find('=');
-        if (equals == std::string::npos) continue;
-        const std::string key = line.substr(0, equals);
-        const std::string value = line.substr(equals + 1);
-        if (key == "return") outcome.returns.push_back(value);
-        if (key == "flags") outcome.flags.push_back(value);
-        if (key == "decision") outcome.decisions.push_back(value);
-        if (key == "pluginsdir") outcome.pluginsDir = value;
-    }
-    return outcome;
-}
-
-std::string Join(const std::vector<std::string>& items) {
-    std::string text;
-    for (const std::string& item : items) text += (text.empty() ? "" : ",") + item;
-    return "[" + text + "]";
-}
-
-bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
-    return text.size() >= prefix.size() &&
-           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(),
-                          static_cast<int>(prefix.size()), prefix.c_str(),
-                          static_cast<int>(prefix.size())) == CSTR_EQUAL;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Running the installer
-
-struct Run {
-    bool started = false;
-    bool finished = false;
-    DWORD exitCode = 0;
-    std::string error;
-};
-
-// Runs `commandLine` with TEMP and TMP set to `temp`, and waits (bounded) for it to end.
-Run RunInstaller(const std::string& commandLine, const std::string& temp) {
-    Run run;
-    char oldTemp[MAX_PATH] = "";
-    char oldTmp[MAX_PATH] = "";
-    const bool hadTemp = GetEnvironmentVariableA("TEMP", oldTemp, sizeof oldTemp) != 0;
-    const bool hadTmp = GetEnvironmentVariableA("TMP", oldTmp, sizeof oldTmp) != 0;
-    SetEnvironmentVariableA("TEMP", temp.c_str());
-    SetEnvironmentVariableA("TMP", temp.c_str());
-
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    run.started = StartProcess(commandLine, false, &startup, &process, &run.error);
-    SetEnvironmentVariableA("TEMP", hadTemp ? oldTemp : nullptr);
-    SetEnvironmentVariableA("TMP", hadTmp ? oldTmp : nullptr);
-    if (!run.started) return run;
-
-    // Without a display Wine's message boxes return at once; with one (DISPLAY set), a box
-    // that lacks /SD waits for a click even in silent mode. Bounded, so the run still ends.
-    if (WaitForSingleObject(process.hProcess, 20000) == WAIT_OBJECT_0) {
-        run.finished = true;
-        GetExitCodeProcess(process.hProcess, &run.exitCode);
-    } else {
-        run.error = "still running after 20 s (a message box without /SD?); killed";
-        TerminateProcess(process.hProcess, 99);
-        WaitForSingleObject(process.hProcess, 5000);
-    }
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    return run;
-}
-
-// ---------------------------------------------------------------------------------------------
 // The rows
 
 struct Row {
     const char* name;
-    const char* tag;             // names the row's folder and the installer's copy
-    const char* machineFirefox;  // HKLM CurrentVersion; null: no Firefox key at all
-    bool extensionId;            // HKLM Software\Quenlow\Ostrell "id" holds a text
-    const char* cache;           // a default profile, its cache "with" or "without" the extension
-    const char* wineVersion;     // Wine's Version for the installer's copy alone; null: default
-    const char* tempFolder;      // below the row's folder: TEMP and TMP for the installer
-    const char* result;
-    const char* flags;
-    std::vector<const char*> decisions;
-    bool installed;
+    const char* tag;         // names the row's folder and the installer's copy
+    Machine machine;
+    const char* tempFolder;  // below the row's folder: TEMP and TMP for the installer
+    Expected expected;
     DWORD exitCode;
 };
 
@@ -209,134 +47,89 @@ constexpr char kInstalledFile[] = "ostrell-readme.txt";
 // has spaces.
 constexpr char kSpacedTemp[] = "Documents and Settings\\user\\Local Settings\\Temp";
 
+constexpr ProfileCache kNoProfile = ProfileCache::kNone;
+constexpr ProfileCache kWith = ProfileCache::kWith;
+constexpr ProfileCache kWithout = ProfileCache::kWithout;
+
 const Row kRows[] = {
-    {"no Firefox: installed", "none", nullptr, false, nullptr, nullptr, "temp", "1", "0x00",
-     {"installed"}, true, 0},
-    {"machine Firefox 2.0: installed without a warning", "ff20", "2.0", false, nullptr, nullptr,
-     "temp", "0", "0x01", {"installed"}, true, 0},
-    {"machine Firefox 1.0: warned, then installed", "ff10", "1.0", false, nullptr, nullptr,
-     "temp", "0", "0x11", {"warned-too-old", "installed"}, true, 0},
-    {"Windows NT 4.0: refused, nothing installed", "nt40", nullptr, false, nullptr, "nt40",
-     "temp", "0", "0x08", {"refused-unsupported"}, false, 2},
+    {"no Firefox: installed", "none", {nullptr, false, kNoProfile, nullptr, nullptr}, "temp",
+     {"1", "0x00", {"installed"}, true}, 0},
+    {"machine Firefox 2.0: installed without a warning", "ff20",
+     {"2.0", false, kNoProfile, nullptr, nullptr}, "temp", {"0", "0x01", {"installed"}, true}, 0},
+    {"machine Firefox 1.0: warned, then installed", "ff10",
+     {"1.0", false, kNoProfile, nullptr, nullptr}, "temp",
+     {"0", "0x11", {"warned-too-old", "installed"}, true}, 0},
+    {"Windows NT 4.0: refused, nothing installed", "nt40",
+     {nullptr, false, kNoProfile, "nt40", nullptr}, "temp",
+     {"0", "0x08", {"refused-unsupported"}, false}, 2},
     // The system bit stands beside the Firefox bits: the refusal must still come first, and
     // alone.
-    {"Windows NT 4.0 with Firefox 1.0: refused without the warning", "nt40ff10", "1.0", false,
-     nullptr, "nt40", "temp", "0", "0x19", {"refused-unsupported"}, false, 2},
-    {"temp folder with spaces, Firefox 2.0: installed", "spaces", "2.0", false, nullptr, nullptr,
-     kSpacedTemp, "0", "0x01", {"installed"}, true, 0},
-    {"machine Firefox 1.0 with the extension: warned, then skipped", "ext", "1.0", true, nullptr,
-     nullptr, "temp", "0", "0x13", {"warned-too-old", "skipped-extension-present"}, false, 0},
-    {"machine Firefox 2.0 with the extension: skipped without a warning", "ext20", "2.0", true,
-     nullptr, nullptr, "temp", "0", "0x03", {"skipped-extension-present"}, false, 0},
+    {"Windows NT 4.0 with Firefox 1.0: refused without the warning", "nt40ff10",
+     {"1.0", false, kNoProfile, "nt40", nullptr}, "temp",
+     {"0", "0x19", {"refused-unsupported"}, false}, 2},
+    {"temp folder with spaces, Firefox 2.0: installed", "spaces",
+     {"2.0", false, kNoProfile, nullptr, nullptr}, kSpacedTemp,
+     {"0", "0x01", {"installed"}, true}, 0},
+    {"machine Firefox 1.0 with the extension: warned, then skipped", "ext",
+     {"1.0", true, kNoProfile, nullptr, nullptr}, "temp",
+     {"0", "0x13", {"warned-too-old", "skipped-extension-present"}, false}, 0},
+    {"machine Firefox 2.0 with the extension: skipped without a warning", "ext20",
+     {"2.0", true, kNoProfile, nullptr, nullptr}, "temp",
+     {"0", "0x03", {"skipped-extension-present"}, false}, 0},
     // The extension is only asked about when Firefox is registered.
-    {"the extension's key without Firefox: installed", "extonly", nullptr, true, "with", nullptr,
-     "temp", "1", "0x00", {"installed"}, true, 0},
-    {"Firefox 2.0, the extension in the default profile's cache: skipped", "cache", "2.0", false,
-     "with", nullptr, "temp", "0", "0x03", {"skipped-extension-present"}, false, 0},
-    {"Firefox 2.0, a default profile without the extension: installed", "nocache", "2.0", false,
-     "without", nullptr, "temp", "0", "0x01", {"installed"}, true, 0},
-    {"Windows NT 4.0, Firefox 2.0 and the extension in the cache: refused", "nt40cache", "2.0",
-     false, "with", "nt40", "temp", "0", "0x0B", {"refused-unsupported"}, false, 2},
+    {"the extension's key without Firefox: installed", "extonly",
+     {nullptr, true, kWith, nullptr, nullptr}, "temp", {"1", "0x00", {"installed"}, true}, 0},
+    {"Firefox 2.0, the extension in the default profile's cache: skipped", "cache",
+     {"2.0", false, kWith, nullptr, nullptr}, "temp",
+     {"0", "0x03", {"skipped-extension-present"}, false}, 0},
+    {"Firefox 2.0, a default profile without the extension: installed", "nocache",
+     {"2.0", false, kWithout, nullptr, nullptr}, "temp", {"0", "0x01", {"installed"}, true}, 0},
+    {"Windows NT 4.0, Firefox 2.0 and the extension in the cache: refused", "nt40cache",
+     {"2.0", false, kWith, "nt40", nullptr}, "temp",
+     {"0", "0x0B", {"refused-unsupported"}, false}, 2},
 };
 
-bool ClearState(const std::string& appDefaults, std::string* error) {
-    return ClearFirefox(error) && DeleteKeyTree(HKEY_LOCAL_MACHINE, kQuenlowKey, error) &&
-           ClearFirefoxFiles(error) && DeleteKeyTree(HKEY_CURRENT_USER, appDefaults, error);
-}
-
-bool MakeState(const Row& row, const std::string& appDefaults, std::string* error) {
-    if (!ClearState(appDefaults, error)) return false;
-    if (row.machineFirefox != nullptr &&
-        !SetStringValue(HKEY_LOCAL_MACHINE, kFirefoxKey, kFirefoxValue, row.machineFirefox,
-                        error)) {
-        return false;
-    }
-    if (row.extensionId &&
-        !SetStringValue(HKEY_LOCAL_MACHINE, kExtensionKey, "id", "ostrell@quenlow.example",
-                        error)) {
-        return false;
-    }
-    if (row.cache != nullptr &&
-        !WriteDefaultProfile(ExtensionCache(std::string(row.cache) == "with"), error)) {
-        return false;
-    }
-    return row.wineVersion == nullptr ||
-           SetStringValue(HKEY_CURRENT_USER, appDefaults, "Version", row.wineVersion, error);
-}
-
-std::string Judge(const Row& row, const Run& run, const std::string& folder,
+std::string Judge(const Row& row, const InstallerRun& run, const std::string& folder,
                   const std::string& temp) {
     std::string why;
     if (run.exitCode != row.exitCode) {
         why += Format("exit %lu, expected %lu; ", run.exitCode, row.exitCode);
     }
-
-    std::string text;
-    if (!ReadWholeFile(folder + "\\result.txt", &text)) return why + "no result file";
-    const Outcome got = ParseResult(text);
-    if (got.returns.size() != 1 || got.returns[0] != row.result) {
-        why += Format("return %s, expected [%s]; ", Join(got.returns).c_str(), row.result);
-    }
-    if (got.flags.size() != 1 || got.flags[0] != row.flags) {
-        why += Format("flags %s, expected [%s]; ", Join(got.flags).c_str(), row.flags);
-    }
-    const std::vector<std::string> decisions(row.decisions.begin(), row.decisions.end());
-    if (got.decisions != decisions) {
-        why += Format("decisions %s, expected %s; ", Join(got.decisions).c_str(),
-                      Join(decisions).c_str());
-    }
+    const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
+    why += JudgeResult(row.expected, result);
     // Without this the temp rows could pass on a temp folder the installer never used.
-    if (!StartsWithIgnoringCase(got.pluginsDir, temp + "\\")) {
-        why += Format("the module ran from \"%s\", not from below the row's temp folder; ",
-                      got.pluginsDir.c_str());
+    const std::vector<std::string> pluginsDir = result.Values("pluginsdir");
+    if (pluginsDir.size() != 1 || !StartsWithIgnoringCase(pluginsDir[0], temp + "\\")) {
+        why += Format("the module ran from %s, not from below the row's temp folder; ",
+                      Join(pluginsDir).c_str());
     }
-
-    const std::string app = folder + "\\app";
-    const bool installed = Exists(app + "\\" + kInstalledFile);
-    if (row.installed && !installed) why += "nothing installed; ";
-    if (!row.installed && Exists(app)) why += "the install folder was made; ";
-
-    // The installer removes its plug-in folder when it ends, unless something still holds it
-    // (its working folder inside it, a file kept open).
-    const std::vector<std::string> left = FolderEntries(temp);
-    if (!left.empty()) why += "left in the temp folder: " + Join(left) + "; ";
-
-    if (!why.empty()) why += "result file: " + OneLine(text);
+    why += JudgeTraces(row.expected.installed, folder + "\\app", kInstalledFile, temp);
+    if (!why.empty()) why += "result file: " + OneLine(result.text);
     return why;
 }
 
 void RunRow(Report& report, const Row& row, const std::string& installer, const std::string& base) {
     const std::string program = Format("ostrell_example_%s.exe", row.tag);
-    const std::string appDefaults = AppDefaultsKey(program);
     const std::string folder = base + "\\" + row.tag;
     const std::string temp = folder + "\\" + row.tempFolder;
     const std::string copy = folder + "\\" + program;
     std::string error;
 
-    RemoveTree(folder);
-    if (!MakeFolders(temp)) {
-        report.Fail(row.name, "cannot make " + temp);
-        return;
-    }
-    if (!CopyInto(installer, folder, program, &error)) {
+    if (!DeleteTree(folder, &error) || !MakeFolders(temp, &error) ||
+        !CopyInto(installer, folder, program, &error)) {
         report.Fail(row.name, error);
         return;
     }
-    Run run;
-    const bool ready = MakeState(row, appDefaults, &error);
-    if (ready) {
-        // /D= must come last and unquoted; the row folders have no spaces.
+    InstallerRun run;
+    // /D= must come last and unquoted; the row folders have no spaces.
+    const bool ran = OnMachine(row.machine, program, [&] {
         run = RunInstaller(Format("\"%s\" /S /RESULT=%s\\result.txt /D=%s\\app", copy.c_str(),
                                   folder.c_str(), folder.c_str()),
-                           temp);
-    }
-    std::string cleanupError;
-    const bool cleaned = ClearState(appDefaults, &cleanupError);
+                           temp, 20000);
+    }, &error);
 
-    if (!ready) {
-        report.Fail(row.name, "setting up: " + error);
-    } else if (!cleaned) {
-        report.Fail(row.name, "cleaning up: " + cleanupError);
+    if (!ran) {
+        report.Fail(row.name, error);
     } else if (!run.started || !run.finished) {
         report.Fail(row.name, run.error);
     } else {
@@ -347,7 +140,7 @@ void RunRow(Report& report, const Row& row, const std::string& installer, const 
             report.Fail(row.name, why);
         }
     }
-    RemoveTree(folder);
+    DeleteTree(folder, &error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -359,15 +152,14 @@ void RunIncludeTests(Report& report, const std::string& program, const std::stri
     const std::string folder = base + "\\include";
     const std::string temp = folder + "\\temp";
     const std::string reportFile = folder + "\\report.txt";
-    const std::string noAppDefaults = AppDefaultsKey("ostrell_no_such_program.exe");
     std::string error;
-    RemoveTree(folder);
-    Run run;
-    const bool ready = MakeFolders(temp) && ClearState(noAppDefaults, &error);
-    if (ready) {
-        run =
-            RunInstaller(Format("\"%s\" /S /RESULT=%s", program.c_str(), reportFile.c_str()), temp);
-    }
+    InstallerRun run;
+    const bool ready = DeleteTree(folder, &error) && MakeFolders(temp, &error) &&
+                       OnMachine(Machine{}, "ostrell_no_such_program.exe", [&] {
+                           run = RunInstaller(Format("\"%s\" /S /RESULT=%s", program.c_str(),
+                                                     reportFile.c_str()),
+                                              temp, 20000);
+                       }, &error);
     std::string text;
     const bool reported = ready && run.finished && ReadWholeFile(reportFile, &text);
 
@@ -394,7 +186,7 @@ void RunIncludeTests(Report& report, const std::string& program, const std::stri
 
     report.NextRow();
     if (!ready) {
-        report.Fail(name, "setting up: " + (error.empty() ? "cannot make " + temp : error));
+        report.Fail(name, error);
     } else if (!run.finished) {
         report.Fail(name, run.error);
     } else if (!reported) {
@@ -412,7 +204,7 @@ void RunIncludeTests(Report& report, const std::string& program, const std::stri
         report.Pass(std::string(name) +
                     ": the report is complete, nothing left in the temp folder");
     }
-    RemoveTree(folder);
+    DeleteTree(folder, &error);
 }
 
 }  // namespace
@@ -433,6 +225,7 @@ int main(int argc, char** argv) {
         report.NextRow();
         RunRow(report, row, installer, base);
     }
-    RemoveTree(base);
+    std::string error;
+    DeleteTree(base, &error);
     return report.Finish();
 }

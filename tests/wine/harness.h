@@ -99,6 +99,38 @@ bool SetProductId(HKEY hive, const char* text, std::string* error);
 // No "Software\Quenlow" in either hive.
 bool ClearProduct(std::string* error);
 
+// Remembers one registry value (or that it was missing) and puts it back when destroyed, so a
+// row that bends a system setting leaves the prefix as it found it for the rows after it.
+class SavedValue {
+public:
+    SavedValue(HKEY hive, std::string path, std::string name);
+    SavedValue(const SavedValue&) = delete;
+    SavedValue& operator=(const SavedValue&) = delete;
+    ~SavedValue();
+
+private:
+    HKEY hive_;
+    std::string path_;
+    std::string name_;
+    bool existed_ = false;
+    DWORD type_ = REG_NONE;
+    std::string bytes_;
+};
+
+// The Windows version Wine reports to programs started while no program's or prefix-wide
+// "Version" is set, made in the machine's registry: `version` ("5.0") as CurrentVersion,
+// `build` ("2195") as CurrentBuildNumber, and `csdVersion` (0x200: service pack 2) as
+// CSDVersion; the numeric version values that would override them are removed. Destroying it
+// puts every value back as it was.
+class RegistryVersion {
+public:
+    RegistryVersion();
+    bool Set(const char* version, const char* build, DWORD csdVersion, std::string* error);
+
+private:
+    SavedValue major_, minor_, version_, build_, csd_;
+};
+
 // Wine's settings for one program alone (HKCU), by the program's file name: "Version" there is
 // the Windows version that program sees.
 std::string AppDefaultsKey(const std::string& program);

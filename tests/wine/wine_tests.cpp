@@ -79,53 +79,6 @@ bool MakeFirefoxState(const HiveState& machine, const HiveState& user, std::stri
            WriteHive(HKEY_CURRENT_USER, user, error);
 }
 
-// Remembers one registry value (or that it was missing) and puts it back when destroyed, so a
-// row that bends a system setting leaves the prefix as it found it for the rows after it.
-class SavedValue {
-public:
-    SavedValue(HKEY hive, std::string path, std::string name)
-        : hive_(hive), path_(std::move(path)), name_(std::move(name)) {
-        HKEY key;
-        if (RegOpenKeyExA(hive_, path_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
-        DWORD size = 0;
-        if (RegQueryValueExA(key, name_.c_str(), nullptr, &type_, nullptr, &size) ==
-            ERROR_SUCCESS) {
-            bytes_.resize(size);
-            existed_ = RegQueryValueExA(key, name_.c_str(), nullptr, &type_,
-                                        reinterpret_cast<BYTE*>(&bytes_[0]), &size) ==
-                       ERROR_SUCCESS;
-            bytes_.resize(size);
-        }
-        RegCloseKey(key);
-    }
-    SavedValue(const SavedValue&) = delete;
-    SavedValue& operator=(const SavedValue&) = delete;
-    ~SavedValue() {
-        HKEY key;
-        if (RegCreateKeyExA(hive_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                            nullptr) != ERROR_SUCCESS) {
-            std::printf("warning: cannot restore %s\\%s\n", path_.c_str(), name_.c_str());
-            return;
-        }
-        if (existed_) {
-            RegSetValueExA(key, name_.c_str(), 0, type_,
-                           reinterpret_cast<const BYTE*>(bytes_.data()),
-                           static_cast<DWORD>(bytes_.size()));
-        } else {
-            RegDeleteValueA(key, name_.c_str());
-        }
-        RegCloseKey(key);
-    }
-
-private:
-    HKEY hive_;
-    std::string path_;
-    std::string name_;
-    bool existed_ = false;
-    DWORD type_ = REG_NONE;
-    std::string bytes_;
-};
-
 // ---------------------------------------------------------------------------------------------
 // The DLL
 
@@ -917,9 +870,6 @@ void RunExtension(Report& report, const Module& module) {
 // Windows versions: copies of the caller program under distinct names, each given its own
 // version, since a process's version is fixed when it starts.
 
-constexpr char kNtCurrentVersion[] = "Software\\Microsoft\\Windows NT\\CurrentVersion";
-constexpr char kControlWindows[] = "System\\CurrentControlSet\\Control\\Windows";
-
 // What a version row's machine holds of the extension: nothing; the usual profile with a cache
 // without the identifier; that profile with the identifier in its cache; the product key
 // beside a cache without the identifier; both signs.
@@ -1013,51 +963,6 @@ const VersionRow kVersionRows[] = {
      SystemUnsupported | BrowserRegistered | BrowserTooOld | ExtensionInstalled, 0},
 };
 
-// Sets the machine's version values the way Wine reads them when no program or global
-// "Version" is set, and puts the old ones back when destroyed.
-class RegistryVersion {
-public:
-    RegistryVersion()
-        : major_(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentMajorVersionNumber"),
-          minor_(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentMinorVersionNumber"),
-          version_(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentVersion"),
-          build_(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentBuildNumber"),
-          csd_(HKEY_LOCAL_MACHINE, kControlWindows, "CSDVersion") {}
-
-    bool Set(const VersionRow& row, std::string* error) {
-        HKEY key;
-        LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kNtCurrentVersion, 0, KEY_ALL_ACCESS, &key);
-        if (result == ERROR_SUCCESS) {
-            RegDeleteValueA(key, "CurrentMajorVersionNumber");
-            RegDeleteValueA(key, "CurrentMinorVersionNumber");
-            RegCloseKey(key);
-        }
-        if (result != ERROR_SUCCESS) {
-            *error = "cannot open the NT version key: " + ResultText(result);
-            return false;
-        }
-        if (!SetStringValue(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentVersion",
-                            row.ntVersion, error) ||
-            !SetStringValue(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentBuildNumber",
-                            row.ntBuild, error)) {
-            return false;
-        }
-        result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, kControlWindows, 0, nullptr, 0,
-                                 KEY_ALL_ACCESS, nullptr, &key, nullptr);
-        if (result == ERROR_SUCCESS) {
-            result = RegSetValueExA(key, "CSDVersion", 0, REG_DWORD,
-                                    reinterpret_cast<const BYTE*>(&row.csdVersion),
-                                    sizeof row.csdVersion);
-            RegCloseKey(key);
-        }
-        if (result != ERROR_SUCCESS) *error = "cannot write CSDVersion: " + ResultText(result);
-        return result == ERROR_SUCCESS;
-    }
-
-private:
-    SavedValue major_, minor_, version_, build_, csd_;
-};
-
 struct CallerReport {
     bool versionQueried = false;
     DWORD major = 0, minor = 0, build = 0, servicePack = 0, servicePackMinor = 0, platform = 0;
@@ -1112,7 +1017,7 @@ void RunVersionRow(Report& report, const VersionRow& row, const std::string& dll
             if (ready) outcome = RunProcess(Quote(copy) + " " + Quote(dll));
         } else {
             RegistryVersion version;
-            ready = version.Set(row, &error);
+            ready = version.Set(row.ntVersion, row.ntBuild, row.csdVersion, &error);
             if (ready) outcome = RunProcess(Quote(copy) + " " + Quote(dll));
         }  // the machine's version values are back here
     }

@@ -1,0 +1,436 @@
+// ostrell_inno_tests: builds the example Inno Setup installer with one Inno Setup compiler, as an
+// author does from the SDK tree, and runs it under Wine on each machine state this program makes
+// in its private prefix; then checks what Setup found, decided and installed, from the result
+// file, Setup's log, its exit status and the install folder.
+//
+//   ostrell_inno_tests.exe MAJOR COMPILER_DIR SDK_TREE NO_EXPORT_DLL PROBE_SCRIPT WORK_DIR
+//
+// MAJOR is the Inno Setup line the compiler in COMPILER_DIR (ISCC.exe) must say it is, 5 or 6.
+// SDK_TREE is what `cmake --install` made; its examples\inno\ostrell.iss is compiled as it is,
+// and again packing NO_EXPORT_DLL (a DLL without the export) and a cut copy of the module (a
+// damaged download) instead of the module. PROBE_SCRIPT is control_word.iss. The installers and
+// the compilers' output go to WORK_DIR. Paths may be Unix paths (drive Z:).
+//
+// Setup is a GUI program even when silent: run this under with-display.sh. Every row runs
+//   SETUP /VERYSILENT /SUPPRESSMSGBOXES /LOG=ROW\setup.log /RESULT=ROW\result.txt /DIR=ROW\app
+// with TEMP and TMP a folder of the row's own, so every message box takes its default answer.
+// The report and the exit status are harness.h's; like the other Wine tests it writes the hives
+// of the prefix it runs in.
+#include <windows.h>
+
+#include <float.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "installer_harness.h"
+
+using namespace harness;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The installers
+
+enum Setup { kExample, kNoExport, kDamaged, kControlWord, kSetupCount };
+
+struct Build {
+    const char* name;
+    const char* tag;  // names its output folder
+    std::string script;
+    std::string dll;  // packed in place of the module; empty: the SDK's own
+    std::string exe;  // once compiled
+};
+
+// The first bytes of the module alone: its headers promise sections the file no longer holds.
+constexpr DWORD kDamagedSize = 1024;
+
+bool WriteDamagedCopy(const std::string& from, const std::string& to, std::string* error) {
+    std::string bytes;
+    if (!ReadWholeFile(from, &bytes) || bytes.size() <= kDamagedSize) {
+        *error = "cannot read " + from;
+        return false;
+    }
+    return MakeFolders(to.substr(0, to.rfind('\\')), error) &&
+           WriteWholeFile(to, bytes.substr(0, kDamagedSize), error);
+}
+
+// ISCC, as an author runs it. A warning fails the build: the example must compile clean with
+// both compilers.
+void Compile(Report& report, int major, const std::string& compiler, Build& build,
+             const std::string& workDir) {
+    report.NextRow();
+    const std::string name = Format("Inno Setup %d compiles %s", major, build.name);
+    const std::string outputDir = workDir + "\\" + build.tag;
+    std::string command = Quote(compiler) + " " + Quote("/O" + outputDir);
+    if (!build.dll.empty()) command += " " + Quote("/DOstrellDll=" + build.dll);
+    command += " " + Quote(build.script);
+    const ProcessOutcome outcome = RunProcess(command);
+    const std::string printed = outcome.Printed();
+    const std::vector<std::string> made = FolderEntries(outputDir);
+    std::string why;
+    if (!outcome.started) {
+        why = outcome.error;
+    } else if (outcome.exitCode != 0) {
+        why = Format("exit %lu: ", outcome.exitCode) + OneLine(printed);
+    } else if (printed.find(Format("Compiler engine version: Inno Setup %d.", major)) ==
+               std::string::npos) {
+        why = Format("not an Inno Setup %d compiler: ", major) + OneLine(printed);
+    } else if (made.size() != 1) {
+        why = "the output folder holds " + Join(made) + ", not one installer";
+    } else {
+        for (const std::string& line : Lines(printed)) {
+            if (line.compare(0, 8, "Warning:") == 0) why += line + " ";
+        }
+    }
+    if (!why.empty()) {
+        report.Fail(name, why);
+        return;
+    }
+    build.exe = outputDir + "\\" + made[0];
+    report.Pass(name);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The rows
+
+constexpr ProfileCache kNoProfile = ProfileCache::kNone;
+constexpr ProfileCache kWith = ProfileCache::kWith;
+constexpr ProfileCache kWithout = ProfileCache::kWithout;
+
+// Windows 2000 and XP keep TEMP under "Documents and Settings": the extracted module's path has
+// spaces.
+constexpr char kSpacedTemp[] = "Documents and Settings\\user\\Local Settings\\Temp";
+
+// Version texts near 1.5, read inside Setup, whose Delphi run-time keeps the x87 at 64-bit
+// precision (the control-word rows show it): a reader that rounds at the caller's precision, or
+// twice, gets the halfway point or its neighbours wrong.
+// 1.5 - 2^-52, the double just below 1.5, written out exactly: too old.
+constexpr char kBelowOneAndAHalf[] = "1.4999999999999997779553950749686919152736663818359375";
+// 1.5 - 2^-53, halfway between it and 1.5: rounds to the even one, 1.5, not too old.
+constexpr char kHalfway[] = "1.49999999999999988897769753748434595763683319091796875";
+constexpr char kUnderHalfway[] = "1.4999999999999998889776975374843459576368331909179687499999";
+constexpr char kOverHalfway[] = "1.4999999999999998889776975374843459576368331909179687500001";
+
+struct Row {
+    const char* name;
+    const char* tag;  // names the row's folder
+    Setup setup;
+    Machine machine;
+    Expected expected;
+    const char* windows;  // what Setup's log must say of the Windows version; null: not looked at
+    // Inno Setup 6 ends before InitializeSetup on this Windows (it needs Windows 7): under it
+    // the row asserts that the module was never called, instead of `expected`.
+    bool beforeInno6;
+    const char* tempFolder = "temp";
+};
+
+const Row kRows[] = {
+    {"no Firefox: installed", "none", kExample, {nullptr, false, kNoProfile, nullptr, nullptr},
+     {"1", "0x00", {"installed"}, true}, nullptr, false},
+    {"machine Firefox 2.0: installed without a question", "ff20", kExample,
+     {"2.0", false, kNoProfile, nullptr, nullptr}, {"0", "0x01", {"installed"}, true}, nullptr,
+     false},
+    {"machine Firefox 1.0: warned, and by default not installed", "ff10", kExample,
+     {"1.0", false, kNoProfile, nullptr, nullptr},
+     {"0", "0x11", {"warned-too-old", "declined-too-old"}, false}, nullptr, false},
+    // Declined at the warning: the extension's question never comes.
+    {"machine Firefox 1.0 with the product key: warned, not installed, not asked further",
+     "ff10key", kExample, {"1.0", true, kNoProfile, nullptr, nullptr},
+     {"0", "0x13", {"warned-too-old", "declined-too-old"}, false}, nullptr, false},
+    {"machine Firefox 2.0, the extension by the product key: skipped", "key", kExample,
+     {"2.0", true, kNoProfile, nullptr, nullptr},
+     {"0", "0x03", {"skipped-extension-present"}, false}, nullptr, false},
+    {"machine Firefox 2.0, the extension in the default profile's cache: skipped", "cache",
+     kExample, {"2.0", false, kWith, nullptr, nullptr},
+     {"0", "0x03", {"skipped-extension-present"}, false}, nullptr, false},
+    {"machine Firefox 2.0, a default profile without the extension, temp folder with spaces: "
+     "installed",
+     "nocache", kExample, {"2.0", false, kWithout, nullptr, nullptr},
+     {"0", "0x01", {"installed"}, true}, nullptr, false, kSpacedTemp},
+    // The extension is only asked about when Firefox is registered.
+    {"the product key and the cache without Firefox: installed", "keyonly", kExample,
+     {nullptr, true, kWith, nullptr, nullptr}, {"1", "0x00", {"installed"}, true}, nullptr, false},
+    {"Windows 2000 SP2 through the registry: refused", "w2ksp2", kExample,
+     {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp2},
+     {"0", "0x08", {"refused-unsupported"}, false}, "Windows version: 5.0.2195 SP2", true},
+    // The system bit stands beside the Firefox bits: the refusal comes first, and alone.
+    {"Windows 2000 SP2, Firefox 1.0 and the product key: refused without the warning",
+     "w2ksp2ff10", kExample, {"1.0", true, kNoProfile, nullptr, &kWindows2000Sp2},
+     {"0", "0x1B", {"refused-unsupported"}, false}, "Windows version: 5.0.2195 SP2", true},
+    {"Windows 2000 SP3 through the registry: installed", "w2ksp3", kExample,
+     {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp3}, {"1", "0x00", {"installed"}, true},
+     "Windows version: 5.0.2195 SP3", true},
+    {"Firefox 1.5 - 2^-52 written out exactly: too old", "x87below", kExample,
+     {kBelowOneAndAHalf, false, kNoProfile, nullptr, nullptr},
+     {"0", "0x11", {"warned-too-old", "declined-too-old"}, false}, nullptr, false},
+    {"Firefox at the halfway point below 1.5: rounds to 1.5, installed", "x87half", kExample,
+     {kHalfway, false, kNoProfile, nullptr, nullptr}, {"0", "0x01", {"installed"}, true}, nullptr,
+     false},
+    {"Firefox just under the halfway point below 1.5: too old", "x87under", kExample,
+     {kUnderHalfway, false, kNoProfile, nullptr, nullptr},
+     {"0", "0x11", {"warned-too-old", "declined-too-old"}, false}, nullptr, false},
+    {"Firefox just over the halfway point below 1.5: installed", "x87over", kExample,
+     {kOverHalfway, false, kNoProfile, nullptr, nullptr}, {"0", "0x01", {"installed"}, true},
+     nullptr, false},
+    // A file that is not the module: Setup must end cleanly, say why, and install nothing.
+    {"a DLL without the export: check failed, nothing installed", "noexport", kNoExport,
+     {"2.0", false, kNoProfile, nullptr, nullptr}, {"error", nullptr, {"check-failed"}, false},
+     nullptr, false},
+    {"a damaged DLL that can't be loaded: check failed, nothing installed", "damaged", kDamaged,
+     {"2.0", false, kNoProfile, nullptr, nullptr}, {"error", nullptr, {"check-failed"}, false},
+     nullptr, false},
+};
+
+// Setup's uninstall entry for the example: a row that installed leaves it, and the next would
+// find a "previous installation".
+constexpr char kUninstallKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ostrell_is1";
+constexpr char kInstalledFile[] = "README.md";
+constexpr DWORD kSetupTimeoutMs = 60000;
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+std::string SetupCommand(const std::string& exe, const std::string& folder) {
+    return Format("%s /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /LOG=\"%s\\setup.log\" "
+                  "/RESULT=%s\\result.txt /DIR=\"%s\\app\"",
+                  Quote(exe).c_str(), folder.c_str(), folder.c_str(), folder.c_str());
+}
+
+// What Setup's log must hold besides the result file: the module's answer and the decisions on
+// the example's "Ostrell:" lines, the installation only when there was one, and Setup's own end.
+std::string JudgeLog(const Expected& expected, const std::string& log) {
+    std::string why;
+    if (expected.flags != nullptr) {
+        const std::string answer =
+            Format("Ostrell: OstrellCompatibilityCheck returned %s, flags %s", expected.result,
+                   expected.flags);
+        if (!Contains(log, answer)) why += "the log lacks \"" + answer + "\"; ";
+    } else {
+        const size_t said = log.find("Ostrell: ostrellapi.dll could not be called: ");
+        if (said == std::string::npos) {
+            why += "the log doesn't say the module could not be called; ";
+        } else if (log.find("suppressed message box", said) == std::string::npos) {
+            why += "no message box after the failed call; ";
+        }
+    }
+    for (const char* decision : expected.decisions) {
+        if (!Contains(log, std::string("Ostrell: decision ") + decision)) {
+            why += Format("the log lacks the decision %s; ", decision);
+        }
+    }
+    if (Contains(log, "Installation process succeeded.") != expected.installed) {
+        why += expected.installed ? "the log shows no installation; "
+                                  : "the log shows an installation; ";
+    }
+    // A run-time error in the script is logged as an exception Setup did not expect, and
+    // shown; a clean refusal is InitializeSetup returning False.
+    if (Contains(log, "Exception message:")) why += "a run-time error in the log; ";
+    if (!Contains(log, "Log closed.")) why += "the log is not closed: Setup did not end cleanly; ";
+    return why;
+}
+
+void RunRow(Report& report, int major, const Row& row, const Build (&builds)[kSetupCount],
+            const std::string& base) {
+    const bool endsEarly = major >= 6 && row.beforeInno6;
+    const std::string name =
+        endsEarly ? Format("%s -> under Inno Setup 6: Setup ends before it calls the module",
+                           row.name)
+                  : std::string(row.name);
+    const Build& build = builds[row.setup];
+    if (build.exe.empty()) {
+        report.Fail(name, Format("%s was not compiled", build.name));
+        return;
+    }
+    const std::string folder = base + "\\" + row.tag;
+    const std::string temp = folder + "\\" + row.tempFolder;
+    std::string error;
+    if (!DeleteTree(folder, &error) || !MakeFolders(temp, &error)) {
+        report.Fail(name, error);
+        return;
+    }
+    InstallerRun run;
+    const bool ran = OnMachine(row.machine, "setup.exe", [&] {
+        run = RunInstaller(SetupCommand(build.exe, folder), temp, kSetupTimeoutMs);
+    }, &error);
+    std::string cleanupError;
+    const bool uninstallCleared =
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, &cleanupError);
+
+    std::string log;
+    ReadWholeFile(folder + "\\setup.log", &log);
+    std::string why;
+    if (!ran) {
+        why = error;
+    } else if (!uninstallCleared) {
+        why = "cleaning up: " + cleanupError;
+    } else if (!run.started || !run.finished) {
+        why = run.error;
+    } else if (row.windows != nullptr && !Contains(log, row.windows)) {
+        why = Format("Setup's log doesn't say \"%s\": the registry's version did not take, and "
+                     "the row tells nothing | %s",
+                     row.windows, OneLine(log).c_str());
+    } else {
+        const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
+        const DWORD exitCode = row.expected.installed && !endsEarly ? 0 : 1;
+        if (run.exitCode != exitCode) {
+            why += Format("exit %lu, expected %lu; ", run.exitCode, exitCode);
+        }
+        if (endsEarly) {
+            if (result.found) why += "a result file: the script ran; ";
+            if (Contains(log, "-- DLL function import --") || Contains(log, "Ostrell:")) {
+                why += "the module was called; ";
+            }
+            if (!Contains(log, "This program does not support the version of Windows")) {
+                why += "Setup did not refuse the Windows version; ";
+            }
+        } else {
+            why += JudgeResult(row.expected, result);
+            const std::vector<std::string> tempDir = result.Values("tempdir");
+            if (row.expected.flags != nullptr &&
+                (tempDir.size() != 1 || !StartsWithIgnoringCase(tempDir[0], temp + "\\"))) {
+                why += Format("the module ran from %s, not from below the row's temp folder; ",
+                              Join(tempDir).c_str());
+            }
+            why += JudgeLog(row.expected, log);
+        }
+        why += JudgeTraces(row.expected.installed && !endsEarly, folder + "\\app", kInstalledFile,
+                           temp);
+        if (!why.empty()) why += "result file: " + OneLine(result.text) + " | log: " + OneLine(log);
+    }
+    if (why.empty()) {
+        report.Pass(name);
+    } else {
+        report.Fail(name, why);
+    }
+    DeleteTree(folder, &error);
+}
+
+// The x87 rows' ground: Setup keeps the x87 at 64-bit precision when it calls the module (so the
+// rows above read their texts under it), and the module gives Setup's control word back as it
+// found it, from either of the reader's x87 paths. In _controlfp's form the precision is bits
+// 16-17, 0 for 64 bits.
+struct ControlWordRow {
+    const char* name;
+    const char* firefox;
+    const char* flags;
+};
+
+const ControlWordRow kControlWordRows[] = {
+    {"2.0, read with one rounding", "2.0", "0x01"},
+    {"1.5 - 2^-52 written out, read on the 64-bit path", kBelowOneAndAHalf, "0x11"},
+};
+
+void RunControlWordRow(Report& report, const ControlWordRow& row, const Build& build,
+                       const std::string& base) {
+    const std::string name = Format("inside Setup the x87 runs at 64-bit precision, and the "
+                                    "module leaves its control word as it was: Firefox %s",
+                                    row.name);
+    if (build.exe.empty()) {
+        report.Fail(name, Format("%s was not compiled", build.name));
+        return;
+    }
+    const std::string folder = base + "\\control-word";
+    const std::string temp = folder + "\\temp";
+    std::string error;
+    if (!DeleteTree(folder, &error) || !MakeFolders(temp, &error)) {
+        report.Fail(name, error);
+        return;
+    }
+    InstallerRun run;
+    const Machine machine = {row.firefox, false, kNoProfile, nullptr, nullptr};
+    const bool ran = OnMachine(machine, "setup.exe", [&] {
+        run = RunInstaller(SetupCommand(build.exe, folder), temp, kSetupTimeoutMs);
+    }, &error);
+    const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
+    const std::vector<std::string> before = result.Values("before");
+    const std::vector<std::string> after = result.Values("after");
+    std::string why;
+    if (!ran) {
+        why = error;
+    } else if (!run.started || !run.finished) {
+        why = run.error;
+    } else if (!result.found || before.size() != 1 || after.size() != 1) {
+        why = Format("no control words (exit %lu): ", run.exitCode) + OneLine(result.text);
+    } else {
+        const unsigned long word = std::strtoul(before[0].c_str(), nullptr, 16);
+        if ((word & _MCW_PC) != _PC_64) {
+            why += "Setup's precision is not 64 bits: " + before[0] + "; ";
+        }
+        if (after[0] != before[0]) {
+            why += "the control word went from " + before[0] + " to " + after[0] + "; ";
+        }
+        if (result.Values("flags") != std::vector<std::string>{row.flags}) {
+            why += Format("flags %s, expected [%s]; ", Join(result.Values("flags")).c_str(),
+                          row.flags);
+        }
+    }
+    if (why.empty()) {
+        report.Pass(Format("%s (%s)", name.c_str(), before[0].c_str()));
+    } else {
+        report.Fail(name, why);
+    }
+    DeleteTree(folder, &error);
+}
+
+// Without a window manager, Wine's X11 driver waits 2 s for every window Inno Setup 5 hides to be
+// withdrawn; unmanaged windows need no such wait. Only the speed of the runs changes.
+bool UnmanagedWindows(std::string* error) {
+    return SetStringValue(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed", "N", error);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Report report;
+    if (argc != 7) {
+        return UsageError("usage: ostrell_inno_tests MAJOR COMPILER_DIR SDK_TREE NO_EXPORT_DLL "
+                          "PROBE_SCRIPT WORK_DIR\n");
+    }
+    const int major = std::atoi(argv[1]);
+    const std::string compiler = ToWindowsPath(argv[2]) + "\\ISCC.exe";
+    const std::string sdk = ToWindowsPath(argv[3]);
+    const std::string noExport = ToWindowsPath(argv[4]);
+    const std::string probe = ToWindowsPath(argv[5]);
+    const std::string workDir = ToWindowsPath(argv[6]);
+    if (major != 5 && major != 6) return UsageError("MAJOR is 5 or 6\n");
+    if (!Exists(compiler)) {
+        return report.Stop("no Inno Setup compiler at " + compiler +
+                           " (./ostrell install-deps fetches it)");
+    }
+    const std::string example = sdk + "\\examples\\inno\\ostrell.iss";
+    const std::string module = sdk + "\\bin\\ostrellapi.dll";
+    for (const std::string& file : {example, module, noExport, probe}) {
+        if (!Exists(file)) return report.Stop("no file at " + file);
+    }
+    std::string error;
+    const std::string damaged = workDir + "\\damaged\\ostrellapi.dll";
+    if (!DeleteTree(workDir, &error) || !MakeFolders(workDir, &error) ||
+        !WriteDamagedCopy(module, damaged, &error) || !UnmanagedWindows(&error)) {
+        return report.Stop(error);
+    }
+
+    Build builds[kSetupCount] = {
+        {"the SDK's example", "example", example, "", ""},
+        {"the example with a DLL without the export", "no-export", example, noExport, ""},
+        {"the example with a damaged DLL", "damaged-dll", example, damaged, ""},
+        {"the control-word probe", "control-word", probe, module, ""},
+    };
+    for (Build& build : builds) Compile(report, major, compiler, build, workDir);
+
+    const std::string base = TempDirectory() + "ostrell-inno";
+    for (const ControlWordRow& row : kControlWordRows) {
+        report.NextRow();
+        RunControlWordRow(report, row, builds[kControlWord], base);
+    }
+    for (const Row& row : kRows) {
+        report.NextRow();
+        RunRow(report, major, row, builds, base);
+    }
+    DeleteTree(base, &error);
+    return report.Finish();
+}

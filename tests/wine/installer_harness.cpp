@@ -1,0 +1,214 @@
+#include "installer_harness.h"
+
+namespace harness {
+
+// ---------------------------------------------------------------------------------------------
+// Machine states
+
+namespace {
+
+bool ClearMachine(const std::string& appDefaults, std::string* error) {
+    return ClearBrowserState(error) && DeleteKeyTree(HKEY_CURRENT_USER, appDefaults, error);
+}
+
+bool MakeMachine(const Machine& machine, const std::string& appDefaults, std::string* error) {
+    if (!ClearMachine(appDefaults, error) || !MakeMachineFirefox(machine.firefox, error)) {
+        return false;
+    }
+    if (machine.productKey && !SetProductId(HKEY_LOCAL_MACHINE, "ostrell@quenlow.example", error)) {
+        return false;
+    }
+    if (machine.cache != ProfileCache::kNone &&
+        !WriteDefaultProfile(ExtensionCache(machine.cache == ProfileCache::kWith), error)) {
+        return false;
+    }
+    return machine.wineVersion == nullptr ||
+           SetStringValue(HKEY_CURRENT_USER, appDefaults, "Version", machine.wineVersion, error);
+}
+
+}  // namespace
+
+bool OnMachine(const Machine& machine, const std::string& program, const std::function<void()>& run,
+               std::string* error) {
+    const std::string appDefaults = AppDefaultsKey(program);
+    std::string why;
+    bool ready = MakeMachine(machine, appDefaults, &why);
+    if (ready) {
+        RegistryVersion version;
+        ready = machine.registryWindows == nullptr ||
+                version.Set(machine.registryWindows->version, machine.registryWindows->build,
+                            machine.registryWindows->csdVersion, &why);
+        if (ready) run();
+    }  // the machine's version values are back here
+    if (!ready) {
+        *error = "setting up: " + why;
+        std::string ignored;
+        ClearMachine(appDefaults, &ignored);
+        return false;
+    }
+    if (!ClearMachine(appDefaults, &why)) {
+        *error = "cleaning up: " + why;
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Running an installer
+
+InstallerRun RunInstaller(const std::string& commandLine, const std::string& temp,
+                          DWORD timeoutMs) {
+    InstallerRun run;
+    char oldTemp[MAX_PATH] = "";
+    char oldTmp[MAX_PATH] = "";
+    const bool hadTemp = GetEnvironmentVariableA("TEMP", oldTemp, sizeof oldTemp) != 0;
+    const bool hadTmp = GetEnvironmentVariableA("TMP", oldTmp, sizeof oldTmp) != 0;
+    SetEnvironmentVariableA("TEMP", temp.c_str());
+    SetEnvironmentVariableA("TMP", temp.c_str());
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    run.started = StartProcess(commandLine, false, &startup, &process, &run.error);
+    SetEnvironmentVariableA("TEMP", hadTemp ? oldTemp : nullptr);
+    SetEnvironmentVariableA("TMP", hadTmp ? oldTmp : nullptr);
+    if (!run.started) return run;
+
+    // With a display, a message box that the installer's silent mode doesn't answer waits for a
+    // click; bounded, so the run still ends.
+    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+        run.finished = true;
+        GetExitCodeProcess(process.hProcess, &run.exitCode);
+    } else {
+        run.error = Format("still running after %lu s (a message box that waits?); killed",
+                           timeoutMs / 1000);
+        TerminateProcess(process.hProcess, 99);
+        WaitForSingleObject(process.hProcess, 5000);
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    return run;
+}
+
+// ---------------------------------------------------------------------------------------------
+// What an installer wrote and left
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool MakeFolders(const std::string& path, std::string* error) {
+    for (size_t at = path.find('\\', 3);; at = path.find('\\', at + 1)) {
+        const std::string folder = path.substr(0, at);
+        if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            *error = Format("cannot make %s (error %lu)", folder.c_str(), GetLastError());
+            return false;
+        }
+        if (at == std::string::npos) return true;
+    }
+}
+
+std::vector<std::string> FolderEntries(const std::string& path) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    *text = ReadWhole(file);
+    CloseHandle(file);
+    return true;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        start = end + 1;
+    }
+    return lines;
+}
+
+std::string Join(const std::vector<std::string>& items) {
+    std::string text;
+    for (const std::string& item : items) text += (text.empty() ? "" : ",") + item;
+    return "[" + text + "]";
+}
+
+bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() &&
+           CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(),
+                          static_cast<int>(prefix.size()), prefix.c_str(),
+                          static_cast<int>(prefix.size())) == CSTR_EQUAL;
+}
+
+std::vector<std::string> InstallerResult::Values(const std::string& key) const {
+    std::vector<std::string> values;
+    for (const auto& line : lines) {
+        if (line.first == key) values.push_back(line.second);
+    }
+    return values;
+}
+
+InstallerResult ReadInstallerResult(const std::string& path) {
+    InstallerResult result;
+    result.found = ReadWholeFile(path, &result.text);
+    for (const std::string& line : Lines(result.text)) {
+        const size_t equals = line.find('=');
+        if (equals != std::string::npos) {
+            result.lines.emplace_back(line.substr(0, equals), line.substr(equals + 1));
+        }
+    }
+    return result;
+}
+
+std::string JudgeResult(const Expected& expected, const InstallerResult& result) {
+    if (!result.found) return "no result file; ";
+    std::string why;
+    const std::vector<std::string> returns = result.Values("return");
+    if (returns.size() != 1 || returns[0] != expected.result) {
+        why += Format("return %s, expected [%s]; ", Join(returns).c_str(), expected.result);
+    }
+    const std::vector<std::string> flags = result.Values("flags");
+    const std::vector<std::string> expectedFlags =
+        expected.flags == nullptr ? std::vector<std::string>{}
+                                  : std::vector<std::string>{expected.flags};
+    if (flags != expectedFlags) {
+        why += Format("flags %s, expected %s; ", Join(flags).c_str(), Join(expectedFlags).c_str());
+    }
+    const std::vector<std::string> decisions = result.Values("decision");
+    const std::vector<std::string> expectedDecisions(expected.decisions.begin(),
+                                                     expected.decisions.end());
+    if (decisions != expectedDecisions) {
+        why += Format("decisions %s, expected %s; ", Join(decisions).c_str(),
+                      Join(expectedDecisions).c_str());
+    }
+    return why;
+}
+
+std::string JudgeTraces(bool installed, const std::string& app, const std::string& installedFile,
+                        const std::string& temp) {
+    std::string why;
+    if (installed && !Exists(app + "\\" + installedFile)) why += "nothing installed; ";
+    if (!installed && Exists(app)) why += "the install folder was made; ";
+    const std::vector<std::string> left = FolderEntries(temp);
+    if (!left.empty()) why += "left in the temp folder: " + Join(left) + "; ";
+    return why;
+}
+
+}  // namespace harness
