@@ -31,6 +31,6 @@ endif()
 
 execute_process(COMMAND ${command} RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-    # The linker has said why; only the status is passed on.
-    cmake_language(EXIT 1)
+    # The linker has said why above.
+    message(FATAL_ERROR "the link failed")
 endif()
