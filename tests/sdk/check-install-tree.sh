@@ -33,7 +33,8 @@ declare -A origin=(
     [lib/ostrellapi.lib]=$build/lib/ostrellapi.lib
     [lib/ostrellapi.def]=$source/ostrellapi/ostrellapi.def
     [nsis/OstrellCompatibility.nsh]=$source/nsis/OstrellCompatibility.nsh
-    [README.md]=$source/README.md
+    [README.md]=$build/generated/README.md
+    [CHANGELOG.md]=$source/CHANGELOG.md
 )
 # The examples go out as they are in the source tree, whatever they hold.
 while IFS= read -r file; do
@@ -59,6 +60,21 @@ for file in "${!origin[@]}"; do
     cmp -s "$sdk/$file" "${origin[$file]}" || fail "$file differs from ${origin[$file]}"
 done
 pass "installed files are the built and written ones, byte for byte"
+
+# The SDK's README speaks to installer authors: the version it names is the package's, and it
+# knows nothing of the source tree's scripts and tests. The changelog's newest release is this one.
+version=${package#Ostrell-}
+version=${version%-win32}
+grep -q "^# .* $version\$" "$sdk/README.md" && pass "README.md names version $version" \
+    || fail "README.md's title does not name version $version"
+if grep -nE '\./ostrell|tests/|ctest|CMakePresets' "$sdk/README.md" >"$work/dev-words"; then
+    fail "README.md speaks of the source tree: $(head -n 3 "$work/dev-words" | tr '\n' ' ')"
+else
+    pass "README.md says nothing of the source tree"
+fi
+newest=$(sed -n 's/^## \[\([0-9][0-9.]*\)\].*/\1/p' "$sdk/CHANGELOG.md" | head -n 1)
+[ "$newest" = "$version" ] && pass "CHANGELOG.md's newest release is $version" \
+    || fail "CHANGELOG.md's newest release is '$newest', not $version"
 
 # The C examples against the installed SDK, with the commands their comments give.
 examples=$sdk/examples/c
