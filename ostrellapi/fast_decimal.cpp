@@ -111,11 +111,12 @@ static_assert(LargePowersAreTheirPowers(), "the large powers are 10^27, 10^54, 1
 //
 // Each rounding to 64 bits errs by at most half a unit of the value it rounds, at most 2^-64 of
 // that value, and multiplying and dividing carry the error on in proportion: at most 2^-64 of
-// the result, which is less than one unit of it, as its significand is below 2^64. Roundings: the
-// constant of each large power used (exact or not) and its multiplication, and the final
-// operation with the digits; 7, as at most three large powers are used. The digits dropped behind the first 18 are less than one unit of the 18th, whose first
-// digit is not zero: less than 10^-17 of the value, less than 2^64 / 10^17 units, 185. One unit
-// more covers the products of the errors and dividing by a power that errs: 193 in all.
+// the result, which is less than one unit of it, as its significand is below 2^64. Roundings:
+// the constant of each large power used (exact or not) and its multiplication, and the final
+// operation with the digits; 7, as at most three large powers are used. The digits dropped
+// behind the first 18 are less than one unit of the 18th, whose first digit is not zero: less
+// than 10^-17 of the value, less than 2^64 / 10^17 units, 185. One unit more covers the
+// products of the errors and dividing by a power that errs: 193 in all.
 constexpr unsigned MostLargeFactors() {
     unsigned most = 0;
     for (int multiple = 0; multiple <= kMostExtendedPower / kExactExtendedPower; ++multiple) {
