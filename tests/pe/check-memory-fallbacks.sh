@@ -29,7 +29,9 @@ for object in "${objects[@]}"; do
     defines=0
     for function in $functions; do
         [ -n "$(symbol "$object" "$function" T)" ] && defines=$((defines + 1))
-        [ -n "$(symbol "$object" "$function" U)" ] && echo "note: $(basename "$object") calls $function"
+        if [ -n "$(symbol "$object" "$function" U)" ]; then
+            echo "note: $(basename "$object") calls $function"
+        fi
     done
     if [ "$defines" -eq 2 ]; then
         fallback=$object
@@ -61,5 +63,9 @@ if [ -n "$fallback" ]; then
     done
 fi
 
-[ "$failures" -eq 0 ] && echo "all memory fallback checks passed" || echo "$failures check(s) failed"
-[ "$failures" -eq 0 ]
+if [ "$failures" -eq 0 ]; then
+    echo "all memory fallback checks passed"
+else
+    echo "$failures check(s) failed"
+    exit 1
+fi
