@@ -1,6 +1,7 @@
 #include "application_data_folder.h"
 
 #include "narrow_string.h"
+#include "scoped_owners.h"
 
 namespace ostrell {
 
@@ -10,21 +11,6 @@ namespace {
 // beside the installer be loaded in its place on systems that don't protect that name.
 constexpr char kShellFile[] = "\\shell32.dll";
 constexpr char kFolderLookup[] = "SHGetFolderPathA";
-
-class ScopedModule {
-public:
-    explicit ScopedModule(HMODULE module) noexcept : module_(module) {}
-    ~ScopedModule() {
-        if (module_ != nullptr) FreeLibrary(module_);
-    }
-    ScopedModule(const ScopedModule&) = delete;
-    ScopedModule& operator=(const ScopedModule&) = delete;
-
-    HMODULE Get() const noexcept { return module_; }
-
-private:
-    HMODULE module_;
-};
 
 // The system folder's shell32.dll path, in `path`.
 bool SystemShellPath(NarrowString& path) {
@@ -48,7 +34,7 @@ bool GetApplicationDataFolder(FolderPath& folder) {
     NarrowString shellPath;
     if (!SystemShellPath(shellPath)) return false;
     const ScopedModule shell(LoadLibraryA(shellPath.Text()));
-    if (shell.Get() == nullptr) return false;
+    if (!shell.IsValid()) return false;
     const SHGetFolderPathAFunction getFolderPath = LookUp(shell.Get());
     if (getFolderPath == nullptr) return false;
     const HRESULT result =

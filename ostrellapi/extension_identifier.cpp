@@ -38,7 +38,12 @@ constexpr PairTable MakePairTable() {
 }
 
 constexpr PairTable kPairs = MakePairTable();
-static_assert(kPairs.afterMismatch >= 1, "the search always moves on");
+// What keeps the search linear whatever the text holds: every step moves on by at least one
+// place and reads two bytes, except a full comparison, which is made only where the identifier's
+// last pair ends a place and is followed by a move past all the places it compared but the last.
+// That takes the identifier's last pair (by its hash) to occur nowhere earlier in it; then no
+// byte of the text takes part in more than two full comparisons.
+static_assert(kPairs.afterMismatch == kLast, "a full comparison is never repeated over a byte");
 
 // Where the pair of bytes that ends the place beginning at `start` last ends in the identifier.
 DWORD PairEndsAt(const unsigned char* text, DWORD start) {

@@ -13,7 +13,8 @@ static_assert(kExtensionIdentifierLength == 38, "the identifier is 38 bytes");
 
 // Whether the text in `bytes` holds the identifier: a case-sensitive search for its 38 bytes in a
 // row at any position. The text ends at its first zero byte, or after `size` bytes when there is
-// none; nothing past `size` is read. Linear in `size` whatever the bytes are.
+// none; nothing past `size` is read. Linear in `size` whatever the bytes are: no byte is
+// compared more than twice with the whole identifier.
 bool ContainsExtensionIdentifier(const char* bytes, DWORD size);
 
 }  // namespace ostrell

@@ -1,6 +1,10 @@
-// The module links no C runtime, yet GCC turns zero-initialisers and struct copies into calls of
-// memset and memcpy. These are the only two it needs. Built without loop-pattern detection, so
-// the loops below do not become calls of themselves.
+// The module links no C runtime, yet GCC may turn a zero-initialiser or a struct copy into a
+// call of memset or memcpy. None of the module's code calls either today; these two are kept as a
+// safety net, so that a change which makes the compiler call one still links and works. (Were it
+// to call memmove or memcmp, which are not here, the link would fail.) Built without
+// loop-pattern detection, so the loops below do not become calls of themselves;
+// tests/pe/check-memory-fallbacks.sh names any object that calls them and fails when a
+// fallback is missing or calls anything.
 #include <stddef.h>
 
 extern "C" void* memset(void* destination, int value, size_t count) {

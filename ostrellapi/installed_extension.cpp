@@ -30,12 +30,12 @@ bool HasProductRegistration() {
 bool CacheNamesExtension(const char* cachePath) {
     const ScopedFileHandle file(CreateFileA(cachePath, GENERIC_READ, FILE_SHARE_READ, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsOpen()) return false;
+    if (!file.IsValid()) return false;
     // GetFileSize's failure value, 0xFFFFFFFF, is among the sizes that are not read.
     const DWORD size = GetFileSize(file.Get(), nullptr);
     if (size == 0 || size > kLargestCacheRead) return false;
     const ScopedBuffer buffer(AllocateZeroed(size + 1));
-    if (buffer.Get() == nullptr) return false;
+    if (!buffer.IsValid()) return false;
     DWORD read = 0;
     // Only the byte counter tells: a read that placed bytes is searched whatever it returned.
     ReadFile(file.Get(), buffer.Get(), size, &read, nullptr);

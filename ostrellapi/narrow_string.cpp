@@ -27,10 +27,6 @@ DWORD BoundedTextLength(const char* text, DWORD size) {
     return length;
 }
 
-NarrowString::~NarrowString() {
-    if (bytes_ != nullptr) HeapFree(GetProcessHeap(), 0, bytes_);
-}
-
 bool NarrowString::MakeRoom(DWORD length) {
     if (length >= kLargestCapacity) return false;
     const DWORD needed = length + 1;
@@ -40,17 +36,16 @@ bool NarrowString::MakeRoom(DWORD length) {
     char* bytes = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, capacity));
     if (bytes == nullptr) return false;
     CopyBytes(bytes, Text(), length_ + 1);
-    if (bytes_ != nullptr) HeapFree(GetProcessHeap(), 0, bytes_);
-    bytes_ = bytes;
+    bytes_.Reset(bytes);
     capacity_ = capacity;
     return true;
 }
 
 bool NarrowString::Append(const char* text, DWORD length) {
     if (length > kLargestCapacity || !MakeRoom(length_ + length)) return false;
-    CopyBytes(bytes_ + length_, text, length);
+    CopyBytes(bytes_.Get() + length_, text, length);
     length_ += length;
-    bytes_[length_] = '\0';
+    bytes_.Get()[length_] = '\0';
     return true;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "platform.h"
+#include "scoped_owners.h"
 
 namespace ostrell {
 
@@ -17,7 +18,6 @@ DWORD BoundedTextLength(const char* text, DWORD size);
 class NarrowString {
 public:
     NarrowString() noexcept = default;
-    ~NarrowString();
     NarrowString(const NarrowString&) = delete;
     NarrowString& operator=(const NarrowString&) = delete;
 
@@ -26,13 +26,13 @@ public:
     bool Append(const char* text) { return Append(text, TextLength(text)); }
 
     // Always terminated; "" before the first append.
-    const char* Text() const { return bytes_ != nullptr ? bytes_ : ""; }
+    const char* Text() const { return bytes_.IsValid() ? bytes_.Get() : ""; }
     DWORD Length() const { return length_; }
 
 private:
     bool MakeRoom(DWORD length);
 
-    char* bytes_ = nullptr;
+    ScopedBuffer bytes_;
     DWORD length_ = 0;
     DWORD capacity_ = 0;  // bytes held, the terminator's included
 };

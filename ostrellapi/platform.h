@@ -26,9 +26,14 @@ typedef unsigned int DWORD;  // the host stand-in keeps the Windows widths
 typedef int LONG;
 typedef int HRESULT;
 #endif
-typedef unsigned long ULONG_PTR;  // as wide as a pointer on both
+// As wide as a pointer on Windows (32-bit) and on the host (LP64): INVALID_HANDLE_VALUE and the
+// hive handles below are made from them.
+typedef unsigned long ULONG_PTR;
 typedef long LONG_PTR;
 typedef unsigned long SIZE_T;
+static_assert(sizeof(ULONG_PTR) == sizeof(void*) && sizeof(LONG_PTR) == sizeof(void*) &&
+                  sizeof(SIZE_T) == sizeof(void*),
+              "handle values and sizes are as wide as a pointer");
 typedef unsigned int UINT;
 typedef int INT;
 typedef int BOOL;

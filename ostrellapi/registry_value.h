@@ -5,26 +5,6 @@
 
 namespace ostrell {
 
-// Owns one open registry key; closes it when it goes out of scope. Empty is null.
-class ScopedRegistryKey {
-public:
-    ScopedRegistryKey() noexcept = default;
-    ~ScopedRegistryKey() { Close(); }
-    ScopedRegistryKey(const ScopedRegistryKey&) = delete;
-    ScopedRegistryKey& operator=(const ScopedRegistryKey&) = delete;
-
-    HKEY* Receive() noexcept { return &key_; }
-    HKEY Get() const noexcept { return key_; }
-    // The result of RegCloseKey tells nothing the caller could act on.
-    void Close() noexcept {
-        if (key_ != nullptr) RegCloseKey(key_);
-        key_ = nullptr;
-    }
-
-private:
-    HKEY key_ = nullptr;
-};
-
 constexpr DWORD kRegistryValueSize = 256;
 
 // A value's bytes as the query left them in a buffer that was zero before it, so a value

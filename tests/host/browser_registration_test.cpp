@@ -347,6 +347,11 @@ const std::vector<VersionCase>& VersionCases() {
         {"binary 256 bytes of 1.4 then digits", Bytes("1.4" + std::string(253, '9')), 0},
         {"binary 256 bytes of 1.3 then digits", Bytes("1.3" + std::string(253, '9')), 1},
         {"text after a zero byte is not read", Bytes(std::string("1\0" "5", 3)), 1},
+        // 256 bytes with no zero among them, whose last byte alone makes the number: a reading
+        // that stops one byte short finds 0 or no number, too old. Binary, since a string without
+        // its terminator is handed out with one added, 257 bytes, too long for the buffer.
+        {"binary 255 zeros then 2", Bytes(std::string(255, '0') + "2"), 0},
+        {"binary 255 blanks then 2", Bytes(std::string(255, ' ') + "2"), 0},
     };
     return cases;
 }

@@ -145,7 +145,9 @@ TEST(DefaultProfile, ChoosesTheSectionAndJoinsItsPath) {
     }
 }
 
-TEST(DefaultProfile, LongTextsAreNeverCut) {
+// The module joins texts without cutting them; only the platform's 260-byte profile buffer
+// cuts, so a 300-character Path comes back as its first 259.
+TEST(DefaultProfile, LongFolderIsKeptWholeAndLongPathAsThePlatformCutIt) {
     const std::string folder(259, 'f');
     standin::Install(WithFolderAndList(folder, folder + "\\Mozilla\\Firefox\\profiles.ini",
                                        Ini({Profile(0, std::string(300, 'x'), "Default=1")})));

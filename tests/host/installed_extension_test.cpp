@@ -250,7 +250,8 @@ TEST(InstalledExtension, ReadsTheCacheWholeWithOneCall) {
         large += allocation.size > 1024;
     EXPECT_LE(large, 1u);
     EXPECT_EQ(standin::Allocations().back().size, cache.size() + 1);
-    // Before CloseHandle, the only block still held is none: the buffer went first.
+    // Before CloseHandle one block fewer is held than before ReadFile: the read buffer was
+    // freed before the file was closed (the cache path's text is still held).
     ASSERT_EQ(blocksHeld.size(), calls.size());
     EXPECT_EQ(blocksHeld.back(), blocksHeld[calls.size() - 2] - 1);
     EXPECT_EQ(standin::Unreleased(), "");

@@ -547,7 +547,8 @@ TEST_F(DecimalAgainstStrtod, AgreesOnExtentAndBits) {
 }
 
 // Halfway points between adjacent doubles written to 16 to 45 significant digits, some with
-// their last digit raised: values as near a halfway point as such texts come without being one.
+// their last digit moved by one (raised, or lowered where it is a 9): values as near a halfway
+// point as such texts come without being one.
 // A reading that trusts an estimate too near the halfway point picks the wrong neighbour here.
 TEST_F(DecimalAgainstStrtod, HalfwayPointsWrittenShort) {
     SplitMix random(0x4A1F);
