@@ -1,9 +1,9 @@
-// What the tests of real installers share (tests/nsis, tests/inno, tests/msi): the machine state a row runs
-// an installer on, one run with a temporary folder of its own, the result file that the example
-// installers write ("key=value" lines: return, flags, decision, ...) and the judgement of what an
-// installer decided and left behind. Each installer's test keeps its own table of rows, a
-// machine and what that installer must make of it, since the installers differ in what they do
-// with one answer.
+// What the tests of real installers share (tests/nsis, tests/inno, tests/msi): the machine state
+// a row runs an installer on, one run with a temporary folder of its own, the result file that
+// the example installers write ("key=value" lines: return, flags, decision, ...) and the
+// judgement of what an installer decided and left behind. Each installer's test keeps its own
+// table of rows, a machine and what that installer must make of it, since the installers differ
+// in what they do with one answer.
 //
 // Like harness.h, this writes the machine and user hives of the prefix it runs in.
 #pragma once
