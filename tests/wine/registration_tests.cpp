@@ -91,6 +91,18 @@ void RunRegistration(Report& report, const Module& module) {
         {"machine REG_BINARY of 256 non-zero bytes '2999...'", Bytes(REG_BINARY, twoThenNines),
          NoKey(), kRegistered, 0},
         {"machine REG_BINARY of zero bytes", Bytes(REG_BINARY, ""), NoKey(), kRegisteredOld, 0},
+        // 256 bytes and no terminator, the last byte deciding the number: a reader that stops
+        // one byte short reads 0 or no number, and too old.
+        {"machine REG_BINARY of 256 bytes, 255 '0' then '2'",
+         Bytes(REG_BINARY, std::string(255, '0') + "2"), NoKey(), kRegistered, 0},
+        {"machine REG_BINARY of 256 bytes, 255 blanks then '2'",
+         Bytes(REG_BINARY, std::string(255, ' ') + "2"), NoKey(), kRegistered, 0},
+        {"machine REG_SZ of 256 characters without terminator, 255 '0' then '2'",
+         Bytes(REG_SZ, std::string(255, '0') + "2"), NoKey(),
+         sz256Query == ERROR_SUCCESS ? kRegistered : kNone, sz256Query == ERROR_SUCCESS ? 0 : 1},
+        {"machine REG_SZ of 256 characters without terminator, 255 blanks then '2'",
+         Bytes(REG_SZ, std::string(255, ' ') + "2"), NoKey(),
+         sz256Query == ERROR_SUCCESS ? kRegistered : kNone, sz256Query == ERROR_SUCCESS ? 0 : 1},
         {"machine REG_NONE '2.0'", Bytes(REG_NONE, std::string("2.0\0", 4)), NoKey(),
          kRegistered, 0},
         {"machine REG_EXPAND_SZ '1.0'", Bytes(REG_EXPAND_SZ, std::string("1.0\0", 4)), NoKey(),
