@@ -94,6 +94,7 @@ public:
     Module& operator=(const Module&) = delete;
 
     bool Loaded() const { return check_ != nullptr; }
+    OstrellCompatibilityCheckFn Function() const { return check_; }
     const std::string& Error() const { return error_; }
 
     // The word is filled with ones first: the export must replace it, not add bits to it.
@@ -167,5 +168,6 @@ void RunExtension(Report& report, const Module& module);
 void RunVersions(Report& report, const std::string& dll, const std::string& caller);
 void RunWow64(Report& report, const std::string& dll, const std::string& checker);
 void RunChecker(Report& report, const std::string& dll, const std::string& checker);
+void RunControlWord(Report& report, const Module& module);
 
 }  // namespace wine_tests
