@@ -113,7 +113,9 @@ bool CallsMade(const std::string& log, unsigned long first, unsigned long end,
         calls->push_back(function + "(" + WithoutAddresses(line.substr(open + 1, ret - open - 1)) +
                          ")");
     }
-    if (!ended) *error = Format("the relay log (%zu bytes) holds no marks around the call", log.size());
+    if (!ended) {
+        *error = Format("the relay log (%zu bytes) holds no marks around the call", log.size());
+    }
     return ended;
 }
 

@@ -69,7 +69,9 @@ std::string HiveOf(const Call& open) {
 // The hives whose key the probe tried to open, in order.
 std::vector<std::string> HivesOpened() {
     std::vector<std::string> hives;
-    for (const Call& call : standin::CallsOf(Function::RegOpenKeyExA)) hives.push_back(HiveOf(call));
+    for (const Call& call : standin::CallsOf(Function::RegOpenKeyExA)) {
+        hives.push_back(HiveOf(call));
+    }
     return hives;
 }
 

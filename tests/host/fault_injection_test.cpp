@@ -369,7 +369,9 @@ void ExpectSound(const Answer& answer, CompatibilityFlags expected) {
 // only gives back what it holds, and asks nothing with a folder, path or text it didn't get.
 void ExpectOnlyReleasesAfter(std::size_t failed) {
     const std::vector<Call>& calls = standin::Calls();
-    for (std::size_t i = failed; i < calls.size(); ++i) EXPECT_TRUE(IsRelease(calls[i])) << calls[i];
+    for (std::size_t i = failed; i < calls.size(); ++i) {
+        EXPECT_TRUE(IsRelease(calls[i])) << calls[i];
+    }
 }
 
 // Any result but 0 counts as a failure; these are the ones the registry gives.

@@ -391,7 +391,8 @@ void RunAll(int major, Report& report, const std::vector<std::string>& arguments
     const std::string& probe = arguments[3];
     const std::string& workDir = arguments[4];
     if (!Exists(compiler)) {
-        report.Stop("no Inno Setup compiler at " + compiler + " (./ostrell install-deps fetches it)");
+        report.Stop("no Inno Setup compiler at " + compiler +
+                    " (./ostrell install-deps fetches it)");
         return;
     }
     const std::string example = sdk + "\\examples\\inno\\ostrell.iss";
