@@ -14,8 +14,9 @@
  * The word behind `flags` is never read. When `flags` is not null the whole word is written once,
  * after every question has been answered; with a null pointer only the return value reports.
  *
- * Exported by name, undecorated, at ordinal 1, with the stdcall convention:
- *   HMODULE m = LoadLibraryA("ostrellapi.dll");
+ * Exported by name, undecorated, at ordinal 1, with the stdcall convention. Load it by its full
+ * path, where the installer extracted it, never by its bare name:
+ *   HMODULE m = LoadLibraryA("C:\\Temp\\nsu1234.tmp\\ostrellapi.dll");
  *   OstrellCompatibilityCheckFn check =
  *       (OstrellCompatibilityCheckFn)GetProcAddress(m, "OstrellCompatibilityCheck");
  */

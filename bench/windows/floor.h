@@ -28,8 +28,10 @@
 //
 // Every text the module joins fits its first 256-byte block on the machines the bench makes,
 // so each is one HeapAlloc of 256 bytes here too; a longer one stops the floor (Outcome::fits).
-// Under WINEDEBUG=+relay, one call of the export and one of FloorCalls() on the worst machine
-// list the same 54 calls of KERNEL32, ADVAPI32, ntdll and SHELL32 with the same arguments.
+// A test keeps it so (BenchFloorMatchesTheModule, floor_check.cpp): under WINEDEBUG=+relay, one
+// call of the export and one of FloorCalls() on each of its machines must make the same calls of
+// KERNEL32, ADVAPI32, ntdll and SHELL32 with the same arguments. A change to the module's calls
+// is a change here too.
 #pragma once
 
 #include <windows.h>

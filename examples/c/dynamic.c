@@ -6,16 +6,41 @@
  *   i686-w64-mingw32-gcc dynamic.c -I SDK/include -o dynamic.exe
  *   dynamic.exe [path\to\ostrellapi.dll]
  *
+ * Without an argument it loads the ostrellapi.dll beside dynamic.exe, by that full path: a bare
+ * name would be looked for along the DLL search path (the current folder, the system folders,
+ * PATH), where another file of that name could be found first.
+ *
  * Exit status 0 when the installation may go on, 1 when it should not, 2 when the DLL can't be
  * loaded or has no such export.
  */
 #include <stdio.h>
+#include <string.h>
 #include <windows.h>
 
 #include "ostrellapi.h"
 
+/* The full path of `name` in the folder of this program, or "" when it does not fit. */
+static void BesideThisProgram(const char* name, char* path, DWORD size) {
+    DWORD length = GetModuleFileNameA(NULL, path, size);
+    if (length == 0 || length >= size) {
+        path[0] = '\0';
+        return;
+    }
+    while (length > 0 && path[length - 1] != '\\') --length;
+    if (length + strlen(name) >= size) {
+        path[0] = '\0';
+        return;
+    }
+    strcpy(path + length, name);
+}
+
 int main(int argc, char** argv) {
-    const char* path = argc > 1 ? argv[1] : "ostrellapi.dll";
+    char beside[MAX_PATH];
+    const char* path = argv[1];
+    if (argc < 2) {
+        BesideThisProgram("ostrellapi.dll", beside, sizeof beside);
+        path = beside;
+    }
     HMODULE module = LoadLibraryA(path);
     if (module == NULL) {
         fprintf(stderr, "cannot load %s (error %lu)\n", path, GetLastError());

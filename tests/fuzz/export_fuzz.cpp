@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "standin.h"
@@ -288,7 +289,11 @@ Machine Decode(Input& in) {
                        const std::string& unreleased) {
     std::fprintf(stderr, "export: %s (returned %d, flags 0x%08x, not given back: \"%s\")\n", what,
                  result, flags, unreleased.c_str());
-    for (const std::string& call : standin::Calls()) std::fprintf(stderr, "  %s\n", call.c_str());
+    for (const standin::Call& call : standin::Calls()) {
+        std::ostringstream line;
+        line << call;
+        std::fprintf(stderr, "  %s\n", line.str().c_str());
+    }
     __builtin_trap();
 }
 

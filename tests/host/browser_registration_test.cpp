@@ -54,19 +54,23 @@ Machine MachineWith(const HiveState& localMachine, const HiveState& currentUser)
     return machine;
 }
 
+using standin::Call;
+using standin::Function;
+
 constexpr char kOwnViewAccess[] = "0x20019";         // KEY_READ
 constexpr char kSixtyFourBitAccess[] = "0x20119";    // KEY_READ | KEY_WOW64_64KEY
 
-// The hives whose key the probe tried to open, in order: "HKLM" (the process's own view of
-// the machine hive), "HKLM64" (its 64-bit view), "HKCU".
+// The hive of an open: "HKLM" (the process's own view of the machine hive), "HKLM64" (its
+// 64-bit view), "HKCU".
+std::string HiveOf(const Call& open) {
+    return open.arguments[0] + (open.arguments[3] == kSixtyFourBitAccess ? "64" : "");
+}
+
+// The hives whose key the probe tried to open, in order.
 std::vector<std::string> HivesOpened() {
     std::vector<std::string> hives;
-    for (const std::string& call : standin::CallsOf("RegOpenKeyExA")) {
-        std::string hive = call.substr(std::string("RegOpenKeyExA(").size(), 4);
-        if (call.find(std::string(", 0, ") + kSixtyFourBitAccess + ")") != std::string::npos) {
-            hive += "64";
-        }
-        hives.push_back(hive);
+    for (const Call& call : standin::CallsOf(Function::RegOpenKeyExA)) {
+        hives.push_back(HiveOf(call));
     }
     return hives;
 }
@@ -77,30 +81,27 @@ std::vector<std::string> HivesOpened() {
 // 256 zeroed bytes without asking for the type; the key closed right after that query, before
 // anything else is asked; every key given back.
 void ExpectSoundRegistryUse() {
-    const std::vector<std::string>& calls = standin::Calls();
+    const std::vector<Call>& calls = standin::Calls();
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        const std::string& call = calls[i];
-        SCOPED_TRACE(call);
-        if (call.rfind("RegOpenKeyExA(", 0) != 0) continue;
-        const bool ownView = call.find(std::string(", ") + kBrowserKey + ", 0, " +
-                                       kOwnViewAccess + ") = ") != std::string::npos;
-        const bool sixtyFourBit =
-            call.rfind(std::string("RegOpenKeyExA(HKLM, ") + kBrowserKey + ", 0, " +
-                           kSixtyFourBitAccess + ") = ",
-                       0) == 0;
-        EXPECT_TRUE(ownView || sixtyFourBit);
-        const std::size_t opened = call.find(") = 0 ");
-        if (opened == std::string::npos) continue;  // not opened: nothing to query or close
-        const std::string key = call.substr(opened + 6);
+        const Call& call = calls[i];
+        SCOPED_TRACE(testing::PrintToString(call));
+        if (call.function != Function::RegOpenKeyExA) continue;
+        const std::string& access = call.arguments[3];
+        EXPECT_EQ(call.arguments[1], kBrowserKey);
+        EXPECT_EQ(call.arguments[2], "0");
+        EXPECT_TRUE(access == kOwnViewAccess ||
+                    (access == kSixtyFourBitAccess && call.arguments[0] == "HKLM"))
+            << access;
+        if (call.result != "0") continue;  // not opened: nothing to query or close
         ASSERT_LT(i + 2, calls.size()) << "no query and close after the open";
-        EXPECT_EQ(calls[i + 1].rfind("RegQueryValueExA(" + key + ", " + kVersionValue +
-                                         ", reserved null, type null, 256 zeroed bytes)",
-                                     0),
-                  0u)
-            << calls[i + 1];
-        EXPECT_EQ(calls[i + 2], "RegCloseKey(" + key + ")");
+        const Call query = {Function::RegQueryValueExA,
+                            {call.out, kVersionValue, "reserved null", "type null",
+                             "256 zeroed bytes"},
+                            calls[i + 1].result};
+        EXPECT_EQ(calls[i + 1], query);
+        EXPECT_EQ(calls[i + 2], (Call{Function::RegCloseKey, {call.out}, "0"}));
     }
-    EXPECT_LE(standin::CallsOf("RegOpenKeyExA").size(), 3u);
+    EXPECT_LE(standin::CallsOf(Function::RegOpenKeyExA).size(), 3u);
     EXPECT_EQ(standin::OpenKeyCount(), 0);
     EXPECT_EQ(standin::MisusedHandleCount(), 0);
 }
@@ -109,23 +110,28 @@ void ExpectSoundRegistryUse() {
 // IsWow64Process alone from it, then that function (when there is one) about this process; at
 // most once a call, and nothing loaded that would need freeing.
 void ExpectSoundWow64Question() {
-    const std::vector<std::string>& calls = standin::Calls();
+    const std::vector<Call>& calls = standin::Calls();
+    const Call kernel = {Function::GetModuleHandleA, {"kernel32.dll"}, "kernel32"};
+    const Call found = {Function::GetProcAddress, {"kernel32", "IsWow64Process"},
+                        "IsWow64Process"};
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        SCOPED_TRACE(calls[i]);
-        if (calls[i].rfind("GetProcAddress(", 0) == 0) {
-            EXPECT_EQ(calls[i].rfind("GetProcAddress(kernel32, IsWow64Process) = ", 0), 0u);
+        const Call& call = calls[i];
+        SCOPED_TRACE(testing::PrintToString(call));
+        if (call.function == Function::GetProcAddress) {
+            EXPECT_EQ(call.arguments, found.arguments);
             ASSERT_GT(i, 0u);
-            EXPECT_EQ(calls[i - 1], "GetModuleHandleA(kernel32.dll) = kernel32");
+            EXPECT_EQ(calls[i - 1], kernel);
         }
-        if (calls[i].rfind("IsWow64Process(", 0) == 0) {
-            EXPECT_EQ(calls[i].rfind("IsWow64Process(current process) = ", 0), 0u);
+        if (call.function == Function::IsWow64Process) {
+            EXPECT_EQ(call.arguments,
+                      (std::vector<std::string>{"current process", "out-parameter"}));
             ASSERT_GT(i, 0u);
-            EXPECT_EQ(calls[i - 1], "GetProcAddress(kernel32, IsWow64Process) = IsWow64Process");
+            EXPECT_EQ(calls[i - 1], found);
         }
     }
-    EXPECT_LE(standin::CallsOf("GetModuleHandleA").size(), 1u);
-    EXPECT_TRUE(standin::CallsOf("LoadLibraryA").empty());
-    EXPECT_TRUE(standin::CallsOf("FreeLibrary").empty());
+    EXPECT_LE(standin::CallsOf(Function::GetModuleHandleA).size(), 1u);
+    EXPECT_TRUE(standin::CallsOf(Function::LoadLibraryA).empty());
+    EXPECT_TRUE(standin::CallsOf(Function::FreeLibrary).empty());
 }
 
 struct HiveCase {
@@ -261,14 +267,12 @@ const std::vector<ViewCase>& ViewCases() {
     return cases;
 }
 
-// The hives opened, as HivesOpened() names them, with "?" where IsWow64Process was called.
+// The hives opened, as HiveOf() names them, with "?" where IsWow64Process was called.
 std::vector<std::string> Steps() {
     std::vector<std::string> steps;
-    std::size_t opened = 0;
-    const std::vector<std::string> hives = HivesOpened();
-    for (const std::string& call : standin::Calls()) {
-        if (call.rfind("RegOpenKeyExA(", 0) == 0) steps.push_back(hives[opened++]);
-        if (call.rfind("IsWow64Process(", 0) == 0) steps.push_back("?");
+    for (const Call& call : standin::Calls()) {
+        if (call.function == Function::RegOpenKeyExA) steps.push_back(HiveOf(call));
+        if (call.function == Function::IsWow64Process) steps.push_back("?");
     }
     return steps;
 }
@@ -286,8 +290,9 @@ TEST(BrowserRegistration, ReadsTheMachineHiveInBothViewsUnderWow64) {
         EXPECT_EQ(Steps(), c.steps);
         // Without IsWow64Process there is nothing to call, but it was looked for.
         if (c.wow64 == Wow64::Missing) {
-            EXPECT_EQ(standin::CallsOf("GetProcAddress"),
-                      std::vector<std::string>{"GetProcAddress(kernel32, IsWow64Process) = null"});
+            EXPECT_EQ(standin::CallsOf(Function::GetProcAddress),
+                      (std::vector<Call>{
+                          {Function::GetProcAddress, {"kernel32", "IsWow64Process"}, "null"}}));
         }
         ExpectSoundRegistryUse();
         ExpectSoundWow64Question();

@@ -11,6 +11,8 @@
 
 namespace {
 
+using standin::Function;
+
 using standin::Hive;
 using standin::Machine;
 
@@ -116,12 +118,12 @@ TEST(CompatibilityCheck, FollowsTheVerdictTable) {
         EXPECT_EQ(standin::Unreleased(), "");
         // Only a registered browser leads to the product key, the shell and the cache.
         const bool asked = (c.flags & BrowserRegistered) != 0;
-        EXPECT_EQ(standin::CallsOf("LoadLibraryA").size(),
+        EXPECT_EQ(standin::CallsOf(Function::LoadLibraryA).size(),
                   asked && c.extension != Extension::ByProductKey ? 1u : 0u);
-        const auto& opens = standin::CallsOf("RegOpenKeyExA");
+        const auto opens = standin::CallsOf(Function::RegOpenKeyExA);
         EXPECT_EQ(std::count_if(opens.begin(), opens.end(),
-                                [](const std::string& call) {
-                                    return call.find(kProductKey) != std::string::npos;
+                                [](const standin::Call& call) {
+                                    return call.arguments[1] == kProductKey;
                                 }),
                   asked ? 1 : 0);
     }
@@ -133,15 +135,15 @@ TEST(CompatibilityCheck, AsksTheSystemFirstAndTheRegistryAlways) {
         standin::Install(MachineWith(system, Browser::None));
         CompatibilityFlags flags = 0;
         OstrellCompatibilityCheck(&flags);
-        const std::vector<std::string>& calls = standin::Calls();
         // Between the two hives, whether the process runs under WoW64 (here it doesn't).
-        ASSERT_EQ(calls.size(), 6u);
-        EXPECT_EQ(calls[0].rfind("GetVersionExA(", 0), 0u);
-        EXPECT_EQ(calls[1].rfind("RegOpenKeyExA(HKLM, ", 0), 0u);
-        EXPECT_EQ(calls[2].rfind("GetModuleHandleA(", 0), 0u);
-        EXPECT_EQ(calls[3].rfind("GetProcAddress(", 0), 0u);
-        EXPECT_EQ(calls[4].rfind("IsWow64Process(", 0), 0u);
-        EXPECT_EQ(calls[5].rfind("RegOpenKeyExA(HKCU, ", 0), 0u);
+        std::vector<std::string> steps;
+        for (const standin::Call& call : standin::Calls()) {
+            steps.push_back(standin::NameOf(call.function));
+            if (call.function == Function::RegOpenKeyExA) steps.back() += " " + call.arguments[0];
+        }
+        EXPECT_EQ(steps, (std::vector<std::string>{"GetVersionExA", "RegOpenKeyExA HKLM",
+                                                   "GetModuleHandleA", "GetProcAddress",
+                                                   "IsWow64Process", "RegOpenKeyExA HKCU"}));
     }
 }
 

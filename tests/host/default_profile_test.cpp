@@ -9,6 +9,8 @@
 
 namespace {
 
+using standin::Call;
+using standin::Function;
 using standin::Machine;
 
 constexpr char kDataList[] = "C:\\Data\\Mozilla\\Firefox\\profiles.ini";
@@ -53,13 +55,11 @@ Answer Resolve() {
 // The file every profile call named; "" when they named different ones or there were none.
 std::string ProfileListNamed() {
     std::string named;
-    std::vector<std::string> calls = standin::CallsOf("GetPrivateProfileIntA");
-    for (const std::string& call : standin::CallsOf("GetPrivateProfileStringA"))
+    std::vector<Call> calls = standin::CallsOf(Function::GetPrivateProfileIntA);
+    for (const Call& call : standin::CallsOf(Function::GetPrivateProfileStringA))
         calls.push_back(call);
-    for (const std::string& call : calls) {
-        // The file is the last argument: "..., FILE) = N".
-        const std::string file = call.substr(0, call.rfind(") = "));
-        const std::string path = file.substr(file.rfind(", ") + 2);
+    for (const Call& call : calls) {
+        const std::string& path = call.arguments.back();  // the file is the last argument
         if (!named.empty() && named != path) return "several files";
         named = path;
     }
@@ -137,10 +137,10 @@ TEST(DefaultProfile, ChoosesTheSectionAndJoinsItsPath) {
         EXPECT_EQ(answer.found, c.found);
         EXPECT_EQ(answer.folder, c.folder);
         EXPECT_EQ(ProfileListNamed(), c.list);
-        EXPECT_EQ(standin::CallsOf("SHGetFolderPathA").size(), 1u);
-        EXPECT_EQ(standin::CallsOf("GetPrivateProfileIntA").size(),
+        EXPECT_EQ(standin::CallsOf(Function::SHGetFolderPathA).size(), 1u);
+        EXPECT_EQ(standin::CallsOf(Function::GetPrivateProfileIntA).size(),
                   static_cast<std::size_t>(c.defaultLookups));
-        EXPECT_EQ(standin::CallsOf("GetPrivateProfileStringA").size(), 1u);
+        EXPECT_EQ(standin::CallsOf(Function::GetPrivateProfileStringA).size(), 1u);
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }
@@ -162,17 +162,18 @@ TEST(DefaultProfile, LongFolderIsKeptWholeAndLongPathAsThePlatformCutIt) {
 TEST(DefaultProfile, AsksTheShellThenTheProfileList) {
     standin::Install(WithList(Ini({Profile(0, "p0"), Profile(2, "p2", "Default=1")})));
     ASSERT_TRUE(Resolve().found);
-    const std::vector<std::string> expected = {
-        "GetSystemDirectoryA(260)",
-        "LoadLibraryA(C:\\WINDOWS\\system32\\shell32.dll) = module#1",
-        "GetProcAddress(module#1, SHGetFolderPathA) = SHGetFolderPathA",
-        "SHGetFolderPathA(owner null, 0x1a, token null, 0, 260 zeroed bytes) = 0x0",
-        "FreeLibrary(module#1)",
-        std::string("GetPrivateProfileIntA(Profile0, Default, 0, ") + kDataList + ") = 0",
-        std::string("GetPrivateProfileIntA(Profile1, Default, 0, ") + kDataList + ") = 0",
-        std::string("GetPrivateProfileIntA(Profile2, Default, 0, ") + kDataList + ") = 1",
-        std::string("GetPrivateProfileStringA(Profile2, Path, \"\", 260 zeroed bytes, ") +
-            kDataList + ") = 2",
+    const std::vector<Call> expected = {
+        {Function::GetSystemDirectoryA, {"260"}, "19"},
+        {Function::LoadLibraryA, {"C:\\WINDOWS\\system32\\shell32.dll"}, "module#1"},
+        {Function::GetProcAddress, {"module#1", "SHGetFolderPathA"}, "SHGetFolderPathA"},
+        {Function::SHGetFolderPathA,
+         {"owner null", "0x1a", "token null", "0", "260 zeroed bytes"}, "0x0"},
+        {Function::FreeLibrary, {"module#1"}, "TRUE"},
+        {Function::GetPrivateProfileIntA, {"Profile0", "Default", "0", kDataList}, "0"},
+        {Function::GetPrivateProfileIntA, {"Profile1", "Default", "0", kDataList}, "0"},
+        {Function::GetPrivateProfileIntA, {"Profile2", "Default", "0", kDataList}, "1"},
+        {Function::GetPrivateProfileStringA,
+         {"Profile2", "Path", "\"\"", "260 zeroed bytes", kDataList}, "2"},
     };
     EXPECT_EQ(standin::Calls(), expected);
     EXPECT_EQ(standin::Unreleased(), "");
@@ -192,17 +193,18 @@ TEST(DefaultProfile, NoFolderMeansNoProfileAndNoProfileCalls) {
     const struct {
         const char* name;
         void (*bend)(Machine&);
-        const char* lastCall;
+        Function lastCall;
     } cases[] = {
         {"the shell gives a negative result",
-         [](Machine& m) { m.folderResult = standin::kShellFailure; }, "FreeLibrary"},
-        {"shell32 can't be loaded", [](Machine& m) { m.shellMissing = true; }, "LoadLibraryA"},
+         [](Machine& m) { m.folderResult = standin::kShellFailure; }, Function::FreeLibrary},
+        {"shell32 can't be loaded", [](Machine& m) { m.shellMissing = true; },
+         Function::LoadLibraryA},
         {"shell32 has no SHGetFolderPathA", [](Machine& m) { m.shellLacksFolderLookup = true; },
-         "FreeLibrary"},
+         Function::FreeLibrary},
         {"the system folder can't be had", [](Machine& m) { m.systemDirectoryFails = true; },
-         "GetSystemDirectoryA"},
+         Function::GetSystemDirectoryA},
         {"the system folder doesn't fit", [](Machine& m) { m.systemDirectory.assign(300, 's'); },
-         "GetSystemDirectoryA"},
+         Function::GetSystemDirectoryA},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,7 +213,7 @@ TEST(DefaultProfile, NoFolderMeansNoProfileAndNoProfileCalls) {
         standin::Install(std::move(machine));
         EXPECT_FALSE(Resolve().found);
         ASSERT_FALSE(standin::Calls().empty());
-        EXPECT_EQ(standin::Calls().back().rfind(c.lastCall, 0), 0u) << standin::Calls().back();
+        EXPECT_EQ(standin::Calls().back().function, c.lastCall) << standin::Calls().back();
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }

@@ -18,6 +18,8 @@ namespace {
 using standin::Hive;
 using standin::Machine;
 using standin::Wow64;
+using standin::Call;
+using standin::Function;
 
 enum class System { Supported, TooOld, QueryRefused };
 enum class Firefox { None, KeyWithoutValue, Recent, Old };
@@ -246,35 +248,31 @@ enum class Question {
     Release,        // RegCloseKey, FreeLibrary, CloseHandle
 };
 
-bool IsCallOf(const std::string& line, const char* function) {
-    return line.rfind(std::string(function) + "(", 0) == 0;
+bool IsRelease(const Call& call) {
+    return call.function == Function::RegCloseKey || call.function == Function::FreeLibrary ||
+           call.function == Function::CloseHandle;
 }
 
-bool IsRelease(const std::string& call) {
-    return IsCallOf(call, "RegCloseKey") || IsCallOf(call, "FreeLibrary") ||
-           IsCallOf(call, "CloseHandle");
-}
-
-Question AskedBy(const std::vector<std::string>& calls, std::size_t index) {
-    const std::string& call = calls[index];
-    if (IsCallOf(call, "GetVersionExA")) return Question::System;
+Question AskedBy(const std::vector<Call>& calls, std::size_t index) {
+    const Call& call = calls[index];
+    if (call.function == Function::GetVersionExA) return Question::System;
     if (IsRelease(call)) return Question::Release;
-    if (IsCallOf(call, "GetModuleHandleA") || IsCallOf(call, "IsWow64Process") ||
-        call.rfind("GetProcAddress(kernel32,", 0) == 0) {
+    if (call.function == Function::GetModuleHandleA || call.function == Function::IsWow64Process ||
+        (call.function == Function::GetProcAddress && call.arguments[0] == "kernel32")) {
         return Question::Wow64;
     }
-    if (IsCallOf(call, "RegOpenKeyExA") || IsCallOf(call, "RegQueryValueExA")) {
+    if (call.function == Function::RegOpenKeyExA || call.function == Function::RegQueryValueExA) {
         // A query is about the key opened last.
         std::size_t open = index;
-        while (!IsCallOf(calls[open], "RegOpenKeyExA")) --open;
-        if (calls[open].find(kProductKey) != std::string::npos) return Question::ProductKey;
-        if (calls[open].rfind("RegOpenKeyExA(HKLM,", 0) != 0) return Question::UserHiveBrowser;
-        const bool sixtyFourBit = calls[open].find(", 0x20119)") != std::string::npos;
+        while (calls[open].function != Function::RegOpenKeyExA) --open;
+        const std::vector<std::string>& opened = calls[open].arguments;
+        if (opened[1] == kProductKey) return Question::ProductKey;
+        if (opened[0] != "HKLM") return Question::UserHiveBrowser;
+        const bool sixtyFourBit = opened[3] == "0x20119";
         return sixtyFourBit ? Question::MachineHive64Browser : Question::MachineHiveBrowser;
     }
-    if (IsCallOf(call, "GetPrivateProfileIntA")) {
-        const bool readZero = call.size() >= 4 && call.compare(call.size() - 4, 4, " = 0") == 0;
-        return readZero ? Question::DefaultPassed : Question::DefaultFound;
+    if (call.function == Function::GetPrivateProfileIntA) {
+        return call.result == "0" ? Question::DefaultPassed : Question::DefaultFound;
     }
     return Question::ProfileOrCache;
 }
@@ -370,11 +368,11 @@ void ExpectSound(const Answer& answer, CompatibilityFlags expected) {
 // A probe that met a failure answers no at once: after the call numbered `failed` (from 1) it
 // only gives back what it holds, and asks nothing with a folder, path or text it didn't get.
 void ExpectOnlyReleasesAfter(std::size_t failed) {
-    const std::vector<std::string>& calls = standin::Calls();
-    for (std::size_t i = failed; i < calls.size(); ++i) EXPECT_TRUE(IsRelease(calls[i])) << calls[i];
+    const std::vector<Call>& calls = standin::Calls();
+    for (std::size_t i = failed; i < calls.size(); ++i) {
+        EXPECT_TRUE(IsRelease(calls[i])) << calls[i];
+    }
 }
-
-std::string FunctionOf(const std::string& call) { return call.substr(0, call.find('(')); }
 
 // Any result but 0 counts as a failure; these are the ones the registry gives.
 constexpr LONG kRegistryFailures[] = {ERROR_FILE_NOT_FOUND, ERROR_ACCESS_DENIED, ERROR_MORE_DATA};
@@ -387,13 +385,13 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
         const Answer cleanAnswer = CallExport(MachineFor(state));
         ASSERT_EQ(cleanAnswer.flags, state.flags);
         ASSERT_EQ(standin::Unreleased(), "");
-        const std::vector<std::string> clean = standin::Calls();
+        const std::vector<Call> clean = standin::Calls();
         const std::size_t allocations = standin::Allocations().size();
 
         for (std::size_t n = 1; n <= clean.size(); ++n) {
-            const std::string& call = clean[n - 1];
-            const bool registry = IsCallOf(call, "RegOpenKeyExA") ||
-                                  IsCallOf(call, "RegQueryValueExA");
+            const Call& call = clean[n - 1];
+            const bool registry = call.function == Function::RegOpenKeyExA ||
+                                  call.function == Function::RegQueryValueExA;
             const std::vector<LONG> results =
                 registry ? std::vector<LONG>(std::begin(kRegistryFailures),
                                              std::end(kRegistryFailures))
@@ -401,13 +399,16 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
             for (const LONG registryResult : results) {
                 SCOPED_TRACE("call " + std::to_string(n) + " fails" +
                              (registry ? " with " + std::to_string(registryResult) : "") + ": " +
-                             call);
+                             testing::PrintToString(call));
                 Machine machine = MachineFor(state);
                 machine.failingCall = static_cast<int>(n);
                 machine.injectedRegistryResult = registryResult;
                 const Answer answer = CallExport(std::move(machine));
                 // The calls before the failing one are those of the clean run.
-                ASSERT_EQ(FunctionOf(standin::InjectedFailure()), FunctionOf(call));
+                const Call* injected = standin::InjectedFailure();
+                ASSERT_NE(injected, nullptr);
+                ASSERT_EQ(injected->function, call.function);
+                ASSERT_EQ(injected->arguments, call.arguments);
                 const Question failed = AskedBy(clean, n - 1);
                 ExpectSound(answer, ExpectedAnswer(state, failed, state.flags));
                 if (failed == Question::ProfileOrCache) ExpectOnlyReleasesAfter(n);

@@ -11,6 +11,8 @@
 
 namespace {
 
+using standin::Call;
+using standin::Function;
 using standin::Hive;
 using standin::Machine;
 
@@ -73,25 +75,26 @@ TEST(InstalledExtension, ProductKeyAnswersFirst) {
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
         const auto& calls = standin::Calls();
         ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls[0], std::string("RegOpenKeyExA(HKLM, ") + kProductKey + ", 0, 0x20019)" +
-                                (c.hasKey ? " = 0 key#1" : " = 2"));
+        EXPECT_EQ(calls[0], (Call{Function::RegOpenKeyExA, {"HKLM", kProductKey, "0", "0x20019"},
+                                  c.hasKey ? "0" : "2", c.hasKey ? "key#1" : ""}));
         if (c.hasKey) {
             ASSERT_GE(calls.size(), 3u);
-            EXPECT_EQ(calls[1],
-                      "RegQueryValueExA(key#1, id, reserved null, type null, 256 zeroed bytes)" +
-                          calls[1].substr(calls[1].rfind(" = ")));
-            EXPECT_EQ(calls[2], "RegCloseKey(key#1)");
+            EXPECT_EQ(calls[1].function, Function::RegQueryValueExA);
+            EXPECT_EQ(calls[1].arguments,
+                      (std::vector<std::string>{"key#1", "id", "reserved null", "type null",
+                                                "256 zeroed bytes"}));
+            EXPECT_EQ(calls[2], (Call{Function::RegCloseKey, {"key#1"}, "0"}));
         }
         // After a yes nothing else is looked at; otherwise the key is closed before the profile.
         const std::size_t registryCalls = c.hasKey ? 3 : 1;
         if (c.profileAsked) {
             ASSERT_GT(calls.size(), registryCalls);
-            EXPECT_EQ(calls[registryCalls], "GetSystemDirectoryA(260)");
+            EXPECT_EQ(calls[registryCalls].function, Function::GetSystemDirectoryA);
         } else {
             EXPECT_EQ(calls.size(), registryCalls);
         }
-        EXPECT_EQ(!standin::CallsOf("SHGetFolderPathA").empty(), c.profileAsked);
-        EXPECT_EQ(standin::CallsOf("RegOpenKeyExA").size(), 1u);
+        EXPECT_EQ(!standin::CallsOf(Function::SHGetFolderPathA).empty(), c.profileAsked);
+        EXPECT_EQ(standin::CallsOf(Function::RegOpenKeyExA).size(), 1u);
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }
@@ -101,8 +104,8 @@ TEST(InstalledExtension, ProductKeyOfTheUserHiveIsNotLookedAt) {
     machine.Value(Hive::CurrentUser, kProductKey, "id", standin::Text("1.0"));
     standin::Install(std::move(machine));
     EXPECT_FALSE(ostrell::IsExtensionInstalled());
-    for (const std::string& call : standin::CallsOf("RegOpenKeyExA")) {
-        EXPECT_EQ(call.find("HKCU"), std::string::npos) << call;
+    for (const Call& call : standin::CallsOf(Function::RegOpenKeyExA)) {
+        EXPECT_EQ(call.arguments[0], "HKLM") << call;
     }
 }
 
@@ -231,18 +234,20 @@ TEST(InstalledExtension, ReadsTheCacheWholeWithOneCall) {
     standin::Install(std::move(machine));
     ASSERT_TRUE(ostrell::IsExtensionInstalled());
     const std::string size = std::to_string(cache.size());
-    const std::vector<std::string> expected = {
-        std::string("CreateFileA(") + kCache +
-            ", 0x80000000, 0x1, security null, 3, 0x80, template null) = file#1",
-        "GetFileSize(file#1, high null) = " + size,
-        "ReadFile(file#1, " + std::to_string(cache.size() + 1) + " zeroed heap bytes, " + size +
-            ", counter 0, overlapped null) = TRUE, " + size + " read",
-        "CloseHandle(file#1)",
+    const std::vector<Call> expected = {
+        {Function::CreateFileA,
+         {kCache, "0x80000000", "0x1", "security null", "3", "0x80", "template null"}, "file#1"},
+        {Function::GetFileSize, {"file#1", "high null"}, size},
+        {Function::ReadFile,
+         {"file#1", std::to_string(cache.size() + 1) + " zeroed heap bytes", size, "counter 0",
+          "overlapped null"},
+         "TRUE", size},
+        {Function::CloseHandle, {"file#1"}, "TRUE"},
     };
     const auto& calls = standin::Calls();
     ASSERT_GE(calls.size(), expected.size());
-    const std::vector<std::string> fileCalls(calls.end() - static_cast<long>(expected.size()),
-                                             calls.end());
+    const std::vector<Call> fileCalls(calls.end() - static_cast<long>(expected.size()),
+                                      calls.end());
     EXPECT_EQ(fileCalls, expected);
     // Only the read buffer is as large as the file.
     std::size_t large = 0;
@@ -307,8 +312,8 @@ TEST(InstalledExtension, FileSizesAndReadsFollowTheLimits) {
         c.bend(machine.FileAt(kCache));
         standin::Install(std::move(machine));
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
-        EXPECT_EQ(standin::CallsOf("ReadFile").size(), c.read ? 1u : 0u);
-        EXPECT_EQ(standin::CallsOf("CloseHandle").size(), 1u);
+        EXPECT_EQ(standin::CallsOf(Function::ReadFile).size(), c.read ? 1u : 0u);
+        EXPECT_EQ(standin::CallsOf(Function::CloseHandle).size(), 1u);
         // Nothing is allocated for a file that is not read.
         if (!c.read) EXPECT_LE(standin::Allocations().size(), 3u);
         EXPECT_EQ(standin::Unreleased(), "");
@@ -335,7 +340,7 @@ TEST(InstalledExtension, NoFileOrNoProfileMeansNo) {
         c.bend(machine);
         standin::Install(std::move(machine));
         EXPECT_FALSE(ostrell::IsExtensionInstalled());
-        EXPECT_TRUE(standin::CallsOf("CloseHandle").empty());
+        EXPECT_TRUE(standin::CallsOf(Function::CloseHandle).empty());
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }

@@ -48,7 +48,9 @@ TEST(VersionDecision, FollowsTheTable) {
 TEST(SystemSupported, AsksWithTheZeroedExtendedRecordOnce) {
     standin::Install({});
     EXPECT_TRUE(ostrell::IsSystemSupported());
-    EXPECT_EQ(standin::Calls(), std::vector<std::string>{"GetVersionExA(size 156, rest zero)"});
+    const std::vector<standin::Call> expected = {
+        {standin::Function::GetVersionExA, {"size 156", "rest zero"}, "TRUE"}};
+    EXPECT_EQ(standin::Calls(), expected);
 }
 
 TEST(SystemSupported, DecidesOnWhatTheQueryReports) {

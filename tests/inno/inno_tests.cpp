@@ -383,35 +383,32 @@ bool UnmanagedWindows(std::string* error) {
     return SetStringValue(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed", "N", error);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Report report;
-    if (argc != 7) {
-        return UsageError("usage: ostrell_inno_tests MAJOR COMPILER_DIR SDK_TREE NO_EXPORT_DLL "
-                          "PROBE_SCRIPT WORK_DIR\n");
-    }
-    const int major = std::atoi(argv[1]);
-    const std::string compiler = ToWindowsPath(argv[2]) + "\\ISCC.exe";
-    const std::string sdk = ToWindowsPath(argv[3]);
-    const std::string noExport = ToWindowsPath(argv[4]);
-    const std::string probe = ToWindowsPath(argv[5]);
-    const std::string workDir = ToWindowsPath(argv[6]);
-    if (major != 5 && major != 6) return UsageError("MAJOR is 5 or 6\n");
+// Every row with the compiler of Inno Setup `major`.
+void RunAll(int major, Report& report, const std::vector<std::string>& arguments) {
+    const std::string compiler = arguments[0] + "\\ISCC.exe";
+    const std::string& sdk = arguments[1];
+    const std::string& noExport = arguments[2];
+    const std::string& probe = arguments[3];
+    const std::string& workDir = arguments[4];
     if (!Exists(compiler)) {
-        return report.Stop("no Inno Setup compiler at " + compiler +
-                           " (./ostrell install-deps fetches it)");
+        report.Stop("no Inno Setup compiler at " + compiler +
+                    " (./ostrell install-deps fetches it)");
+        return;
     }
     const std::string example = sdk + "\\examples\\inno\\ostrell.iss";
     const std::string module = sdk + "\\bin\\ostrellapi.dll";
     for (const std::string& file : {example, module, noExport, probe}) {
-        if (!Exists(file)) return report.Stop("no file at " + file);
+        if (!Exists(file)) {
+            report.Stop("no file at " + file);
+            return;
+        }
     }
     std::string error;
     const std::string damaged = workDir + "\\damaged\\ostrellapi.dll";
     if (!DeleteTree(workDir, &error) || !MakeFolders(workDir, &error) ||
         !WriteDamagedCopy(module, damaged, &error) || !UnmanagedWindows(&error)) {
-        return report.Stop(error);
+        report.Stop(error);
+        return;
     }
 
     Build builds[kSetupCount] = {
@@ -432,5 +429,19 @@ int main(int argc, char** argv) {
         RunRow(report, major, row, builds, base);
     }
     DeleteTree(base, &error);
-    return report.Finish();
+}
+
+}  // namespace
+
+// MAJOR is the Inno Setup line the compiler must say it is.
+const TestProgram& harness::ThisTestProgram() {
+    using Arguments = std::vector<std::string>;
+    static const char kArguments[] = "COMPILER_DIR SDK_TREE NO_EXPORT_DLL PROBE_SCRIPT WORK_DIR";
+    static const TestProgram program = {
+        "ostrell_inno_tests",
+        {
+            {"5", kArguments, [](Report& r, const Arguments& a) { RunAll(5, r, a); }},
+            {"6", kArguments, [](Report& r, const Arguments& a) { RunAll(6, r, a); }},
+        }};
+    return program;
 }

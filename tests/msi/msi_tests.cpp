@@ -241,15 +241,15 @@ void RunWithoutInstallation(Report& report, const std::string& dll) {
     FreeLibrary(module);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Report report;
-    if (argc != 3) return UsageError("usage: ostrell_msi_tests PACKAGE_MSI CUSTOM_ACTION_DLL\n");
-    const std::string package = ToWindowsPath(argv[1]);
-    const std::string dll = ToWindowsPath(argv[2]);
+// The custom action without an installation, then the package on every row's machine.
+void RunAll(Report& report, const std::vector<std::string>& arguments) {
+    const std::string& package = arguments[0];
+    const std::string& dll = arguments[1];
     for (const std::string& file : {package, dll}) {
-        if (!Exists(file)) return report.Stop("no file at " + file);
+        if (!Exists(file)) {
+            report.Stop("no file at " + file);
+            return;
+        }
     }
     RunWithoutInstallation(report, dll);
     const std::string base = TempDirectory() + "ostrell-msi";
@@ -259,5 +259,12 @@ int main(int argc, char** argv) {
     }
     std::string error;
     DeleteTree(base, &error);
-    return report.Finish();
+}
+
+}  // namespace
+
+const TestProgram& harness::ThisTestProgram() {
+    static const TestProgram program = {
+        "ostrell_msi_tests", {{"", "PACKAGE_MSI CUSTOM_ACTION_DLL", RunAll}}};
+    return program;
 }

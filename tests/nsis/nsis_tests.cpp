@@ -207,17 +207,15 @@ void RunIncludeTests(Report& report, const std::string& program, const std::stri
     DeleteTree(folder, &error);
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    Report report;
-    if (argc != 3) {
-        return UsageError("usage: ostrell_nsis_tests EXAMPLE_INSTALLER_EXE INCLUDE_TESTS_EXE\n");
-    }
-    const std::string installer = ToWindowsPath(argv[1]);
-    const std::string includeTests = ToWindowsPath(argv[2]);
+// The include's checks, then the example installer on every row's machine.
+void RunAll(Report& report, const std::vector<std::string>& arguments) {
+    const std::string& installer = arguments[0];
+    const std::string& includeTests = arguments[1];
     for (const std::string& program : {installer, includeTests}) {
-        if (!Exists(program)) return report.Stop("no program at " + program);
+        if (!Exists(program)) {
+            report.Stop("no program at " + program);
+            return;
+        }
     }
     const std::string base = TempDirectory() + "ostrell-nsis";
     RunIncludeTests(report, includeTests, base);
@@ -227,5 +225,12 @@ int main(int argc, char** argv) {
     }
     std::string error;
     DeleteTree(base, &error);
-    return report.Finish();
+}
+
+}  // namespace
+
+const TestProgram& harness::ThisTestProgram() {
+    static const TestProgram program = {
+        "ostrell_nsis_tests", {{"", "EXAMPLE_INSTALLER_EXE INCLUDE_TESTS_EXE", RunAll}}};
+    return program;
 }

@@ -14,13 +14,16 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; }
 
 # Functions of KERNEL32 and ADVAPI32 that Windows 95 and NT 4.0 already had and that the module
-# may use. Anything else would keep the module from loading on the oldest systems.
+# calls. Anything else would keep the module from loading on the oldest systems. The ones that
+# are newer (SHGetFolderPathA, IsWow64Process) are looked up at run time: GetSystemDirectoryA
+# and LoadLibraryA find the system's shell32, GetModuleHandleA finds KERNEL32, GetProcAddress
+# finds the function in either, FreeLibrary gives shell32 back.
 allowed_imports="
 KERNEL32.dll:CloseHandle KERNEL32.dll:CreateFileA KERNEL32.dll:DisableThreadLibraryCalls
 KERNEL32.dll:FreeLibrary KERNEL32.dll:GetFileSize KERNEL32.dll:GetPrivateProfileIntA
 KERNEL32.dll:GetPrivateProfileStringA KERNEL32.dll:GetProcAddress KERNEL32.dll:GetProcessHeap
 KERNEL32.dll:GetModuleHandleA KERNEL32.dll:GetSystemDirectoryA
-KERNEL32.dll:GetVersionExA KERNEL32.dll:HeapAlloc KERNEL32.dll:HeapFree KERNEL32.dll:HeapReAlloc
+KERNEL32.dll:GetVersionExA KERNEL32.dll:HeapAlloc KERNEL32.dll:HeapFree
 KERNEL32.dll:LoadLibraryA KERNEL32.dll:ReadFile
 ADVAPI32.dll:RegCloseKey ADVAPI32.dll:RegOpenKeyExA ADVAPI32.dll:RegQueryValueExA
 $extra_imports"
@@ -88,13 +91,17 @@ fi
 
 # No writable data of the module's own: no mutable global or static state.
 sections=$("$objdump" -h "$dll")
+mutable_sections=0
 while read -r _ name size_hex _; do
     case "$name" in
         .data|.bss|.tls|.CRT)
-            [ $((0x$size_hex)) -eq 0 ] || fail "section $name holds $((0x$size_hex)) bytes of mutable data" ;;
+            if [ $((0x$size_hex)) -ne 0 ]; then
+                fail "section $name holds $((0x$size_hex)) bytes of mutable data"
+                mutable_sections=$((mutable_sections + 1))
+            fi ;;
     esac
 done < <(grep -E '^\s+[0-9]+ \.' <<<"$sections")
-[ "$failures" -eq 0 ] && pass "no mutable global or static data"
+[ "$mutable_sections" -eq 0 ] && pass "no mutable global or static data"
 
 if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
 echo "all checks passed"

@@ -360,29 +360,18 @@ void RunCheckerOptions(Report& report, const std::string& dll, const std::string
     }
 }
 
-int Usage() {
-    return UsageError(
-        "usage: ostrell_sdk_tests version DLL\n"
-        "       ostrell_sdk_tests callers DLL CALLER_MINGW CALLER_MSVC_LIB DYNAMIC\n"
-        "       ostrell_sdk_tests checker DLL CHECKER_EXE\n");
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-    Report report;
-    if (argc < 3) return Usage();
-    const std::string group = argv[1];
-    const std::string dll = ToWindowsPath(argv[2]);
-    if (group == "version" && argc == 3) {
-        RunVersion(report, dll);
-    } else if (group == "callers" && argc == 6) {
-        RunCallers(report, dll, ToWindowsPath(argv[3]), ToWindowsPath(argv[4]),
-                   ToWindowsPath(argv[5]));
-    } else if (group == "checker" && argc == 4) {
-        RunCheckerOptions(report, dll, ToWindowsPath(argv[3]));
-    } else {
-        return Usage();
-    }
-    return report.Finish();
+const TestProgram& harness::ThisTestProgram() {
+    using Arguments = std::vector<std::string>;
+    static const TestProgram program = {
+        "ostrell_sdk_tests",
+        {
+            {"version", "DLL", [](Report& r, const Arguments& a) { RunVersion(r, a[0]); }},
+            {"callers", "DLL CALLER_MINGW CALLER_MSVC_LIB DYNAMIC",
+             [](Report& r, const Arguments& a) { RunCallers(r, a[0], a[1], a[2], a[3]); }},
+            {"checker", "DLL CHECKER_EXE",
+             [](Report& r, const Arguments& a) { RunCheckerOptions(r, a[0], a[1]); }},
+        }};
+    return program;
 }

@@ -59,7 +59,7 @@ void ShieldGuard(Block& block, std::size_t size, bool shielded) {
 // The stand-in's whole state; tests run one at a time.
 struct World {
     Machine machine;
-    std::vector<std::string> calls;
+    std::vector<Call> calls;
     std::map<std::uintptr_t, std::string> openKeys;  // handle -> key name
     std::uintptr_t nextKey = 1;
     std::map<std::uintptr_t, std::string> openFiles;  // handle -> lower-case path
@@ -72,7 +72,8 @@ struct World {
     int overruns = 0;
     int callNumber = 0;       // platform calls begun, the heap's not counted
     bool injecting = false;   // the call being answered is Machine::failingCall
-    std::string injectedCall;  // its log line
+    bool injectedMade = false;  // the call Machine::failingCall names was made
+    std::size_t injectedAt = 0;  // its index in calls
 };
 
 World& TheWorld() {
@@ -131,17 +132,26 @@ std::string KeyLabel(HKEY key) {
     return "key#" + std::to_string(value);
 }
 
-void Log(std::string line) {
+void Record(Function function, std::vector<std::string> arguments, std::string result,
+            std::string out = "") {
     World& world = TheWorld();
+    Call call{function, std::move(arguments), std::move(result), std::move(out), world.injecting};
     if (world.injecting) {
-        line += " [injected failure]";
-        world.injectedCall = line;
+        world.injectedMade = true;
+        world.injectedAt = world.calls.size();
     }
-    world.calls.push_back(std::move(line));
+    world.calls.push_back(std::move(call));
 }
 
-// Every platform call but the heap's begins here, and logs exactly one line. True when this is
-// the call the machine makes fail.
+std::string Number(unsigned long value) { return std::to_string(value); }
+std::string Signed(long value) { return std::to_string(value); }
+std::string Truth(BOOL value) { return value ? "TRUE" : "FALSE"; }
+std::string Buffer(const void* data, std::size_t size) {
+    return std::to_string(size) + (AllZero(data, size) ? " zeroed bytes" : " dirty bytes");
+}
+
+// Every platform call but the heap's begins here, and is recorded exactly once. True when this
+// is the call the machine makes fail.
 bool BeforeCall() {
     World& world = TheWorld();
     world.injecting = ++world.callNumber == world.machine.failingCall;
@@ -246,7 +256,46 @@ Machine& Machine::RemoveFile(const std::string& path) {
     return *this;
 }
 
-const std::vector<std::string>& Calls() { return TheWorld().calls; }
+const char* NameOf(Function function) {
+    switch (function) {
+    case Function::GetVersionExA: return "GetVersionExA";
+    case Function::RegOpenKeyExA: return "RegOpenKeyExA";
+    case Function::RegQueryValueExA: return "RegQueryValueExA";
+    case Function::RegCloseKey: return "RegCloseKey";
+    case Function::GetSystemDirectoryA: return "GetSystemDirectoryA";
+    case Function::LoadLibraryA: return "LoadLibraryA";
+    case Function::GetModuleHandleA: return "GetModuleHandleA";
+    case Function::GetProcAddress: return "GetProcAddress";
+    case Function::FreeLibrary: return "FreeLibrary";
+    case Function::IsWow64Process: return "IsWow64Process";
+    case Function::SHGetFolderPathA: return "SHGetFolderPathA";
+    case Function::GetPrivateProfileIntA: return "GetPrivateProfileIntA";
+    case Function::GetPrivateProfileStringA: return "GetPrivateProfileStringA";
+    case Function::CreateFileA: return "CreateFileA";
+    case Function::GetFileSize: return "GetFileSize";
+    case Function::ReadFile: return "ReadFile";
+    case Function::CloseHandle: return "CloseHandle";
+    }
+    return "?";
+}
+
+bool Call::operator==(const Call& other) const {
+    return function == other.function && arguments == other.arguments &&
+           result == other.result && out == other.out && injected == other.injected;
+}
+
+std::ostream& operator<<(std::ostream& stream, const Call& call) {
+    stream << NameOf(call.function) << "(";
+    for (std::size_t i = 0; i < call.arguments.size(); ++i) {
+        stream << (i == 0 ? "" : ", ") << call.arguments[i];
+    }
+    stream << ") = " << call.result;
+    if (!call.out.empty()) stream << ", out " << call.out;
+    if (call.injected) stream << " [injected failure]";
+    return stream;
+}
+
+const std::vector<Call>& Calls() { return TheWorld().calls; }
 
 const std::vector<Allocation>& Allocations() { return TheWorld().allocations; }
 
@@ -271,18 +320,22 @@ int OpenKeyCount() { return static_cast<int>(TheWorld().openKeys.size()); }
 
 int MisusedHandleCount() { return TheWorld().misused; }
 
-std::string InjectedFailure() { return TheWorld().injectedCall; }
+const Call* InjectedFailure() {
+    const World& world = TheWorld();
+    return world.injectedMade ? &world.calls[world.injectedAt] : nullptr;
+}
 
-std::vector<std::string> CallsOf(const std::string& function) {
-    std::vector<std::string> matching;
-    for (const std::string& call : Calls()) {
-        if (call.compare(0, function.size() + 1, function + "(") == 0) matching.push_back(call);
+std::vector<Call> CallsOf(Function function) {
+    std::vector<Call> matching;
+    for (const Call& call : Calls()) {
+        if (call.function == function) matching.push_back(call);
     }
     return matching;
 }
 
 }  // namespace standin
 
+using standin::Function;
 using standin::TheWorld;
 
 extern "C" {
@@ -296,15 +349,17 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
     const bool sizeRight = info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXA);
     const bool restZero = standin::AllZero(reinterpret_cast<const char*>(info) + sizeof(DWORD),
                                            sizeof(OSVERSIONINFOEXA) - sizeof(DWORD));
-    standin::Log("GetVersionExA(size " + std::to_string(info->dwOSVersionInfoSize) +
-                 (restZero ? ", rest zero)" : ", rest not zero)"));
+    const std::vector<std::string> arguments = {
+        "size " + standin::Number(info->dwOSVersionInfoSize), restZero ? "rest zero" : "rest not zero"};
     // Like the oldest systems, which refuse a record they do not know.
-    if (machine.versionQueryFails || !sizeRight) return FALSE;
-    if (injected) {
-        // The numbers of a supported system, for a caller that reads them anyway.
-        info->dwMajorVersion = 10;
-        info->dwMinorVersion = 0;
-        info->wServicePackMajor = 0;
+    if (machine.versionQueryFails || !sizeRight || injected) {
+        if (injected && sizeRight && !machine.versionQueryFails) {
+            // The numbers of a supported system, for a caller that reads them anyway.
+            info->dwMajorVersion = 10;
+            info->dwMinorVersion = 0;
+            info->wServicePackMajor = 0;
+        }
+        standin::Record(Function::GetVersionExA, arguments, "FALSE");
         return FALSE;
     }
     info->dwMajorVersion = machine.major;
@@ -316,17 +371,18 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
     info->wServicePackMinor = 1;
     info->wSuiteMask = 0x0100;
     info->wProductType = machine.productType;
+    standin::Record(Function::GetVersionExA, arguments, "TRUE");
     return TRUE;
 }
 
 LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const std::string line = "RegOpenKeyExA(" + standin::KeyLabel(hive) + ", " + subKey + ", " +
-                             std::to_string(options) + ", " + standin::Hex(access) + ")";
+    const std::vector<std::string> arguments = {standin::KeyLabel(hive), subKey,
+                                                standin::Number(options), standin::Hex(access)};
     if (hive != HKEY_LOCAL_MACHINE && hive != HKEY_CURRENT_USER) {
         ++world.misused;
-        standin::Log(line + " = 6");
+        standin::Record(Function::RegOpenKeyExA, arguments, "6");
         return 6;  // ERROR_INVALID_HANDLE: the module only opens keys below the two hives
     }
     // Only the machine hive has a 64-bit view of its own, and only under WoW64.
@@ -344,13 +400,13 @@ LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY*
     else if (found->second.denied) status = ERROR_ACCESS_DENIED;
     if (injected) status = world.machine.injectedRegistryResult;
     if (status != ERROR_SUCCESS) {
-        standin::Log(line + " = " + std::to_string(status));
+        standin::Record(Function::RegOpenKeyExA, arguments, standin::Signed(status));
         return status;
     }
     const std::uintptr_t handle = world.nextKey++;
     world.openKeys[handle] = found->first;
     *result = reinterpret_cast<HKEY>(handle);
-    standin::Log(line + " = 0 " + standin::KeyLabel(*result));
+    standin::Record(Function::RegOpenKeyExA, arguments, "0", standin::KeyLabel(*result));
     return ERROR_SUCCESS;
 }
 
@@ -358,20 +414,17 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
                       DWORD* size) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    std::string line = "RegQueryValueExA(" + standin::KeyLabel(key) + ", " + valueName +
-                       (reserved ? ", reserved set" : ", reserved null") +
-                       (type ? ", type asked" : ", type null");
-    if (data == nullptr || size == nullptr) {
-        line += ", no buffer";
-    } else {
-        line += ", " + std::to_string(*size) +
-                (standin::AllZero(data, *size) ? " zeroed bytes" : " dirty bytes");
-    }
-    line += ")";
+    const std::vector<std::string> arguments = {
+        standin::KeyLabel(key), valueName, reserved ? "reserved set" : "reserved null",
+        type ? "type asked" : "type null",
+        data == nullptr || size == nullptr ? "no buffer" : standin::Buffer(data, *size)};
+    const auto record = [&arguments](LONG status) {
+        standin::Record(Function::RegQueryValueExA, arguments, standin::Signed(status));
+    };
     const auto open = world.openKeys.find(reinterpret_cast<std::uintptr_t>(key));
     if (open == world.openKeys.end()) {
         ++world.misused;
-        standin::Log(line + " = 6");
+        record(6);
         return 6;
     }
     const auto& values = world.machine.keys[open->second].values;
@@ -388,11 +441,11 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
                 std::memcpy(data, bytes.data(), bytes.size());
             }
         }
-        standin::Log(line + " = " + std::to_string(status));
+        record(status);
         return status;
     }
     if (found == values.end()) {
-        standin::Log(line + " = 2");
+        record(ERROR_FILE_NOT_FOUND);
         return ERROR_FILE_NOT_FOUND;
     }
     const standin::RegistryValue& value = found->second;
@@ -408,34 +461,41 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
         // would read as a recent version, so a caller that uses it anyway shows.
         if (data != nullptr && size != nullptr) std::memset(data, '9', *size);
         if (size != nullptr) *size = needed;
-        standin::Log(line + " = 234");
-        return data == nullptr ? ERROR_SUCCESS : ERROR_MORE_DATA;
+        const LONG status = data == nullptr ? ERROR_SUCCESS : ERROR_MORE_DATA;
+        record(status);
+        return status;
     }
     std::memcpy(data, handedOut.data(), handedOut.size());
     *size = needed;
-    standin::Log(line + " = 0");
+    record(ERROR_SUCCESS);
     return ERROR_SUCCESS;
 }
 
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
     const bool injected = standin::BeforeCall();
     const standin::Machine& machine = TheWorld().machine;
-    standin::Log("GetSystemDirectoryA(" + std::to_string(size) + ")");
-    if (machine.systemDirectoryFails) return 0;
+    UINT result = 0;
     const std::string& folder = machine.systemDirectory;
-    if (folder.size() + 1 > size) return injected ? 0 : static_cast<UINT>(folder.size() + 1);
-    std::memcpy(buffer, folder.c_str(), folder.size() + 1);
-    return injected ? 0 : static_cast<UINT>(folder.size());
+    if (machine.systemDirectoryFails) {
+        result = 0;
+    } else if (folder.size() + 1 > size) {
+        result = injected ? 0 : static_cast<UINT>(folder.size() + 1);
+    } else {
+        std::memcpy(buffer, folder.c_str(), folder.size() + 1);
+        result = injected ? 0 : static_cast<UINT>(folder.size());
+    }
+    standin::Record(Function::GetSystemDirectoryA, {standin::Number(size)},
+                    standin::Number(result));
+    return result;
 }
 
 HMODULE LoadLibraryA(LPCSTR path) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const std::string line = std::string("LoadLibraryA(") + path + ")";
     const bool isSystemShell =
         standin::Lower(path) == standin::Lower(world.machine.systemDirectory + "\\shell32.dll");
     if (!isSystemShell || world.machine.shellMissing || injected) {
-        standin::Log(line + " = null");
+        standin::Record(Function::LoadLibraryA, {path}, "null");
         return nullptr;
     }
     // Loading a loaded module hands out the same handle and counts one more reference.
@@ -443,62 +503,65 @@ HMODULE LoadLibraryA(LPCSTR path) {
                                                         : world.loadedModules.begin()->first;
     ++world.loadedModules[handle];
     const auto module = reinterpret_cast<HMODULE>(handle);
-    standin::Log(line + " = " + standin::ModuleLabel(module));
+    standin::Record(Function::LoadLibraryA, {path}, standin::ModuleLabel(module));
     return module;
 }
 
 HMODULE GetModuleHandleA(LPCSTR name) {
     const bool injected = standin::BeforeCall();
-    const std::string line = std::string("GetModuleHandleA(") + name + ")";
     const std::string lower = standin::Lower(name);
     if (injected || (lower != "kernel32.dll" && lower != "kernel32")) {
-        standin::Log(line + " = null");
+        standin::Record(Function::GetModuleHandleA, {name}, "null");
         return nullptr;
     }
     const auto kernel = reinterpret_cast<HMODULE>(standin::kKernelModule);
-    standin::Log(line + " = " + standin::ModuleLabel(kernel));
+    standin::Record(Function::GetModuleHandleA, {name}, standin::ModuleLabel(kernel));
     return kernel;
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const std::string line =
-        "GetProcAddress(" + standin::ModuleLabel(module) + ", " + name + ")";
+    const std::vector<std::string> arguments = {standin::ModuleLabel(module), name};
+    const auto record = [&arguments](const char* result) {
+        standin::Record(Function::GetProcAddress, arguments, result);
+    };
     if (reinterpret_cast<std::uintptr_t>(module) == standin::kKernelModule) {
         if (std::strcmp(name, "IsWow64Process") != 0 ||
             world.machine.wow64 == standin::Wow64::Missing || injected) {
-            standin::Log(line + " = null");
+            record("null");
             return nullptr;
         }
-        standin::Log(line + " = IsWow64Process");
+        record("IsWow64Process");
         return reinterpret_cast<FARPROC>(&IsWow64Process);
     }
     if (world.loadedModules.count(reinterpret_cast<std::uintptr_t>(module)) == 0) {
         ++world.misused;
-        standin::Log(line + " = null");
+        record("null");
         return nullptr;
     }
     if (std::strcmp(name, "SHGetFolderPathA") != 0 || world.machine.shellLacksFolderLookup ||
         injected) {
-        standin::Log(line + " = null");
+        record("null");
         return nullptr;
     }
-    standin::Log(line + " = SHGetFolderPathA");
+    record("SHGetFolderPathA");
     return reinterpret_cast<FARPROC>(&SHGetFolderPathA);
 }
 
 BOOL FreeLibrary(HMODULE module) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    standin::Log("FreeLibrary(" + standin::ModuleLabel(module) + ")");
     const auto loaded = world.loadedModules.find(reinterpret_cast<std::uintptr_t>(module));
+    BOOL result = FALSE;
     if (loaded == world.loadedModules.end()) {
         ++world.misused;
-        return FALSE;
+    } else {
+        if (--loaded->second == 0) world.loadedModules.erase(loaded);
+        result = injected ? FALSE : TRUE;
     }
-    if (--loaded->second == 0) world.loadedModules.erase(loaded);
-    return injected ? FALSE : TRUE;
+    standin::Record(Function::FreeLibrary, {standin::ModuleLabel(module)}, standin::Truth(result));
+    return result;
 }
 
 // Not in platform.h: the module reaches it only through GetProcAddress.
@@ -508,19 +571,19 @@ BOOL IsWow64Process(HANDLE process, BOOL* wow64) {
     const bool self = process == NtCurrentProcess();
     // Asking about another process, or giving nowhere to answer, tells nothing about this one.
     if (!self || wow64 == nullptr) ++world.misused;
-    std::string line = std::string("IsWow64Process(") +
-                       (self ? "current process" : "another process") +
-                       (wow64 == nullptr ? ", no out-parameter)" : ")");
+    const std::vector<std::string> arguments = {
+        self ? "current process" : "another process",
+        wow64 == nullptr ? "no out-parameter" : "out-parameter"};
     if (injected || world.machine.wow64 == standin::Wow64::Fails) {
         // What the out-parameter holds after a failure is not defined: TRUE, so that a caller
         // who reads it anyway shows.
         if (wow64 != nullptr) *wow64 = TRUE;
-        standin::Log(line + " = FALSE");
+        standin::Record(Function::IsWow64Process, arguments, "FALSE");
         return FALSE;
     }
     const bool yes = world.machine.wow64 == standin::Wow64::Yes;
     if (wow64 != nullptr) *wow64 = yes ? TRUE : FALSE;
-    standin::Log(line + " = TRUE, wow64 " + (yes ? "TRUE" : "FALSE"));
+    standin::Record(Function::IsWow64Process, arguments, "TRUE", yes ? "TRUE" : "FALSE");
     return TRUE;
 }
 
@@ -530,12 +593,12 @@ HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPST
     standin::World& world = TheWorld();
     const HRESULT result = injected ? world.machine.injectedShellResult : world.machine.folderResult;
     // The shell writes at most MAX_PATH bytes, so that is what the buffer must hold.
-    const bool zeroed = standin::AllZero(path, MAX_PATH);
-    standin::Log("SHGetFolderPathA(" + std::string(owner ? "owner set" : "owner null") + ", " +
-                 standin::Hex(static_cast<unsigned long>(folder)) + ", " +
-                 (token ? "token set" : "token null") + ", " + std::to_string(flags) + ", " +
-                 (zeroed ? "260 zeroed bytes)" : "260 dirty bytes)") + " = " +
-                 standin::Hex(static_cast<unsigned long>(static_cast<DWORD>(result))));
+    standin::Record(Function::SHGetFolderPathA,
+                    {owner ? "owner set" : "owner null",
+                     standin::Hex(static_cast<unsigned long>(folder)),
+                     token ? "token set" : "token null", standin::Number(flags),
+                     standin::Buffer(path, MAX_PATH)},
+                    standin::Hex(static_cast<unsigned long>(static_cast<DWORD>(result))));
     if (world.machine.folderResult < 0) return world.machine.folderResult;
     const std::string text = world.machine.appDataFolder.substr(0, MAX_PATH - 1);
     std::memcpy(path, text.c_str(), text.size() + 1);
@@ -559,25 +622,24 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
         }
         result = static_cast<UINT>(negative ? -number : number);
     }
-    standin::Log(std::string("GetPrivateProfileIntA(") + section + ", " + key + ", " +
-                 std::to_string(defaultValue) + ", " + file + ") = " + std::to_string(result));
+    standin::Record(Function::GetPrivateProfileIntA,
+                    {section, key, standin::Signed(defaultValue), file}, standin::Number(result));
     return result;
 }
 
 DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, LPSTR buffer,
                                DWORD size, LPCSTR file) {
     const bool injected = standin::BeforeCall();
-    const bool zeroed = standin::AllZero(buffer, size);
+    const std::string bufferState = standin::Buffer(buffer, size);
     std::string value;
     if (!standin::IniValue(file, section, key, &value)) value = defaultText;
     // Cut to fit, terminator included.
     if (size != 0 && value.size() > size - 1) value.resize(size - 1);
     if (size != 0) std::memcpy(buffer, value.c_str(), value.size() + 1);
     const DWORD copied = injected ? 0 : static_cast<DWORD>(value.size());
-    standin::Log(std::string("GetPrivateProfileStringA(") + section + ", " + key + ", \"" +
-                 defaultText + "\", " + std::to_string(size) +
-                 (zeroed ? " zeroed bytes, " : " dirty bytes, ") + file + ") = " +
-                 std::to_string(copied));
+    standin::Record(Function::GetPrivateProfileStringA,
+                    {section, key, std::string("\"") + defaultText + "\"", bufferState, file},
+                    standin::Number(copied));
     return copied;
 }
 
@@ -585,31 +647,31 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD sharing, SECURITY_ATTRIBUTES
                    DWORD disposition, DWORD attributes, HANDLE templateFile) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    std::string line = std::string("CreateFileA(") + path + ", " + standin::Hex(access) + ", " +
-                       standin::Hex(sharing) + (security ? ", security set, " : ", security null, ") +
-                       std::to_string(disposition) + ", " + standin::Hex(attributes) +
-                       (templateFile ? ", template set)" : ", template null)");
+    const std::vector<std::string> arguments = {
+        path, standin::Hex(access), standin::Hex(sharing),
+        security ? "security set" : "security null", standin::Number(disposition),
+        standin::Hex(attributes), templateFile ? "template set" : "template null"};
     const auto found = world.machine.files.find(standin::Lower(path));
     if (found == world.machine.files.end() || found->second.heldForWriting || injected) {
-        standin::Log(line + " = INVALID_HANDLE_VALUE");
+        standin::Record(Function::CreateFileA, arguments, "INVALID_HANDLE_VALUE");
         return INVALID_HANDLE_VALUE;
     }
     const std::uintptr_t handle = world.nextFile++;
     world.openFiles[handle] = found->first;
     const auto file = reinterpret_cast<HANDLE>(handle);
-    standin::Log(line + " = " + standin::FileLabel(file));
+    standin::Record(Function::CreateFileA, arguments, standin::FileLabel(file));
     return file;
 }
 
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    std::string line = "GetFileSize(" + standin::FileLabel(file) +
-                       (sizeHigh ? ", high asked)" : ", high null)");
+    const std::vector<std::string> arguments = {standin::FileLabel(file),
+                                                sizeHigh ? "high asked" : "high null"};
     const auto open = world.openFiles.find(reinterpret_cast<std::uintptr_t>(file));
     if (open == world.openFiles.end()) {
         ++world.misused;
-        standin::Log(line + " = 0xffffffff");
+        standin::Record(Function::GetFileSize, arguments, standin::Number(0xFFFFFFFFu));
         return 0xFFFFFFFFu;
     }
     const standin::FileState& state = world.machine.files[open->second];
@@ -617,7 +679,7 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
     if (state.reportedSize >= 0) size = static_cast<DWORD>(state.reportedSize);
     if (state.sizeQueryFails || injected) size = 0xFFFFFFFFu;
     if (sizeHigh != nullptr) *sizeHigh = 0;
-    standin::Log(line + " = " + std::to_string(size));
+    standin::Record(Function::GetFileSize, arguments, standin::Number(size));
     return size;
 }
 
@@ -626,17 +688,17 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, OVERLAPPED*
     standin::World& world = TheWorld();
     const std::size_t room = standin::RoomInBlock(buffer);
     const bool zeroed = standin::AllZero(buffer, std::min<std::size_t>(room, toRead));
-    std::string line = "ReadFile(" + standin::FileLabel(file) + ", " +
-                       (room == 0 ? std::string("a buffer outside the heap")
-                                  : std::to_string(room) + (zeroed ? " zeroed" : " dirty") +
-                                        " heap bytes") +
-                       ", " + std::to_string(toRead) +
-                       (read == nullptr ? ", no counter" : *read == 0 ? ", counter 0" : ", counter set") +
-                       (overlapped ? ", overlapped set)" : ", overlapped null)");
+    const std::vector<std::string> arguments = {
+        standin::FileLabel(file),
+        room == 0 ? std::string("a buffer outside the heap")
+                  : std::to_string(room) + (zeroed ? " zeroed" : " dirty") + " heap bytes",
+        standin::Number(toRead),
+        read == nullptr ? "no counter" : *read == 0 ? "counter 0" : "counter set",
+        overlapped ? "overlapped set" : "overlapped null"};
     const auto open = world.openFiles.find(reinterpret_cast<std::uintptr_t>(file));
     if (open == world.openFiles.end() || read == nullptr || room < toRead) {
         ++world.misused;
-        standin::Log(line + " = FALSE");
+        standin::Record(Function::ReadFile, arguments, "FALSE");
         return FALSE;
     }
     const standin::FileState& state = world.machine.files[open->second];
@@ -647,19 +709,21 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, OVERLAPPED*
     if (injected) placed = 0;
     *read = static_cast<DWORD>(placed);
     const BOOL result = state.readReportsFailure || injected ? FALSE : TRUE;
-    standin::Log(line + (result ? " = TRUE, " : " = FALSE, ") + std::to_string(placed) + " read");
+    standin::Record(Function::ReadFile, arguments, standin::Truth(result), std::to_string(placed));
     return result;
 }
 
 BOOL CloseHandle(HANDLE handle) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    standin::Log("CloseHandle(" + standin::FileLabel(handle) + ")");
+    BOOL result = FALSE;
     if (world.openFiles.erase(reinterpret_cast<std::uintptr_t>(handle)) == 0) {
         ++world.misused;
-        return FALSE;
+    } else {
+        result = injected ? FALSE : TRUE;
     }
-    return injected ? FALSE : TRUE;
+    standin::Record(Function::CloseHandle, {standin::FileLabel(handle)}, standin::Truth(result));
+    return result;
 }
 
 HANDLE GetProcessHeap() { return reinterpret_cast<HANDLE>(standin::kProcessHeap); }
@@ -705,12 +769,14 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
 LONG RegCloseKey(HKEY key) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    standin::Log("RegCloseKey(" + standin::KeyLabel(key) + ")");
+    LONG result = 6;
     if (world.openKeys.erase(reinterpret_cast<std::uintptr_t>(key)) == 0) {
         ++world.misused;
-        return 6;
+    } else {
+        result = injected ? 6 : ERROR_SUCCESS;
     }
-    return injected ? 6 : ERROR_SUCCESS;
+    standin::Record(Function::RegCloseKey, {standin::KeyLabel(key)}, standin::Signed(result));
+    return result;
 }
 
 }  // extern "C"

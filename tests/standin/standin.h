@@ -1,10 +1,12 @@
 // An in-memory Windows for the host tests: the platform calls of ostrellapi/platform.h answer
-// from a Machine that a test installs, and every call is written to a log with its arguments,
-// so tests can check what the module asked for, in which order, and that it gave back every key,
-// handle, module and heap block. Heap calls are kept apart from the log, in Allocations().
+// from a Machine that a test installs, and every call is recorded as a Call (which function, the
+// arguments that matter, what it answered), so tests can compare what the module asked for, in
+// which order, and check that it gave back every key, handle, module and heap block. Text is made
+// of a record only for a failure's message. Heap calls are kept apart, in Allocations().
 #pragma once
 
 #include <functional>
+#include <iosfwd>
 #include <map>
 #include <string>
 #include <vector>
@@ -99,8 +101,8 @@ struct Machine {
     // the module is still working.
     std::function<void()> onEveryCall;
 
-    // Fault injection: the platform call numbered `failingCall` (from 1, every call the log
-    // shows, in order; the heap's are not among them, allocationFails covers those) gives its
+    // Fault injection: the platform call numbered `failingCall` (from 1, every call recorded, in
+    // order; the heap's are not among them, allocationFails covers those) gives its
     // failure value instead of its answer, whatever the machine holds; 0 makes none fail.
     //   RegOpenKeyExA, RegQueryValueExA   injectedRegistryResult; no key is opened
     //   GetVersionExA                     FALSE
@@ -125,18 +127,62 @@ struct Machine {
     HRESULT injectedShellResult = kShellFailure;
 };
 
-// Makes `machine` the one the platform calls read; clears the log and the open keys.
+// Makes `machine` the one the platform calls read; clears the record and the open keys.
 void Install(Machine machine);
 
-// One line per platform call, e.g.
-//   RegOpenKeyExA(HKLM, Software\Mozilla\Mozilla Firefox, 0, 0x20019) = 2
+enum class Function {
+    GetVersionExA,
+    RegOpenKeyExA,
+    RegQueryValueExA,
+    RegCloseKey,
+    GetSystemDirectoryA,
+    LoadLibraryA,
+    GetModuleHandleA,
+    GetProcAddress,
+    FreeLibrary,
+    IsWow64Process,
+    SHGetFolderPathA,
+    GetPrivateProfileIntA,
+    GetPrivateProfileStringA,
+    CreateFileA,
+    GetFileSize,
+    ReadFile,
+    CloseHandle,
+};
+const char* NameOf(Function function);
+
+// One platform call as the stand-in answered it. Arguments are named the way the stand-in sees
+// them: hives "HKLM" and "HKCU"; handles "key#1", "file#1", "module#1", "kernel32"; flags and
+// access masks in hex ("0x20019"); numbers in decimal; texts as given; a buffer by its size and
+// whether it was zero-filled ("256 zeroed bytes"); a pointer by whether one was given
+// ("reserved null", "type asked"). The result is the return value named the same way, and `out`
+// what the call gave back through the out-parameter that matters (the key opened, the answer of
+// IsWow64Process, the bytes ReadFile counted), or "". As a failure's message shows them:
+//   GetVersionExA(size 156, rest zero) = TRUE
+//   RegOpenKeyExA(HKLM, Software\Mozilla\Mozilla Firefox, 0, 0x20019) = 0, out key#1
+//   RegQueryValueExA(key#1, CurrentVersion, reserved null, type null, 256 zeroed bytes) = 0
+//   RegCloseKey(key#1) = 0
 //   GetModuleHandleA(kernel32.dll) = kernel32
 //   GetProcAddress(kernel32, IsWow64Process) = IsWow64Process
-//   IsWow64Process(current process) = TRUE, wow64 TRUE
-//   RegOpenKeyExA(HKLM, Software\Mozilla\Mozilla Firefox, 0, 0x20119) = 0 key#1
-//   RegQueryValueExA(key#1, CurrentVersion, reserved null, type null, 256 zeroed bytes) = 0
-//   RegCloseKey(key#1)
-const std::vector<std::string>& Calls();
+//   IsWow64Process(current process, out-parameter) = TRUE, out FALSE
+//   ReadFile(file#1, 13 zeroed heap bytes, 12, counter 0, overlapped null) = TRUE, out 12
+struct Call {
+    Function function;
+    std::vector<std::string> arguments;
+    std::string result;
+    std::string out;
+    bool injected = false;  // the call that Machine::failingCall made fail
+
+    bool operator==(const Call& other) const;
+    bool operator!=(const Call& other) const { return !(*this == other); }
+};
+// The call as one line, as above; for failure messages.
+std::ostream& operator<<(std::ostream& stream, const Call& call);
+
+// Every platform call since Install, in order.
+const std::vector<Call>& Calls();
+// The calls of `function`, in order.
+std::vector<Call> CallsOf(Function function);
 
 // Keys opened and not yet closed, and calls that used a key, handle, module or block that was not
 // open, or a buffer smaller than the call was told.
@@ -156,11 +202,7 @@ struct Allocation {
 // Every HeapAlloc the module made, in order.
 const std::vector<Allocation>& Allocations();
 
-// The lines of the log that start with `function`.
-std::vector<std::string> CallsOf(const std::string& function);
-
-// The log line of the call that Machine::failingCall made fail, marked " [injected failure]";
-// "" when the module made fewer calls.
-std::string InjectedFailure();
+// The call that Machine::failingCall made fail; null when the module made fewer calls.
+const Call* InjectedFailure();
 
 }  // namespace standin

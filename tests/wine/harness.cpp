@@ -47,10 +47,13 @@ void Report::Note(const std::string& text) { std::printf("note  %s\n", text.c_st
 int Report::Stop(const std::string& why) {
     ++failed_;
     std::printf("FAIL  %s\n", why.c_str());
-    return Finish();
+    const int status = Finish();
+    stopped_ = true;
+    return status;
 }
 
 int Report::Finish() const {
+    if (stopped_) return 1;
     std::printf("%d passed, %d failed\n", passed_, failed_);
     return failed_ == 0 && passed_ > 0 ? 0 : 1;
 }
@@ -58,6 +61,52 @@ int Report::Finish() const {
 int UsageError(const char* usage) {
     std::fputs(usage, stderr);
     return 2;
+}
+
+namespace {
+
+// How many arguments `arguments` shows, and how many of them may be left out.
+void CountArguments(const char* arguments, size_t* shown, size_t* optional) {
+    *shown = 0;
+    *optional = 0;
+    bool inWord = false;
+    for (const char* c = arguments; *c != '\0'; ++c) {
+        if (*c == ' ') {
+            inWord = false;
+        } else if (!inWord) {
+            inWord = true;
+            ++*shown;
+            if (*c == '[') ++*optional;
+        }
+    }
+}
+
+}  // namespace
+
+int RunTestProgram(const TestProgram& program, int argc, char** argv) {
+    for (const Group& group : program.groups) {
+        const bool named = group.name[0] != '\0';
+        const int first = named ? 2 : 1;
+        if (named && (argc < 2 || std::strcmp(argv[1], group.name) != 0)) continue;
+        size_t shown = 0, optional = 0;
+        CountArguments(group.arguments, &shown, &optional);
+        const size_t given = argc > first ? static_cast<size_t>(argc - first) : 0;
+        if (given > shown || given + optional < shown) break;
+        std::vector<std::string> arguments;
+        for (int i = first; i < argc; ++i) arguments.push_back(ToWindowsPath(argv[i]));
+        Report report;
+        group.run(report, arguments);
+        return report.Finish();
+    }
+    std::string usage;
+    for (const Group& group : program.groups) {
+        usage += usage.empty() ? "usage: " : "       ";
+        usage += program.name;
+        if (group.name[0] != '\0') usage += std::string(" ") + group.name;
+        if (group.arguments[0] != '\0') usage += std::string(" ") + group.arguments;
+        usage += "\n";
+    }
+    return UsageError(usage.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -422,6 +471,43 @@ bool DeleteTree(const std::string& path, std::string* error) {
     if (RemoveDirectoryA(path.c_str())) return true;
     *error = Format("cannot delete the folder %s (error %lu)", path.c_str(), GetLastError());
     return false;
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool MakeFolders(const std::string& path, std::string* error) {
+    for (size_t at = path.find('\\', 3);; at = path.find('\\', at + 1)) {
+        const std::string folder = path.substr(0, at);
+        if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            *error = Format("cannot make %s (error %lu)", folder.c_str(), GetLastError());
+            return false;
+        }
+        if (at == std::string::npos) return true;
+    }
+}
+
+std::vector<std::string> FolderEntries(const std::string& path) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    *text = ReadWhole(file);
+    CloseHandle(file);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
-// What the Windows test programs run under Wine (tests/wine, tests/sdk, tests/nsis) share: the
-// report they print, paths and command lines, the Firefox keys and the product key, child
-// processes, the temporary folder and Firefox's files under the user's application-data folder.
+// What the Windows test programs run under Wine (tests/wine, tests/sdk, tests/nsis, tests/inno,
+// tests/msi) share: their main and its groups, the report they print, paths and command lines,
+// the Firefox keys and the product key, child processes, the temporary folder, folders and files,
+// and Firefox's files under the user's application-data folder.
 //
 // Every program prints a line a row, "ok    [n] name" or "FAIL  [n] name: why", "note  ..."
 // lines between them, and last "N passed, M failed". It exits 1 when a row failed or none
@@ -10,7 +11,9 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace harness {
 
@@ -37,7 +40,8 @@ public:
     void Fail(const std::string& name, const std::string& why);
     void Note(const std::string& text);
 
-    // For a run that cannot even begin its rows: a failure without a row number, then Finish.
+    // For a run that cannot go on with its rows: a failure without a row number, then Finish.
+    // Finish after Stop prints nothing more.
     int Stop(const std::string& why);
     // Prints "N passed, M failed" and returns the exit status.
     int Finish() const;
@@ -46,10 +50,39 @@ private:
     int passed_ = 0;
     int failed_ = 0;
     int row_ = 0;
+    bool stopped_ = false;
 };
 
 // Prints `usage` on standard error and returns the exit status of a usage error.
 int UsageError(const char* usage);
+
+// ---------------------------------------------------------------------------------------------
+// Test programs
+//
+// Every test program is a table of groups; the harness's main (test_main.cpp) picks the group
+// that the command line names, checks its arguments, runs it and returns Finish()'s status.
+
+struct Group {
+    // The word that names the group on the command line; "" for a program of one group, which
+    // takes its arguments straight after the program's name.
+    const char* name;
+    // Its arguments as the usage text shows them, e.g. "DLL CHECKER_EXE"; "[CALLS]" is one that
+    // may be left out.
+    const char* arguments;
+    // Runs the rows, given the arguments with Unix paths turned into Windows ones (ToWindowsPath).
+    std::function<void(Report&, const std::vector<std::string>&)> run;
+};
+
+struct TestProgram {
+    const char* name;  // as the usage text shows it
+    std::vector<Group> groups;
+};
+
+// Defined by each test program.
+const TestProgram& ThisTestProgram();
+
+// The harness's main: exit status 2 with the usage on standard error when no group fits.
+int RunTestProgram(const TestProgram& program, int argc, char** argv);
 
 // ---------------------------------------------------------------------------------------------
 // Text
@@ -182,6 +215,16 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
 
 // Deletes `path`, a file or a folder with everything in it; a path that isn't there is fine.
 bool DeleteTree(const std::string& path, std::string* error);
+
+// Every folder of an absolute path that isn't there yet.
+bool MakeFolders(const std::string& path, std::string* error);
+
+// The names in a folder, without "." and ".."; none when it isn't there.
+std::vector<std::string> FolderEntries(const std::string& path);
+
+bool Exists(const std::string& path);
+
+bool ReadWholeFile(const std::string& path, std::string* text);
 
 // ---------------------------------------------------------------------------------------------
 // Firefox's files for the current user

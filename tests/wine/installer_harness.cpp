@@ -93,43 +93,6 @@ InstallerRun RunInstaller(const std::string& commandLine, const std::string& tem
 // ---------------------------------------------------------------------------------------------
 // What an installer wrote and left
 
-bool Exists(const std::string& path) {
-    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-bool MakeFolders(const std::string& path, std::string* error) {
-    for (size_t at = path.find('\\', 3);; at = path.find('\\', at + 1)) {
-        const std::string folder = path.substr(0, at);
-        if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-            *error = Format("cannot make %s (error %lu)", folder.c_str(), GetLastError());
-            return false;
-        }
-        if (at == std::string::npos) return true;
-    }
-}
-
-std::vector<std::string> FolderEntries(const std::string& path) {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
-    do {
-        const std::string name = found.cFileName;
-        if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    return names;
-}
-
-bool ReadWholeFile(const std::string& path, std::string* text) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    *text = ReadWhole(file);
-    CloseHandle(file);
-    return true;
-}
-
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     size_t start = 0;

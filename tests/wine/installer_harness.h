@@ -1,9 +1,9 @@
-// What the tests of real installers share (tests/nsis, tests/inno): the machine state a row runs
-// an installer on, one run with a temporary folder of its own, the result file that the example
-// installers write ("key=value" lines: return, flags, decision, ...) and the judgement of what an
-// installer decided and left behind. Each installer's test keeps its own table of rows, a
-// machine and what that installer must make of it, since the installers differ in what they do
-// with one answer.
+// What the tests of real installers share (tests/nsis, tests/inno, tests/msi): the machine state
+// a row runs an installer on, one run with a temporary folder of its own, the result file that
+// the example installers write ("key=value" lines: return, flags, decision, ...) and the
+// judgement of what an installer decided and left behind. Each installer's test keeps its own
+// table of rows, a machine and what that installer must make of it, since the installers differ
+// in what they do with one answer.
 //
 // Like harness.h, this writes the machine and user hives of the prefix it runs in.
 #pragma once
@@ -70,16 +70,6 @@ InstallerRun RunInstaller(const std::string& commandLine, const std::string& tem
 
 // ---------------------------------------------------------------------------------------------
 // What an installer wrote and left
-
-// Every folder of an absolute path that isn't there yet.
-bool MakeFolders(const std::string& path, std::string* error);
-
-// The names in a folder, without "." and ".."; none when it isn't there.
-std::vector<std::string> FolderEntries(const std::string& path);
-
-bool Exists(const std::string& path);
-
-bool ReadWholeFile(const std::string& path, std::string* text);
 
 // The lines of a text, without their LF or CRLF ends.
 std::vector<std::string> Lines(const std::string& text);

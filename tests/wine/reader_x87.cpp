@@ -87,10 +87,7 @@ std::vector<std::string> Texts() {
     return texts;
 }
 
-}  // namespace
-
-int main() {
-    Report report;
+void RunReader(Report& report, const std::vector<std::string>&) {
     const std::vector<std::string> texts = Texts();
     const unsigned original = _controlfp(0, 0);
     for (const ControlWord& word : kControlWords) {
@@ -124,5 +121,11 @@ int main() {
             report.Fail(name, Format("%d wrong, the first %s", wrong, first.c_str()));
         }
     }
-    return report.Finish();
+}
+
+}  // namespace
+
+const TestProgram& harness::ThisTestProgram() {
+    static const TestProgram program = {"ostrell_reader_x87", {{"", "", RunReader}}};
+    return program;
 }

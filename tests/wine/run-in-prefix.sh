@@ -23,7 +23,8 @@ for tool in "$wine" "$wineserver" "$wineboot"; do
     [ -n "$tool" ] && [ -x "$tool" ] || fail "wine, wineserver or wineboot is not installed"
 done
 
-export WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+# OSTRELL_WINEDEBUG gives one run other debug channels (the floor's check runs under +relay).
+export WINEDEBUG=${OSTRELL_WINEDEBUG:--all} WINEDLLOVERRIDES=winemenubuilder.exe=d
 # A copy runs as what its pristine prefix was made as; WINEARCH only counts when one is made.
 unset WINEARCH WINELOADER WINESERVER_PORT
 

@@ -355,31 +355,31 @@ void RunEmptyLoop(Report& report, int calls) {
     }
 }
 
-int Usage() {
-    return UsageError("usage: ostrell_wine_soak typical|every-probe|planted-leaks DLL [CALLS]\n");
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    Report report;
-    if (argc != 3 && argc != 4) return Usage();
+// One soak: `what` is "typical", "every-probe" or "planted-leaks".
+void RunSoakGroup(const std::string& what, Report& report,
+                  const std::vector<std::string>& arguments) {
     const Soak typical = {"typical machine", MakeTypicalMachine, BrowserRegistered, 0};
     const Soak everyProbe = {"every probe", MakeEveryProbeWithExtension,
                              BrowserRegistered | ExtensionInstalled, 0};
-    const std::string what = argv[1];
-    if (what != "typical" && what != "every-probe" && what != "planted-leaks") return Usage();
-    const int calls = argc == 4 ? std::atoi(argv[3]) : 10000;
-    if (calls <= 0) return Usage();
-    const std::string dll = ToWindowsPath(argv[2]);
+    const int calls = arguments.size() == 2 ? std::atoi(arguments[1].c_str()) : 10000;
+    if (calls <= 0) {
+        report.Stop("CALLS is a number of calls above 0, not " + arguments[1]);
+        return;
+    }
+    const std::string& dll = arguments[0];
 
     HMODULE module = LoadLibraryA(dll.c_str());
     if (module == nullptr) {
-        return report.Stop(Format("cannot load %s (error %lu)", dll.c_str(), GetLastError()));
+        report.Stop(Format("cannot load %s (error %lu)", dll.c_str(), GetLastError()));
+        return;
     }
     const auto check = reinterpret_cast<OstrellCompatibilityCheckFn>(
         reinterpret_cast<void*>(GetProcAddress(module, "OstrellCompatibilityCheck")));
-    if (check == nullptr) return report.Stop(dll + " has no export OstrellCompatibilityCheck");
+    if (check == nullptr) {
+        report.Stop(dll + " has no export OstrellCompatibilityCheck");
+        FreeLibrary(module);
+        return;
+    }
 
     RunEmptyLoop(report, calls);
     if (what == "planted-leaks") {
@@ -390,5 +390,21 @@ int main(int argc, char** argv) {
     RunEmptyLoop(report, calls);
 
     FreeLibrary(module);
-    return report.Finish();
+}
+
+}  // namespace
+
+const TestProgram& harness::ThisTestProgram() {
+    using Arguments = std::vector<std::string>;
+    static const TestProgram program = {
+        "ostrell_wine_soak",
+        {
+            {"typical", "DLL [CALLS]",
+             [](Report& r, const Arguments& a) { RunSoakGroup("typical", r, a); }},
+            {"every-probe", "DLL [CALLS]",
+             [](Report& r, const Arguments& a) { RunSoakGroup("every-probe", r, a); }},
+            {"planted-leaks", "DLL [CALLS]",
+             [](Report& r, const Arguments& a) { RunSoakGroup("planted-leaks", r, a); }},
+        }};
+    return program;
 }

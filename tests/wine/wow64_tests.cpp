@@ -1,0 +1,274 @@
+// ostrell_wine_tests wow64: the module as the 32-bit process it is on a 64-bit Windows, in a
+// win64 prefix, where this program's own view of the machine hive is the 32-bit one. The 64-bit
+// view is written and cleared by the prefix's 64-bit reg.exe (reached through sysnative, since
+// this process's system32 is the 32-bit syswow64), so what a row puts there doesn't depend on
+// the flag the module reads it with.
+#include <windows.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "wine_tests.h"
+
+namespace wine_tests {
+
+namespace {
+
+// What the machine hive's 64-bit view holds under the Firefox key: nothing, the key alone, or
+// CurrentVersion as reg.exe's /t and /d give it.
+struct SixtyFourBitState {
+    enum Kind { kNoKey, kKeyOnly, kValue } kind = kNoKey;
+    std::string type;
+    std::string data;
+};
+
+SixtyFourBitState NoKey64() { return {}; }
+SixtyFourBitState KeyOnly64() { return {SixtyFourBitState::kKeyOnly, {}, {}}; }
+SixtyFourBitState Value64(const std::string& type, const std::string& data) {
+    return {SixtyFourBitState::kValue, type, data};
+}
+SixtyFourBitState Sz64(const std::string& text) { return Value64("REG_SZ", text); }
+
+std::string SixtyFourBitReg() {
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    return std::string(windows) + "\\sysnative\\reg.exe";
+}
+
+// Runs the 64-bit reg.exe with `arguments`; its exit status in `exitCode`.
+bool Reg64(const std::string& arguments, DWORD* exitCode, std::string* error) {
+    const ProcessOutcome outcome = RunProcess(Quote(SixtyFourBitReg()) + " " + arguments);
+    if (!outcome.started) {
+        *error = "cannot start the 64-bit reg.exe: " + outcome.error;
+        return false;
+    }
+    *exitCode = outcome.exitCode;
+    if (outcome.exitCode > 1) *error = "reg.exe " + arguments + ": " + OneLine(outcome.Printed());
+    return outcome.exitCode <= 1;
+}
+
+bool Reg64Succeeds(const std::string& arguments, std::string* error) {
+    DWORD exitCode = 0;
+    if (!Reg64(arguments, &exitCode, error)) return false;
+    if (exitCode != 0) *error = "reg.exe " + arguments + " exited with " + std::to_string(exitCode);
+    return exitCode == 0;
+}
+
+const std::string kMachine64Firefox = Quote(std::string("HKLM\\") + kFirefoxKey);
+const std::string kMachine64Product = Quote(std::string("HKLM\\") + kProductKey);
+
+// Nothing of Mozilla's or Quenlow's in the 64-bit view: reg.exe deletes them (exit 1 when there
+// was nothing) and its query no longer finds them (exit 1).
+bool ClearSixtyFourBitView(std::string* error) {
+    for (const char* key : {"HKLM\\Software\\Mozilla", "HKLM\\Software\\Quenlow"}) {
+        DWORD exitCode = 0;
+        if (!Reg64("delete " + Quote(key) + " /f", &exitCode, error) ||
+            !Reg64("query " + Quote(key), &exitCode, error)) {
+            return false;
+        }
+        if (exitCode != 1) {
+            *error = Format("%s is still in the 64-bit view", key);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool WriteSixtyFourBitView(const SixtyFourBitState& state, std::string* error) {
+    switch (state.kind) {
+    case SixtyFourBitState::kNoKey:
+        return true;
+    case SixtyFourBitState::kKeyOnly:
+        return Reg64Succeeds("add " + kMachine64Firefox + " /f", error);
+    case SixtyFourBitState::kValue:
+        break;
+    }
+    return Reg64Succeeds("add " + kMachine64Firefox + " /v " + kFirefoxValue + " /t " + state.type +
+                             " /d " + Quote(state.data) + " /f",
+                         error);
+}
+
+// Where the product key is: nowhere, in the 32-bit view as our 32-bit installer writes it, or in
+// the 64-bit view alone.
+enum class ProductView { kNone, kOwn, kSixtyFourBit };
+
+struct Wow64Row {
+    std::string name;
+    HiveState ownView;
+    SixtyFourBitState sixtyFourBitView;
+    HiveState user;
+    ProductView product;
+    bool cacheWithExtension;  // the default profile's cache lists the extension
+    CompatibilityFlags flags;
+    int result;
+};
+
+bool MakeWow64State(const Wow64Row& row, std::string* error) {
+    if (!ClearBrowserState(error) || !ClearSixtyFourBitView(error) ||
+        !MakeFirefoxState(row.ownView, row.user, error) ||
+        !WriteSixtyFourBitView(row.sixtyFourBitView, error)) {
+        return false;
+    }
+    if (row.cacheWithExtension && !WriteDefaultProfile(ExtensionCache(true), error)) return false;
+    switch (row.product) {
+    case ProductView::kNone:
+        return true;
+    case ProductView::kOwn:
+        return SetProductId(HKEY_LOCAL_MACHINE, "1.0", error);
+    case ProductView::kSixtyFourBit:
+        break;
+    }
+    return Reg64Succeeds("add " + kMachine64Product + " /v " + kProductValue + " /d 1.0 /f", error);
+}
+
+bool ThisProcessIsUnderWow64() {
+    const auto isWow64Process = reinterpret_cast<BOOL(WINAPI*)(HANDLE, BOOL*)>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"),
+                                               "IsWow64Process")));
+    BOOL wow64 = FALSE;
+    return isWow64Process != nullptr && isWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+// The prefix is what the rows need: this process runs under WoW64, and what the 64-bit reg.exe
+// writes is in the 64-bit view and not in this process's own.
+bool CheckWow64Prefix(Report& report) {
+    report.NextRow();
+    if (!InProcessVersionIsSupported(report)) {
+        report.Fail("precondition", "the prefix's default Windows version is not a supported one");
+        return false;
+    }
+    if (!ThisProcessIsUnderWow64()) {
+        report.Fail("precondition", "IsWow64Process does not say TRUE: this is not a win64 prefix "
+                                    "running a 32-bit program");
+        return false;
+    }
+    std::string error;
+    DWORD exitCode = 0;
+    bool separate = ClearBrowserState(&error) && ClearSixtyFourBitView(&error) &&
+                    WriteSixtyFourBitView(Sz64("2.0"), &error) &&
+                    Reg64("query " + kMachine64Firefox + " /v " + kFirefoxValue, &exitCode,
+                          &error) &&
+                    exitCode == 0;
+    HKEY key;
+    const LONG ownView = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFirefoxKey, 0, KEY_READ, &key);
+    if (ownView == ERROR_SUCCESS) RegCloseKey(key);
+    separate = separate && ownView == ERROR_FILE_NOT_FOUND && ClearSixtyFourBitView(&error);
+    if (!separate) {
+        report.Fail("precondition", error.empty()
+                                        ? "the 64-bit reg.exe's key is not apart from this "
+                                          "process's view: " + ResultText(ownView)
+                                        : error);
+        return false;
+    }
+    report.Pass("precondition: under WoW64; the 64-bit reg.exe writes a view this process's "
+                "own doesn't see");
+    return true;
+}
+
+}  // namespace
+
+void RunWow64(Report& report, const std::string& dll, const std::string& checker) {
+    Module module(dll);
+    if (!module.Loaded()) {
+        report.NextRow();
+        report.Fail("loading", module.Error());
+        return;
+    }
+    if (!CheckWow64Prefix(report)) return;
+    const std::string x64 = "140.0 (x64 en-US)";
+    const std::string tooLong(300, '2');
+    constexpr ProductView kNoProduct = ProductView::kNone;
+    const std::vector<Wow64Row> rows = {
+        // Which view: the 32-bit one first, the 64-bit one only when it has no value, then the
+        // user's hive.
+        {"64-bit view \"" + x64 + "\" alone", NoKey(), Sz64(x64), NoKey(), kNoProduct, false,
+         kRegistered, 0},
+        {"64-bit view \"1.0.7\" alone", NoKey(), Sz64("1.0.7"), NoKey(), kNoProduct, false,
+         kRegisteredOld, 0},
+        {"32-bit view 2.0 alone", Sz("2.0"), NoKey64(), NoKey(), kNoProduct, false, kRegistered,
+         0},
+        {"32-bit view 1.0 alone", Sz("1.0"), NoKey64(), NoKey(), kNoProduct, false,
+         kRegisteredOld, 0},
+        {"both views: 32-bit 1.0 decides over 64-bit " + x64, Sz("1.0"), Sz64(x64), NoKey(),
+         kNoProduct, false, kRegisteredOld, 0},
+        {"both views: 32-bit 2.0 decides over 64-bit 1.0", Sz("2.0"), Sz64("1.0"), NoKey(),
+         kNoProduct, false, kRegistered, 0},
+        {"neither view: user 1.0 decides", NoKey(), NoKey64(), Sz("1.0"), kNoProduct, false,
+         kRegisteredOld, 0},
+        {"neither view: user 2.0 decides", NoKey(), NoKey64(), Sz("2.0"), kNoProduct, false,
+         kRegistered, 0},
+        {"no Firefox anywhere", NoKey(), NoKey64(), NoKey(), kNoProduct, false, kNone, 1},
+        {"64-bit view 1.0 wins over user 2.0", NoKey(), Sz64("1.0"), Sz("2.0"), kNoProduct,
+         false, kRegisteredOld, 0},
+        {"32-bit key without the value, 64-bit view " + x64, KeyOnly(), Sz64(x64), Sz("1.0"),
+         kNoProduct, false, kRegistered, 0},
+
+        // What counts as a value in the 64-bit view: as in the 32-bit one.
+        {"64-bit key without the value, user 1.0", NoKey(), KeyOnly64(), Sz("1.0"), kNoProduct,
+         false, kRegisteredOld, 0},
+        {"64-bit REG_SZ of 300 characters, user 1.0", NoKey(), Sz64(tooLong), Sz("1.0"),
+         kNoProduct, false, kRegisteredOld, 0},
+        {"64-bit REG_SZ of 300 characters alone", NoKey(), Sz64(tooLong), NoKey(), kNoProduct,
+         false, kNone, 1},
+        {"64-bit REG_DWORD 2 (bytes 02 00 00 00: no number)", NoKey(), Value64("REG_DWORD", "2"),
+         NoKey(), kNoProduct, false, kRegisteredOld, 0},
+        {"64-bit REG_BINARY '2.0' without terminator", NoKey(), Value64("REG_BINARY", "322e30"),
+         NoKey(), kNoProduct, false, kRegistered, 0},
+        {"64-bit view \"1.5\" is not too old", NoKey(), Sz64("1.5"), NoKey(), kNoProduct, false,
+         kRegistered, 0},
+        {"64-bit view \"1.49\" is too old", NoKey(), Sz64("1.49"), NoKey(), kNoProduct, false,
+         kRegisteredOld, 0},
+
+        // The extension: the product key is read in the 32-bit view only, where our 32-bit
+        // installer writes it; the profile's cache as anywhere.
+        {"64-bit view " + x64 + ", product key in the 32-bit view", NoKey(), Sz64(x64), NoKey(),
+         ProductView::kOwn, false, kInstalled, 0},
+        {"64-bit view " + x64 + ", product key in the 64-bit view only", NoKey(), Sz64(x64),
+         NoKey(), ProductView::kSixtyFourBit, false, kRegistered, 0},
+        {"64-bit view 1.0, the extension in the default profile's cache", NoKey(), Sz64("1.0"),
+         NoKey(), kNoProduct, true, kInstalledOld, 0},
+    };
+    for (const Wow64Row& row : rows) {
+        report.NextRow();
+        std::string error;
+        if (!MakeWow64State(row, &error)) {
+            report.Fail(row.name, "setting up: " + error);
+            continue;
+        }
+        const Answer got = module.Ask();
+        if (!ClearBrowserState(&error) || !ClearSixtyFourBitView(&error)) {
+            report.Fail(row.name, "cleaning up: " + error);
+            continue;
+        }
+        JudgeAnswer(report, row.name, got, row.flags, row.result);
+    }
+
+    // The checker, as a new user runs it on a machine with a 64-bit Firefox.
+    report.NextRow();
+    const std::string name = "the checker with " + x64 + " in the 64-bit view: exit 1, flags 0x01";
+    std::string error;
+    if (!ClearBrowserState(&error) || !ClearSixtyFourBitView(&error) ||
+        !WriteSixtyFourBitView(Sz64(x64), &error)) {
+        report.Fail(name, "setting up: " + error);
+        return;
+    }
+    const ProcessOutcome outcome = RunProcess(Quote(checker) + " " + Quote(dll));
+    if (!ClearSixtyFourBitView(&error)) {
+        report.Fail(name, "cleaning up: " + error);
+        return;
+    }
+    if (outcome.started && outcome.exitCode == 1 &&
+        outcome.out.find("flags:  0x00000001 BrowserRegistered") != std::string::npos) {
+        report.Pass(name);
+    } else {
+        report.Fail(name, Format("exit %lu: %s%s", outcome.exitCode, outcome.error.c_str(),
+                                 OneLine(outcome.Printed()).c_str()));
+    }
+}
+
+}  // namespace wine_tests
