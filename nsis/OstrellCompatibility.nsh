@@ -72,12 +72,9 @@
     ; Results go through the stack, so no register of the script is used. The word is pre-set
     ; to all ones: the export writes it whole. The System plug-in pushes the word first and the
     ; return value last; a module it cannot load or an export it cannot find gives the return
-    ; value "error" and the word as it went in (-1).
-    System::Call '$PLUGINSDIR\ostrellapi.dll::OstrellCompatibilityCheck(*i 0xFFFFFFFF s) i .s'
-    ; The plug-in loads the module and never frees it; a loaded DLL cannot be deleted.
-    ; GetModuleHandle gives 0 when the load failed, and FreeLibrary(0) does nothing.
-    System::Call 'kernel32::GetModuleHandle(t "$PLUGINSDIR\ostrellapi.dll") p .s'
-    System::Call 'kernel32::FreeLibrary(p s)'
+    ; value "error" and the word as it went in (-1). ?u has the plug-in free the module after
+    ; the call: a DLL left loaded can't be replaced or deleted, and $PLUGINSDIR would stay behind.
+    System::Call '$PLUGINSDIR\ostrellapi.dll::OstrellCompatibilityCheck(*i 0xFFFFFFFF s) i .s ?u'
     Pop ${_RESULT}
     Pop ${_FLAGS}
     ${If} ${_RESULT} == "error"
