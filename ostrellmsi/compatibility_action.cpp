@@ -6,8 +6,17 @@
 #include "ostrellapi.h"
 
 #include "msi_platform.h"
+#include "scoped_owners.h"
 
 namespace {
+
+// The log line's record, given back to the installer with MsiCloseHandle; empty is 0.
+struct MsiRecordTraits {
+    using Value = MSIHANDLE;
+    static Value Empty() noexcept { return 0; }
+    static void Release(Value record) noexcept { MsiCloseHandle(record); }
+};
+using ScopedMsiRecord = ostrell::ScopedOwner<MsiRecordTraits>;
 
 // A property for each bit: "1" when it is set, and unset (the empty text) otherwise, so that a
 // value given on the command line can't stand in for the machine's answer.
@@ -56,11 +65,10 @@ void LogFlags(MSIHANDLE install, CompatibilityFlags flags, int result) {
     at = Append(line, sizeof line, at, Decimal(flags).text);
     at = Append(line, sizeof line, at, ", result ");
     Append(line, sizeof line, at, result == 1 ? "1" : "0");
-    const MSIHANDLE record = MsiCreateRecord(0);
-    if (record == 0) return;
-    MsiRecordSetStringA(record, 0, line);
-    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record);
-    MsiCloseHandle(record);
+    const ScopedMsiRecord record(MsiCreateRecord(0));
+    if (!record.IsValid()) return;
+    MsiRecordSetStringA(record.Get(), 0, line);
+    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.Get());
 }
 
 }  // namespace
