@@ -27,13 +27,7 @@ void FormatSectionName(int index, SectionName& name) {
     name = {};
     DWORD at = 0;
     for (const char* c = kSectionPrefix; *c != '\0'; ++c) name.bytes[at++] = *c;
-    char digits[10];
-    int count = 0;
-    do {
-        digits[count++] = static_cast<char>('0' + index % 10);
-        index /= 10;
-    } while (index != 0);
-    while (count != 0) name.bytes[at++] = digits[--count];
+    WriteDecimal(static_cast<DWORD>(index), name.bytes + at);
 }
 
 // The folder text, a backslash unless the text is empty or already ends in one (a forward

@@ -6,6 +6,7 @@
 #include "ostrellapi.h"
 
 #include "msi_platform.h"
+#include "narrow_string.h"
 #include "scoped_owners.h"
 
 namespace {
@@ -33,41 +34,17 @@ const struct {
 constexpr char kResultProperty[] = "OSTRELL_RESULT";
 constexpr char kFlagsProperty[] = "OSTRELL_FLAGS";
 
-// The flag word in decimal, at most 10 digits and the terminator.
-struct DecimalText {
-    char text[11];
-};
-
-DecimalText Decimal(CompatibilityFlags value) {
-    DecimalText decimal{};
-    char reversed[10];
-    unsigned count = 0;
-    do {
-        reversed[count++] = static_cast<char>('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    for (unsigned i = 0; i < count; ++i) decimal.text[i] = reversed[count - 1 - i];
-    return decimal;
-}
-
-// Appends `text` at `at` within `line`, which holds `size` bytes; always terminated.
-unsigned Append(char* line, unsigned size, unsigned at, const char* text) {
-    while (*text != '\0' && at + 1 < size) line[at++] = *text++;
-    line[at] = '\0';
-    return at;
-}
-
 // One informative line in the installation's log. The result of each call changes nothing:
 // the log is a courtesy, the properties are the answer.
-void LogFlags(MSIHANDLE install, CompatibilityFlags flags, int result) {
-    char line[96];
-    unsigned at = Append(line, sizeof line, 0, "OstrellCompatibilityAction: flags ");
-    at = Append(line, sizeof line, at, Decimal(flags).text);
-    at = Append(line, sizeof line, at, ", result ");
-    Append(line, sizeof line, at, result == 1 ? "1" : "0");
+void LogFlags(MSIHANDLE install, const char* flags, int result) {
+    ostrell::NarrowString line;
+    if (!line.Append("OstrellCompatibilityAction: flags ") || !line.Append(flags) ||
+        !line.Append(result == 1 ? ", result 1" : ", result 0")) {
+        return;
+    }
     const ScopedMsiRecord record(MsiCreateRecord(0));
     if (!record.IsValid()) return;
-    MsiRecordSetStringA(record.Get(), 0, line);
+    MsiRecordSetStringA(record.Get(), 0, line.Text());
     MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.Get());
 }
 
@@ -83,10 +60,12 @@ extern "C" UINT OSTRELL_WINAPI OstrellCompatibilityAction(MSIHANDLE install) {
     if (MsiSetPropertyA(install, kResultProperty, result == 1 ? "1" : "0") != ERROR_SUCCESS) {
         return ERROR_SUCCESS;
     }
-    MsiSetPropertyA(install, kFlagsProperty, Decimal(flags).text);
+    char decimalFlags[11] = {};
+    ostrell::WriteDecimal(flags, decimalFlags);
+    MsiSetPropertyA(install, kFlagsProperty, decimalFlags);
     for (const auto& bit : kBitProperties) {
         MsiSetPropertyA(install, bit.property, (flags & bit.bit) != 0 ? "1" : "");
     }
-    LogFlags(install, flags, result);
+    LogFlags(install, decimalFlags, result);
     return ERROR_SUCCESS;
 }

@@ -67,22 +67,23 @@ step "building the DLL and the checker" \
         ostrellapi_msvc_import_library
 step "cmake --install" "$cmake" --install "$build" --prefix "$staging/$package"
 
+# osslsigncode sign ARGUMENTS..., the password through a pipe, never on a command line that
+# others can read; osslsigncode reads no empty password from a file, so none is given then.
+osslsigncode_sign() {
+    if [ -n "${OSTRELL_SIGN_PASSWORD:-}" ]; then
+        "$osslsigncode" sign "$@" -readpass <(printf '%s' "$OSTRELL_SIGN_PASSWORD")
+    else
+        "$osslsigncode" sign "$@"
+    fi
+}
+
 # Signs one file in place, through a copy, and verifies the signature.
 sign() {
     local file=$1 signed=$1.signed
-    local command=("$osslsigncode" sign -pkcs12 "$OSTRELL_SIGN_PKCS12" -h sha256
-                   -n "Ostrell compatibility check" -in "$file" -out "$signed")
-    [ -z "${OSTRELL_SIGN_TIMESTAMP_URL:-}" ] || command+=(-ts "$OSTRELL_SIGN_TIMESTAMP_URL")
-    # The password goes through a pipe, never onto a command line that others can read;
-    # osslsigncode reads no empty password from a file, so none is given then.
-    signed_ok() {
-        if [ -n "${OSTRELL_SIGN_PASSWORD:-}" ]; then
-            "${command[@]}" -readpass <(printf '%s' "$OSTRELL_SIGN_PASSWORD")
-        else
-            "${command[@]}"
-        fi
-    }
-    if ! signed_ok </dev/null >"$log" 2>&1; then
+    local arguments=(-pkcs12 "$OSTRELL_SIGN_PKCS12" -h sha256 -n "Ostrell compatibility check"
+                     -in "$file" -out "$signed")
+    [ -z "${OSTRELL_SIGN_TIMESTAMP_URL:-}" ] || arguments+=(-ts "$OSTRELL_SIGN_TIMESTAMP_URL")
+    if ! osslsigncode_sign "${arguments[@]}" </dev/null >"$log" 2>&1; then
         if grep -q 'Failed to extract PKCS#12' "$log"; then
             die "cannot sign: $OSTRELL_SIGN_PKCS12 is not a PKCS#12 file"
         elif grep -q 'Failed to parse PKCS#12\|Wrong password' "$log"; then
