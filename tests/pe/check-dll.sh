@@ -29,15 +29,16 @@ ADVAPI32.dll:RegCloseKey ADVAPI32.dll:RegOpenKeyExA ADVAPI32.dll:RegQueryValueEx
 $extra_imports"
 
 [ -f "$dll" ] || { echo "FAIL: $dll does not exist"; exit 1; }
-headers=$("$objdump" -p "$dll") || { echo "FAIL: objdump cannot read $dll"; exit 1; }
-file_header=$("$objdump" -f "$dll")
+headers=$(perl "$(dirname "$0")/pe-headers.pl" "$dll") || { echo "FAIL: cannot read $dll as PE"; exit 1; }
+# value KEYWORD: the rest of the first line of the headers that starts with KEYWORD.
+value() { awk -v key="$1" '$1 == key { sub(/^[^ ]+ /, ""); print; exit }' <<<"$headers"; }
 
-grep -q 'file format pei-i386' <<<"$file_header" && pass "PE32 for Intel 80386" || fail "not PE32 i386"
-grep -Eq '^Characteristics .*' <<<"$headers" && grep -q 'DLL' <<<"$headers" \
-    && pass "a DLL" || fail "not marked as a DLL"
+[ "$(value format)" = PE32 ] && [ "$(value machine)" = i386 ] && pass "PE32 for Intel 80386" \
+    || fail "not PE32 i386: $(value format) $(value machine)"
+grep -qw dll <<<"$(value characteristics)" && pass "a DLL" || fail "not marked as a DLL"
 
-subsystem_major=$(awk '/^MajorSubsystemVersion/ {print $2}' <<<"$headers")
-subsystem_minor=$(awk '/^MinorSubsystemVersion/ {print $2}' <<<"$headers")
+subsystem=$(value subsystem-version)
+subsystem_major=${subsystem%.*} subsystem_minor=${subsystem#*.}
 if [ "${subsystem_major:-99}" -lt 4 ] || { [ "${subsystem_major:-99}" -eq 4 ] && [ "${subsystem_minor:-99}" -eq 0 ]; }; then
     pass "subsystem version $subsystem_major.$subsystem_minor"
 else
@@ -47,41 +48,37 @@ fi
 # The limit is on the module as built: an Authenticode signature appends a certificate table
 # whose size is the signer's (the certificate chain), so a signed file is measured without it.
 size=$(stat -c %s "$dll")
-signature=$(awk '/^Entry 4 .*Security Directory/ {print $4}' <<<"$headers")
-signature_bytes=$((0x${signature:-0}))
-size=$((size - signature_bytes))
+read -r _ signature_bytes <<<"$(value security-directory)"
+size=$((size - ${signature_bytes:-0}))
 signed_note=""
-[ "$signature_bytes" -eq 0 ] || signed_note=" without its $signature_bytes-byte signature"
+[ "${signature_bytes:-0}" -eq 0 ] || signed_note=" without its $signature_bytes-byte signature"
 [ "$size" -le "$max_bytes" ] && pass "$size bytes$signed_note (limit $max_bytes)" \
     || fail "$size bytes$signed_note, over the limit of $max_bytes"
 
 # Export table: the module's name, then exactly one name at ordinal 1.
-grep -q "^Name .*$module_name" <<<"$headers" && pass "export list names $module_name" \
-    || fail "export list does not name $module_name"
-exports=$(awk '/\[Ordinal\/Name Pointer\] Table/ {on=1; next} on && NF==0 {on=0} on {print}' <<<"$headers")
-if [ "$(wc -l <<<"$exports")" -eq 1 ] && grep -Eq "\[\s*0\] $export_name\$" <<<"$exports"; then
+[ "$(value export-module)" = "$module_name" ] && pass "export list names $module_name" \
+    || fail "export list names $(value export-module), not $module_name"
+exports=$(awk '$1 == "export"' <<<"$headers")
+read -r _ exported ordinal export_rva <<<"$exports"
+if [ "$(wc -l <<<"$exports")" -eq 1 ] && [ "$exported" = "$export_name" ]; then
     pass "one export, $export_name, undecorated"
 else
     fail "exports are not exactly $export_name: $exports"
 fi
-ordinal_base=$(awk '/^Ordinal Base/ {print $3}' <<<"$headers")
-[ "$ordinal_base" = 1 ] && pass "at ordinal 1" || fail "ordinal base is $ordinal_base, not 1"
+[ "$(value export-ordinal-base)" = 1 ] && [ "$ordinal" = 1 ] && pass "at ordinal 1" \
+    || fail "ordinal base $(value export-ordinal-base), export at ordinal $ordinal, not 1"
 
 # Imports: every DLL and function must be on the list above.
-imports=$(awk '
-    /^\tDLL Name:/ {dll=$3; next}
-    /export table/ {dll=""}
-    dll != "" && /^\t[0-9a-f]+\t *[0-9]+ +[A-Za-z_]/ {print dll ":" $NF}' <<<"$headers" | sort -u)
-[ -n "$imports" ] || fail "no imports found (objdump output changed?)"
+imports=$(awk '$1 == "import" {print $2 ":" $3}' <<<"$headers" | sort -u)
+[ -n "$imports" ] || fail "no imports found"
 for import in $imports; do
     grep -qiw -- "$import" <<<"$allowed_imports" && pass "imports $import" || fail "imports $import"
 done
 
 # The export's address, then its first return instruction: stdcall with one argument.
-image_base=$(awk '/^ImageBase/ {print $2}' <<<"$headers")
-export_rva=$(awk '/\+base\[ *1\] .* Export RVA$/ {print $(NF-2); exit}' <<<"$headers")
-if [ -n "$export_rva" ] && [ -n "$image_base" ]; then
-    start=$(printf '0x%x' $((0x$image_base + 0x$export_rva)))
+image_base=$(value image-base)
+if [ -n "${export_rva:-}" ] && [ -n "$image_base" ]; then
+    start=$(printf '0x%x' $((image_base + export_rva)))
     first_ret=$("$objdump" -d --start-address="$start" "$dll" | grep -m1 -E '\sret')
     grep -Eq 'ret +\$0x4$' <<<"$first_ret" && pass "export returns with ret \$0x4" \
         || fail "export's first return is not ret \$0x4: $first_ret"
@@ -90,17 +87,16 @@ else
 fi
 
 # No writable data of the module's own: no mutable global or static state.
-sections=$("$objdump" -h "$dll")
 mutable_sections=0
-while read -r _ name size_hex _; do
+while read -r _ name _ size _; do
     case "$name" in
         .data|.bss|.tls|.CRT)
-            if [ $((0x$size_hex)) -ne 0 ]; then
-                fail "section $name holds $((0x$size_hex)) bytes of mutable data"
+            if [ "$size" -ne 0 ]; then
+                fail "section $name holds $size bytes of mutable data"
                 mutable_sections=$((mutable_sections + 1))
             fi ;;
     esac
-done < <(grep -E '^\s+[0-9]+ \.' <<<"$sections")
+done < <(awk '$1 == "section"' <<<"$headers")
 [ "$mutable_sections" -eq 0 ] && pass "no mutable global or static data"
 
 if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi

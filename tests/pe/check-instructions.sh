@@ -32,17 +32,17 @@ prefixes="rep repe repz repne repnz lock cs ds es fs gs ss data16 data32 addr16 
 status=0
 for file in "$@"; do
     [ -f "$file" ] || { echo "FAIL: $file does not exist"; status=1; continue; }
-    headers=$("$objdump" -h "$file") || { echo "FAIL: objdump cannot read $file"; status=1; continue; }
-    # Code sections and where their bytes lie in the file.
-    code_sections=$(awk '
-        /^ *[0-9]+ / {name=$2; size=$3; vma=$4; offset=$6; next}
-        name != "" && /CODE/ {print name, size, vma, offset}
-        {name=""}' <<<"$headers")
+    headers=$(perl "$(dirname "$0")/pe-headers.pl" "$file") \
+        || { echo "FAIL: cannot read $file as PE"; status=1; continue; }
+    # Code sections: name, address in the image, the bytes of code the file holds, and where.
+    image_base=$(awk '$1 == "image-base" {print $2}' <<<"$headers")
+    code_sections=$(awk '$1 == "section" && / code/ {print $2, $3, ($4 < $6 ? $4 : $6), $5}' \
+                        <<<"$headers")
     [ -n "$code_sections" ] || { echo "FAIL: $file has no code section"; status=1; continue; }
 
     bad=""
-    while read -r name size_hex vma_hex offset_hex; do
-        size=$((0x$size_hex)) vma=$((0x$vma_hex)) offset=$((0x$offset_hex))
+    while read -r name rva size offset; do
+        vma=$((image_base + rva))
         stop=$((vma + size))
         # ld's default script ends .text with the constructor and destructor lists, which are
         # data: each a word of -1, the addresses, a word of 0. They are found from the end and

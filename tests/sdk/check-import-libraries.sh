@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Checks the two import libraries as files, and what the callers linked with them import.
-# Usage: check-import-libraries.sh READOBJ NM OBJDUMP MINGW_LIB MSVC_LIB CALLER_MINGW CALLER_LIB
+# Usage: check-import-libraries.sh READOBJ NM MINGW_LIB MSVC_LIB CALLER_MINGW CALLER_LIB
 #
 # A caller compiled against ostrellapi.h asks for _OstrellCompatibilityCheck@4 (through
 # __imp__OstrellCompatibilityCheck@4, since the header says dllimport); the DLL exports the name
 # undecorated. So each library must define the decorated symbols and import the plain name.
 set -u
-readobj=$1 nm=$2 objdump=$3 mingw_lib=$4 msvc_lib=$5 caller_mingw=$6 caller_lib=$7
+readobj=$1 nm=$2 mingw_lib=$3 msvc_lib=$4 caller_mingw=$5 caller_lib=$6
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; }
@@ -39,10 +39,8 @@ done
 
 # What a linker made of each: the callers import ostrellapi.dll's undecorated name.
 for caller in "$caller_mingw" "$caller_lib"; do
-    table=$("$objdump" -p "$caller" | awk '
-        /DLL Name:/ {dll=$3; next}
-        NF == 0 {dll=""}
-        dll == "ostrellapi.dll" && /^\t[0-9a-f]+\t/ {print $NF}')
+    table=$(perl "$(dirname "$0")/../pe/pe-headers.pl" "$caller" \
+                | awk '$1 == "import" && $2 == "ostrellapi.dll" {print $3}')
     if [ "$table" = OstrellCompatibilityCheck ]; then
         pass "$(basename "$caller") imports OstrellCompatibilityCheck, and only it, from ostrellapi.dll"
     else

@@ -3,9 +3,9 @@
 # an installer author needs is there, byte for byte what was built or written, nothing else (no
 # test program) is, the C example builds against the installed header and libraries, and the
 # zip that cpack makes holds the same files under one top folder.
-# Usage: check-install-tree.sh CMAKE CPACK BUILD_DIR SOURCE_DIR CC OBJDUMP PACKAGE_NAME
+# Usage: check-install-tree.sh CMAKE CPACK BUILD_DIR SOURCE_DIR CC PACKAGE_NAME
 set -u
-cmake=$1 cpack=$2 build=$3 source=$4 cc=$5 objdump=$6 package=$7
+cmake=$1 cpack=$2 build=$3 source=$4 cc=$5 package=$6
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; }
@@ -87,7 +87,7 @@ links_ok=1
     2>"$work/link.log" || { fail "dynamic.c does not build: $(cat "$work/link.log")"; links_ok=0; }
 [ "$links_ok" -eq 1 ] && pass "caller.c links with either installed import library; dynamic.c builds"
 if [ -f "$work/caller-l.exe" ]; then
-    "$objdump" -p "$work/caller-l.exe" | grep -q 'DLL Name: ostrellapi.dll' \
+    perl "$source/tests/pe/pe-headers.pl" "$work/caller-l.exe" | grep -q '^import ostrellapi.dll ' \
         && pass "-lostrellapi binds the caller to ostrellapi.dll" \
         || fail "the caller linked with -lostrellapi does not import ostrellapi.dll"
 fi

@@ -3,9 +3,9 @@
 # after the other, and compares the results byte for byte: the DLLs, the checker, the zip and
 # SHA256SUMS. First without SOURCE_DATE_EPOCH, when the files must carry the time of the commit
 # being built, then with it, when they must carry that value.
-# Usage: check-reproducible.sh CMAKE SOURCE_DIR OBJDUMP
+# Usage: check-reproducible.sh CMAKE SOURCE_DIR
 set -u
-cmake=$1 source=$2 objdump=$3
+cmake=$1 source=$2
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; }
@@ -24,7 +24,7 @@ done
 # The PE header's time stamp, in seconds.
 pe_time() { printf '%d' "0x$(od -An -t x4 -j $(( $(od -An -t u4 -j 60 -N 4 "$1") + 8 )) -N 4 "$1" | tr -d ' ')"; }
 # The time stamp of the export table, which the linker also writes.
-export_time() { "$objdump" -p "$1" | awk '/^Time\/Date stamp/ {print $3; exit}'; }
+export_time() { perl "$source/tests/pe/pe-headers.pl" "$1" | awk '$1 == "export-time" {print $2}'; }
 
 # Builds the SDK in every copy, a second apart, into the copy's own dist/.
 build_all() {
@@ -62,9 +62,9 @@ compare() {
     done
     local dll_export_time
     dll_export_time=$(export_time "${copies[0]}/dist/$package/bin/ostrellapi.dll")
-    [ "$((0x$dll_export_time))" = "$expected_time" ] \
+    [ "$dll_export_time" = "$expected_time" ] \
         && pass "$what: the export table's time stamp is $expected_time" \
-        || fail "$what: the export table's time stamp is $((0x$dll_export_time)), not $expected_time"
+        || fail "$what: the export table's time stamp is $dll_export_time, not $expected_time"
     local zip_times
     zip_times=$(TZ=UTC unzip -Z -T "${copies[0]}/dist/$package.zip" | awk '$1 ~ /^-/ {print $7}' | sort -u)
     local expected_zip

@@ -1,0 +1,126 @@
+#!/usr/bin/perl
+# Reads a PE file's headers, export table and import tables straight from its bytes and prints
+# them one fact a line, the same whatever binutils or LLVM is installed (their listings change
+# wording from release to release). Perl is part of every Debian system. Usage:
+# pe-headers.pl FILE. Lines, each a keyword and its values, numbers in decimal:
+#   format PE32|PE32+        machine i386|amd64|0xNNNN     characteristics FLAG...
+#   time-stamp SECONDS       image-base ADDRESS            subsystem-version MAJOR.MINOR
+#   security-directory FILE_OFFSET BYTES                   (the Authenticode table; 0 0 if none)
+#   section NAME RVA VIRTUAL_BYTES FILE_OFFSET FILE_BYTES FLAG...   (code, data, bss, writable)
+#   export-module NAME       export-time SECONDS           export-ordinal-base N
+#   export NAME ORDINAL RVA  import DLL FUNCTION (or DLL #ORDINAL)
+use strict;
+use warnings;
+
+my $path = shift @ARGV or die "usage: pe-headers.pl FILE\n";
+open(my $in, '<:raw', $path) or die "pe-headers: cannot open $path: $!\n";
+my $bytes = do { local $/; <$in> };
+close $in;
+
+sub fail { die "pe-headers: $path: $_[0]\n" }
+sub field {
+    my ($format, $offset, $size) = @_;
+    fail("truncated at $offset") if $offset < 0 || $offset + $size > length $bytes;
+    return unpack($format, substr($bytes, $offset, $size));
+}
+sub u16 { field('v', $_[0], 2) }
+sub u32 { field('V', $_[0], 4) }
+sub u64 { field('Q<', $_[0], 8) }
+sub text_at {
+    my ($offset) = @_;
+    my $end = index($bytes, "\0", $offset);
+    fail("unterminated name at $offset") if $offset < 0 || $end < 0;
+    return substr($bytes, $offset, $end - $offset);
+}
+
+fail('not an MZ file') unless length $bytes >= 64 && substr($bytes, 0, 2) eq 'MZ';
+my $pe = u32(0x3c);
+fail('no PE signature') unless field('a4', $pe, 4) eq "PE\0\0";
+my $coff = $pe + 4;
+my ($machine, $section_count, $time_stamp) = (u16($coff), u16($coff + 2), u32($coff + 4));
+my ($optional_bytes, $characteristics) = (u16($coff + 16), u16($coff + 18));
+my $optional = $coff + 20;
+my $magic = u16($optional);
+fail(sprintf('unknown optional header magic 0x%x', $magic)) unless $magic == 0x10b || $magic == 0x20b;
+my $wide = $magic == 0x20b;
+
+my %machines = (0x14c => 'i386', 0x8664 => 'amd64');
+printf "format %s\n", $wide ? 'PE32+' : 'PE32';
+printf "machine %s\n", $machines{$machine} // sprintf('0x%04x', $machine);
+my %flags = (0x0002 => 'executable', 0x0020 => 'large-address-aware', 0x0100 => '32-bit',
+             0x2000 => 'dll');
+print join(' ', 'characteristics',
+           map { $flags{$_} } grep { $characteristics & $_ } sort { $a <=> $b } keys %flags), "\n";
+print "time-stamp $time_stamp\n";
+printf "image-base %d\n", $wide ? u64($optional + 24) : u32($optional + 28);
+printf "subsystem-version %d.%d\n", u16($optional + 48), u16($optional + 50);
+
+my $directories = $optional + ($wide ? 112 : 96);
+my $directory_count = u32($optional + ($wide ? 108 : 92));
+sub directory {
+    my ($index) = @_;
+    return (0, 0) if $index >= $directory_count;
+    return (u32($directories + 8 * $index), u32($directories + 8 * $index + 4));
+}
+# The security directory alone holds a file offset, not an address.
+my ($security_offset, $security_bytes) = directory(4);
+print "security-directory $security_offset $security_bytes\n";
+
+my @sections;
+my $table = $optional + $optional_bytes;
+for my $i (0 .. $section_count - 1) {
+    my $at = $table + 40 * $i;
+    my $name = field('Z8', $at, 8);
+    my %section = (name => $name, size => u32($at + 8), rva => u32($at + 12),
+                   file_bytes => u32($at + 16), offset => u32($at + 20),
+                   flags => u32($at + 36));
+    push @sections, \%section;
+    my @kinds = grep { defined } ($section{flags} & 0x20 ? 'code' : undef),
+        ($section{flags} & 0x40 ? 'data' : undef), ($section{flags} & 0x80 ? 'bss' : undef),
+        ($section{flags} & 0x80000000 ? 'writable' : undef);
+    printf "section %s %d %d %d %d %s\n", $name, @section{qw(rva size offset file_bytes)},
+        join(' ', @kinds);
+}
+
+# Where an address of the loaded image lies in the file.
+sub file_offset {
+    my ($rva) = @_;
+    for my $s (@sections) {
+        my $extent = $s->{size} > $s->{file_bytes} ? $s->{size} : $s->{file_bytes};
+        return $s->{offset} + $rva - $s->{rva} if $rva >= $s->{rva} && $rva < $s->{rva} + $extent;
+    }
+    fail(sprintf('address 0x%x lies in no section', $rva));
+}
+
+my ($export_rva) = directory(0);
+if ($export_rva) {
+    my $at = file_offset($export_rva);
+    my ($base, $name_count) = (u32($at + 16), u32($at + 24));
+    my ($functions, $names, $ordinals) = map { file_offset(u32($at + $_)) } 28, 32, 36;
+    print 'export-module ', text_at(file_offset(u32($at + 12))), "\n";
+    print 'export-time ', u32($at + 4), "\n";
+    print "export-ordinal-base $base\n";
+    for my $i (0 .. $name_count - 1) {
+        my $index = u16($ordinals + 2 * $i);
+        printf "export %s %d %d\n", text_at(file_offset(u32($names + 4 * $i))), $base + $index,
+            u32($functions + 4 * $index);
+    }
+}
+
+my ($import_rva) = directory(1);
+if ($import_rva) {
+    my $thunk_bytes = $wide ? 8 : 4;
+    for (my $at = file_offset($import_rva); ; $at += 20) {
+        my ($lookup, $name_rva, $address) = (u32($at), u32($at + 12), u32($at + 16));
+        last unless $name_rva;
+        my $dll = text_at(file_offset($name_rva));
+        for (my $thunk = file_offset($lookup || $address); ; $thunk += $thunk_bytes) {
+            my $entry = $wide ? u64($thunk) : u32($thunk);
+            last unless $entry;
+            my $by_ordinal = $wide ? $entry >> 63 : $entry >> 31;
+            print "import $dll ",
+                $by_ordinal ? '#' . ($entry & 0xffff) : text_at(file_offset($entry & 0x7fffffff) + 2),
+                "\n";
+        }
+    }
+}
