@@ -44,9 +44,11 @@ for file in "$@"; do
     while read -r name rva size offset; do
         vma=$((image_base + rva))
         stop=$((vma + size))
-        # ld's default script ends .text with the constructor and destructor lists, which are
-        # data: each a word of -1, the addresses, a word of 0. They are found from the end and
-        # left out of the disassembly.
+        # ld's default script up to binutils 2.43 ends .text with the constructor and
+        # destructor lists, which are data: each a word of -1, the addresses, a word of 0. They
+        # are found from the end and left out of the disassembly. From 2.44 on they are in
+        # .rdata, and .text is code to its end. Lists anywhere else in .text would be
+        # disassembled, and their -1 is no instruction, so they could not pass unseen.
         if [ "$name" = .text ]; then
             words=$(od -An -v -t x4 -j "$offset" -N "$size" "$file" | tr -s ' ' '\n' | grep -v '^$')
             lists_start=$(awk -v count="$(wc -l <<<"$words")" '
@@ -61,12 +63,7 @@ for file in "$@"; do
                     }
                     print i * 4
                 }' <<<"$words")
-            if [ "$lists_start" -lt 0 ]; then
-                echo "FAIL: $file: the constructor and destructor lists are not at the end of .text"
-                status=1
-                continue
-            fi
-            stop=$((vma + lists_start))
+            [ "$lists_start" -lt 0 ] || stop=$((vma + lists_start))
         fi
         found=$("$objdump" -d -M intel --no-show-raw-insn -j "$name" \
                     --stop-address="$(printf '0x%x' "$stop")" "$file" | awk \
