@@ -1,6 +1,6 @@
 // ostrell_wine_soak: calls the real ostrellapi.dll 10,000 times in one process and checks that
 // the process holds no more handles, no more committed private memory and no more of its heap
-// at the end than after the first call, on the typical machine or on one where the call goes
+// at the end than after a warm-up, on the typical machine or on one where the call goes
 // through every probe. With planted-leaks it shows that the same judgement fails a call that
 // leaves one registry key open or 64 bytes of the heap allocated.
 //
@@ -11,9 +11,15 @@
 // as PagefileUsage, and they move by a page now and then when nothing leaks (the 64-bit loader
 // of Debian's wine64 shows it); they are only printed.
 //
-// The first call is left out of the comparison on purpose: it is where Wine itself sets up what
-// it keeps for the rest of the process (the current user's root key, the cached profiles.ini,
-// the heap's first pages). Before the machines and after them, the same loop calling nothing
+// The first calls are left out of the comparison on purpose: they are where Wine itself sets up
+// what it keeps for the rest of the process. The first call opens the current user's root key,
+// caches profiles.ini and takes the heap's first pages; later, Wine 10's heap turns on its
+// low-fragmentation bins for a block size once 2,048 blocks of that size have been allocated
+// (ntdll's heap.c), and gives each bin a group of blocks of its own, about 66 KB in 8 blocks
+// for the typical call's sizes, somewhere between the 1,000th and the 3,000th call. So the
+// figures are taken after a warm-up of 5,000 calls and compared after 10,000 more: a leak grows
+// with every call, a cache does not (Wine 10's heap is the same after 10,000, 20,000 and 40,000
+// calls). Before the machines and after them, the same loop calling nothing
 // shows that the figures hold still without the module, so a change between the first and the
 // last call is the calls' own. The registry edits and files are made in the prefix the program
 // runs in: run it only in a throwaway prefix (run-in-prefix.sh makes one). The report and the
@@ -57,13 +63,16 @@ struct Figures {
     SIZE_T pagefileUsage = 0;
 };
 
-// How much a figure may grow from the first call to the last without counting as a leak. A
+// How much a figure may grow from the warm-up to the last call without counting as a leak. A
 // handle is never taken lazily once the first call is done, so none. Memory grows in steps: the
 // heap commits more of its region, and may keep a block for itself, in steps of pages; 64 KiB,
 // Windows' allocation granularity, bounds such steps. A leak of 64 bytes a call crosses it within
 // 1,025 calls, and the planted-leaks run shows that it does.
 constexpr unsigned long kHandleGrowthAllowed = 0;
 constexpr unsigned long kMemoryGrowthAllowed = 64 * 1024;
+// The calls before the first figures are taken: past the point where Wine has set up what it
+// keeps (see the top of this file).
+constexpr int kWarmUpCalls = 5000;
 
 // SYSTEM_HANDLE_INFORMATION, as NtQuerySystemInformation(16) writes it.
 struct HandleEntry {
@@ -216,7 +225,7 @@ struct Soak {
 
 using Call = std::function<int(CompatibilityFlags*)>;
 
-// What one run on one machine saw: the figures after the first call and after `calls` more.
+// What one run on one machine saw: the figures after the warm-up and after `calls` more.
 struct Run {
     bool measured = false;
     Figures first;
@@ -234,6 +243,10 @@ Run SoakOnce(const Call& call, const Soak& soak, int calls) {
     CompatibilityFlags flags = 0;
     const int firstResult = call(&flags);
     int wrong = 0;
+    for (int i = 1; i < kWarmUpCalls; ++i) {
+        CompatibilityFlags again = 0;
+        if (call(&again) != soak.result || again != soak.flags) ++wrong;
+    }
     run.measured = Measure(&run.first, &error);
     if (run.measured) {
         for (int i = 0; i < calls; ++i) {
@@ -254,7 +267,7 @@ Run SoakOnce(const Call& call, const Soak& soak, int calls) {
 }
 
 void NoteRun(Report& report, const char* name, const Run& run, int calls) {
-    report.Note(Format("%s: after the first call %s; after %d more %s", name,
+    report.Note(Format("%s: after %d calls %s; after %d more %s", name, kWarmUpCalls,
                        Describe(run.first).c_str(), calls, Describe(run.last).c_str()));
 }
 
