@@ -56,7 +56,9 @@ public:
 
 private:
     bool AtEnd() const { return position_ >= text_.size(); }
-    bool Starts(std::string_view what) const { return text_.substr(position_, what.size()) == what; }
+    bool Starts(std::string_view what) const {
+        return text_.substr(position_, what.size()) == what;
+    }
     char Peek() const { return AtEnd() ? '\0' : text_[position_]; }
 
     void Skip(std::size_t count) {
@@ -78,7 +80,9 @@ private:
     // Everything up to `end`, which is passed over.
     std::string Until(std::string_view end, const char* what) {
         std::size_t found = text_.find(end, position_);
-        if (found == std::string_view::npos) throw Fault(line_, std::string("unterminated ") + what);
+        if (found == std::string_view::npos) {
+            throw Fault(line_, std::string("unterminated ") + what);
+        }
         std::string taken(text_.substr(position_, found - position_));
         Skip(found - position_ + end.size());
         return taken;
@@ -209,7 +213,9 @@ private:
             Expect("=");
             SkipSpace();
             char quote = Peek();
-            if (quote != '"' && quote != '\'') throw Fault(line_, "an attribute value needs quotes");
+            if (quote != '"' && quote != '\'') {
+                throw Fault(line_, "an attribute value needs quotes");
+            }
             Skip(1);
             std::string value = Characters(quote);
             Expect(std::string(1, quote));
