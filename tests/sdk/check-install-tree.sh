@@ -27,6 +27,7 @@ declare -A origin=(
     [bin/ostrellmsi.dll]=$build/bin/ostrellmsi.dll
     [wix/OstrellCompatibility.wxi]=$source/wix/OstrellCompatibility.wxi
     [wix/OstrellCompatibility.wxs]=$source/wix/OstrellCompatibility.wxs
+    [wix/v4/OstrellCompatibility.wxs]=$source/wix/v4/OstrellCompatibility.wxs
     [bin/ostrell-check.exe]=$build/bin/ostrell-check.exe
     [include/ostrellapi.h]=$source/ostrellapi/ostrellapi.h
     [lib/libostrellapi.dll.a]=$build/lib/libostrellapi.dll.a
@@ -41,7 +42,7 @@ while IFS= read -r file; do
     origin[examples/$file]=$source/examples/$file
 done < <(cd "$source/examples" && find . -type f | sed 's|^\./||')
 for required in examples/c/caller.c examples/c/dynamic.c examples/inno/ostrell.iss \
-                examples/wix/ostrell-example.wxs; do
+                examples/wix/ostrell-example.wxs examples/wix/v4/ostrell-example.wxs; do
     [ -n "${origin[$required]:-}" ] || fail "$required is missing from the source tree"
 done
 ls "$source"/examples/nsis/* >/dev/null 2>&1 || fail "the source tree has no examples/nsis/ files"
