@@ -5,8 +5,10 @@
 //       the worst one with a cache of one repeated hexadecimal digit, and where the floor's
 //       time goes, call by call
 //   ostrell_wine_bench.exe load DLL EMPTY_DLL [ROUNDS]
-//       loading the DLL, one call and unloading it, against the same for a DLL whose export
-//       does nothing, with no Firefox and on the typical machine
+//       loading the DLL, one call and unloading it, with no Firefox and on the typical
+//       machine: against the same for a DLL whose export does nothing followed by the floor's
+//       calls (the goal), and against the empty DLL alone (a figure only: the empty export
+//       makes none of the Windows calls a call must make on the machine)
 //
 // Every figure is a median over interleaved rounds (A, B, B, A, A, B, ...), each round a block
 // of runs timed with QueryPerformanceCounter. Like an installer, the program has ADVAPI32 and
@@ -95,12 +97,20 @@ Comparison Compare(const std::vector<std::function<void()>>& contenders, int rou
     return c;
 }
 
+// The goals the module is held to, each on a ratio.
+constexpr double kExportGoal = 1.05;  // the export over the floor
+constexpr double kLoadGoal = 1.20;    // loading, calling, unloading over the empty DLL + floor
+
+// The figures and the ratio, ending without a line break.
+void PrintFigures(const char* name, const char* aName, const char* bName, const Comparison& c) {
+    std::printf("  %-13s %s %8.1f us   %-13s %8.1f us   ratio %.3f", name, aName, c.a() * 1e6,
+                bName, c.b() * 1e6, c.ratio);
+}
+
 void PrintRatio(const char* name, const char* aName, const char* bName, const Comparison& c,
                 double goal) {
-    const double ratio = c.ratio;
-    std::printf("  %-13s %s %8.1f us   %s %8.1f us   ratio %.3f  (goal <= %.2f: %s)\n", name,
-                aName, c.a() * 1e6, bName, c.b() * 1e6, ratio, goal,
-                ratio <= goal ? "met" : "MISSED");
+    PrintFigures(name, aName, bName, c);
+    std::printf("  (goal <= %.2f: %s)\n", goal, c.ratio <= goal ? "met" : "MISSED");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -244,7 +254,7 @@ int RunExport(const std::string& dll, int rounds) {
         CompatibilityFlags flags = 0;
         const Comparison c =
             Compare({[&] { check(&flags); }, [] { bench::FloorCalls(); }}, rounds);
-        PrintRatio(machine->name, "export", "floor", c, 1.05);
+        PrintRatio(machine->name, "export", "floor", c, kExportGoal);
         std::printf("      (%s; %d calls a round; the module's own work %.1f us a call)\n",
                     machine->description, c.perRound, (c.a() - c.b()) * 1e6);
         if (machine == &kWorstFives) continue;  // the same calls as the worst path
@@ -331,27 +341,30 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
             status = 1;
             continue;
         }
-        const Comparison c =
-            Compare({[&] { LoadCallUnload(dll); }, [&] { LoadCallUnload(empty); }}, rounds);
-        PrintRatio(machine->name, "DLL", "empty", c, 1.2);
-        // The call alone, in the DLL kept loaded: what of the DLL's time is loading and
-        // unloading, against the empty DLL's loading, unloading and empty call.
-        const double loading = c.a() - call.a();
-        std::printf("      (%s; %d runs a round)\n", machine->description, c.perRound);
-        std::printf("      of the DLL's %.1f us its call alone, timed apart, is %.1f us; loading "
-                    "and unloading it %.1f us, ratio %.3f to the empty DLL\n",
-                    c.a() * 1e6, call.a() * 1e6, loading * 1e6, loading / c.b());
         // The empty export makes none of the Windows calls a call must make on this machine;
-        // here the empty DLL's side makes them too, as the floor does.
+        // for the goal the empty DLL's side makes them too, as the floor does.
         const Comparison withCalls = Compare(
             {[&] { LoadCallUnload(dll); }, [&] {
                  LoadCallUnload(empty);
                  bench::FloorCalls();
              }},
             rounds);
-        PrintRatio("", "DLL", "empty + floor", withCalls, 1.2);
-        std::printf("      (the empty DLL loaded, called and unloaded, then the floor's Windows "
-                    "calls for this machine)\n");
+        PrintRatio(machine->name, "DLL", "empty + floor", withCalls, kLoadGoal);
+        std::printf("      (%s; %d runs a round; the empty DLL loaded, called and unloaded, then "
+                    "the floor's Windows calls for this machine)\n",
+                    machine->description, withCalls.perRound);
+        const Comparison c =
+            Compare({[&] { LoadCallUnload(dll); }, [&] { LoadCallUnload(empty); }}, rounds);
+        PrintFigures("", "DLL", "empty", c);
+        std::printf("  (a figure, no goal)\n");
+        std::printf("      (the empty DLL alone, whose export makes none of the call's Windows "
+                    "calls)\n");
+        // The call alone, in the DLL kept loaded: what of the DLL's time is loading and
+        // unloading, against the empty DLL's loading, unloading and empty call.
+        const double loading = c.a() - call.a();
+        std::printf("      of the DLL's %.1f us its call alone, timed apart, is %.1f us; loading "
+                    "and unloading it %.1f us, ratio %.3f to the empty DLL\n",
+                    c.a() * 1e6, call.a() * 1e6, loading * 1e6, loading / c.b());
     }
     std::string error;
     ClearBrowserState(&error);

@@ -320,15 +320,17 @@ TEST(InstalledExtension, FileSizesAndReadsFollowTheLimits) {
     }
 }
 
+// The cache is asked for only where a profile was found: without one there is no path to
+// join, and "\extensions.cache" alone would be a file in the current drive's root.
 TEST(InstalledExtension, NoFileOrNoProfileMeansNo) {
     const struct {
         const char* name;
         void (*bend)(Machine&);
-        bool opened;
+        bool cacheAsked;  // CreateFileA called for the cache (here it always fails)
     } cases[] = {
         {"held open for writing by another program",
-         [](Machine& m) { m.FileAt(kCache).heldForWriting = true; }, false},
-        {"no extensions.cache", [](Machine& m) { m.RemoveFile(kCache); }, false},
+         [](Machine& m) { m.FileAt(kCache).heldForWriting = true; }, true},
+        {"no extensions.cache", [](Machine& m) { m.RemoveFile(kCache); }, true},
         {"no profiles.ini",
          [](Machine& m) { m.RemoveFile("C:\\Data\\Mozilla\\Firefox\\profiles.ini"); }, false},
         {"no application-data folder", [](Machine& m) { m.folderResult = standin::kShellFailure; },
@@ -340,6 +342,11 @@ TEST(InstalledExtension, NoFileOrNoProfileMeansNo) {
         c.bend(machine);
         standin::Install(std::move(machine));
         EXPECT_FALSE(ostrell::IsExtensionInstalled());
+        std::vector<std::string> opened;  // the paths CreateFileA was given
+        for (const Call& call : standin::CallsOf(Function::CreateFileA))
+            opened.push_back(call.arguments[0]);
+        EXPECT_EQ(opened, c.cacheAsked ? std::vector<std::string>{kCache}
+                                       : std::vector<std::string>{});
         EXPECT_TRUE(standin::CallsOf(Function::CloseHandle).empty());
         EXPECT_EQ(standin::Unreleased(), "");
     }
