@@ -15,9 +15,10 @@ failures=0
 printf 'MZ' >"$work/ostrellmsi.dll"
 cp "$source/examples/wix/ostrell-readme.txt" "$work/"
 
-# refused WHAT ELEMENT SOURCES...: wixl fails on SOURCES, names ELEMENT and writes nothing.
+# refused WHAT ELEMENTS SOURCES...: wixl fails on SOURCES, names one of ELEMENTS (a pattern of
+# grep -E) and writes nothing.
 refused() {
-    local what=$1 element=$2
+    local what=$1 elements=$2
     shift 2
     local status=0
     (cd "$work" && "$wixl" -D OstrellMsiDll=ostrellmsi.dll -o "$work/out.msi" "$@") \
@@ -26,8 +27,8 @@ refused() {
     if [ "$status" -eq 0 ]; then
         echo "FAIL: wixl took $what"
         failures=$((failures + 1))
-    elif ! grep -q "$element" "$work/wixl.log"; then
-        echo "FAIL: wixl's message on $what does not name <$element>"
+    elif ! grep -Eq "node ($elements)\$" "$work/wixl.log"; then
+        echo "FAIL: wixl's message on $what does not name <$elements>"
         failures=$((failures + 1))
     fi
     if [ -e "$work/out.msi" ]; then
@@ -39,7 +40,9 @@ refused() {
 
 refused "the v4 example and fragment" Package \
     "$source/examples/wix/v4/ostrell-example.wxs" "$source/wix/v4/OstrellCompatibility.wxs"
-refused "the v4 fragment" Binary "$source/wix/v4/OstrellCompatibility.wxs"
+# wixl 0.101 (Debian 12) stops at the fragment's <Binary>; 0.106 (Debian 13) takes <Binary> and
+# stops at <CustomAction>.
+refused "the v4 fragment" 'Binary|CustomAction' "$source/wix/v4/OstrellCompatibility.wxs"
 
 if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
 echo "all checks passed"
