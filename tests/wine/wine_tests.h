@@ -169,5 +169,6 @@ void RunVersions(Report& report, const std::string& dll, const std::string& call
 void RunWow64(Report& report, const std::string& dll, const std::string& checker);
 void RunChecker(Report& report, const std::string& dll, const std::string& checker);
 void RunControlWord(Report& report, const Module& module);
+void RunX87Exceptions(Report& report, const Module& module);
 
 }  // namespace wine_tests
