@@ -18,7 +18,8 @@ level=$(printf 'd%.0s' {1..60})
 for depth in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do
     folder+=/$level
     case $depth in 1|3|4|8|16) ;; *) continue ;; esac
-    mkdir -p "$folder" && cp "$checker" "$folder/ostrell-check.exe" && cp "$dll" "$folder/ostrellapi.dll"
+    mkdir -p "$folder" && cp "$checker" "$folder/ostrell-check.exe" &&
+        cp "$dll" "$folder/ostrellapi.dll"
     windows_folder="Z:$(tr / '\\' <<<"$folder")"
     windows_dll="$windows_folder\\ostrellapi.dll"
     windows_checker="$windows_folder\\ostrell-check.exe"
@@ -27,7 +28,8 @@ for depth in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16; do
     status=$?
     why=""
     [ "$status" -eq 0 ] || why+="exit $status, expected 0; "
-    grep -qxF "module: $windows_dll" <<<"${printed//$'\r'/}" || why+="the DLL's whole path is not printed; "
+    grep -qxF "module: $windows_dll" <<<"${printed//$'\r'/}" ||
+        why+="the DLL's whole path is not printed; "
     grep -qF "flags:  0x00000000" <<<"$printed" || why+="no flags 0x00000000; "
     if [ -z "$why" ]; then
         echo "ok    $name"

@@ -136,8 +136,9 @@ void RunControlWord(Report& report, const Module& module) {
 // ostrell_wine_tests x87-exceptions: the exception masks and the status flags around one call.
 // A caller may unmask any x87 exception, and may hold flags that earlier work left set; the
 // module's own operations raise most of the six (an inexact division, a subnormal loaded, an
-// overflow to infinity), so each is unmasked alone and all at once, with no flag set and with
-// every flag set, on texts that take each of the reader's ways. The control word, the whole
+// overflow to infinity), so each is unmasked alone and all at once, in words of three
+// precisions and roundings, with no flag set, the precision flag set and every flag set, on
+// texts that take each of the reader's ways. The control word, the whole
 // status word (flags, condition codes, stack top) and the tag word must come back as they went
 // in, the answer must not depend on them, and no exception may come out of the call. An
 // exception that a flag set under an unmasked exception leaves pending belongs to the caller:
@@ -154,8 +155,14 @@ struct X87Environment {
 };
 static_assert(sizeof(X87Environment) == 28, "the 32-bit protected-mode environment");
 
-constexpr unsigned short kAllMasked = 0x027F;  // Windows' default word: 53 bits, to nearest
 constexpr unsigned short kEveryFlag = 0x003F;
+
+// The words the masks are cleared in: every exception masked, with a precision and rounding.
+constexpr WordPart kBaseWords[] = {
+    {"53-bit, to nearest", 0x027F},                        // Windows' default
+    {"64-bit, to nearest", 0x037F},                        // Delphi's precision
+    {"24-bit, toward zero, infinity control set", 0x1C7F},
+};
 
 constexpr WordPart kUnmasked[] = {
     {"every exception masked", 0x0000},
@@ -170,6 +177,7 @@ constexpr WordPart kUnmasked[] = {
 
 constexpr WordPart kStickyFlags[] = {
     {"no flag set", 0x0000},
+    {"the precision flag set", 0x0020},
     {"every flag set", kEveryFlag},
 };
 
@@ -287,30 +295,33 @@ void RunX87Exceptions(Report& report, const Module& module) {
             continue;
         }
         std::string why;
-        for (const WordPart& unmasked : kUnmasked) {
-            for (const WordPart& sticky : kStickyFlags) {
-                const auto control = static_cast<unsigned short>(kAllMasked & ~unmasked.bits);
-                const std::string row =
-                    Format("%s: %s, %s", machine.name, unmasked.name, sticky.name);
-                g_callingRow = row.c_str();
-                const EnvironmentObserved seen =
-                    CallWithEnvironment(module.Function(), control, sticky.bits);
-                g_callingRow = nullptr;
-                if (seen.before.control != control ||
-                    (seen.before.status & kEveryFlag) != sticky.bits) {
-                    why += Format("%s, %s: could not be loaded (%s); ", unmasked.name,
-                                  sticky.name, WordsText(seen.before).c_str());
-                } else if (seen.after.control != seen.before.control ||
-                           seen.after.status != seen.before.status ||
-                           seen.after.tag != seen.before.tag) {
-                    why += Format("%s, %s: %s came back %s; ", unmasked.name, sticky.name,
-                                  WordsText(seen.before).c_str(),
-                                  WordsText(seen.after).c_str());
-                }
-                if (seen.flags != machine.flags || seen.result != result) {
-                    why += Format("%s, %s: flags 0x%08X return %d, expected 0x%08X return %d; ",
-                                  unmasked.name, sticky.name, seen.flags, seen.result,
-                                  machine.flags, result);
+        for (const WordPart& base : kBaseWords) {
+            for (const WordPart& unmasked : kUnmasked) {
+                for (const WordPart& sticky : kStickyFlags) {
+                    const auto control = static_cast<unsigned short>(base.bits & ~unmasked.bits);
+                    const std::string words =
+                        Format("%s, %s, %s", base.name, unmasked.name, sticky.name);
+                    const std::string row = std::string(machine.name) + ": " + words;
+                    g_callingRow = row.c_str();
+                    const EnvironmentObserved seen =
+                        CallWithEnvironment(module.Function(), control, sticky.bits);
+                    g_callingRow = nullptr;
+                    if (seen.before.control != control ||
+                        (seen.before.status & kEveryFlag) != sticky.bits) {
+                        why += Format("%s: could not be loaded (%s); ", words.c_str(),
+                                      WordsText(seen.before).c_str());
+                    } else if (seen.after.control != seen.before.control ||
+                               seen.after.status != seen.before.status ||
+                               seen.after.tag != seen.before.tag) {
+                        why += Format("%s: %s came back %s; ", words.c_str(),
+                                      WordsText(seen.before).c_str(),
+                                      WordsText(seen.after).c_str());
+                    }
+                    if (seen.flags != machine.flags || seen.result != result) {
+                        why += Format("%s: flags 0x%08X return %d, expected 0x%08X return %d; ",
+                                      words.c_str(), seen.flags, seen.result, machine.flags,
+                                      result);
+                    }
                 }
             }
         }
