@@ -1,14 +1,17 @@
 // The export: runs the questions in their order and turns the answers into the flag word and
 // the return value. The probes fold every failure of their own into a no, so nothing here can
-// fail; the flag word is written once, at the end.
+// fail; the flag word is written once, at the end. The whole call runs with every x87
+// exception masked, and the caller gets its own floating-point environment back.
 #define OSTRELLAPI_BUILDING
 #include "ostrellapi.h"
 
 #include "browser_registration.h"
 #include "installed_extension.h"
 #include "system_requirement.h"
+#include "x87.h"
 
 extern "C" int OSTRELLAPI_CALL OstrellCompatibilityCheck(CompatibilityFlags* flags) {
+    const ostrell::ScopedX87Environment callersEnvironment;
     CompatibilityFlags found = 0;
     int result = 1;
 

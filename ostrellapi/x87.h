@@ -1,8 +1,13 @@
-// The fast paths' arithmetic on the x87, each run in one asm statement under a control word of
-// its own: the caller's control word decides how x87 results are rounded, and programs set it
-// as they please (Delphi's run at 64-bit precision, which would round a double's operation
-// twice; others change the rounding). Each statement saves the caller's word, sets precision
-// and rounding to nearest, works, and puts the caller's word back, exception masks untouched.
+// The module's x87 arithmetic, and the caller's x87 environment around it.
+//
+// The caller's environment is the caller's: its control word decides how x87 results are
+// rounded and which exceptions trap, and programs set it as they please (Delphi's run at 64-bit
+// precision, which would round a double's operation twice; others change the rounding, or
+// unmask exceptions, which the module's inexact divisions, subnormals and infinities would
+// raise). The export holds the caller's whole environment (control word, status flags, tag
+// word) from its entry to its return and works with every exception masked; each arithmetic
+// statement below also sets precision and rounding to nearest for itself, and puts back the
+// word it found.
 //
 // The x87 registers each statement uses are told to the compiler, as GCC asks of asm on the
 // register stack: a result on the top of the stack is an output ("=t"), and every other
@@ -12,6 +17,42 @@
 #if defined(__i386__) || defined(__x86_64__)
 
 namespace ostrell {
+
+// The caller's x87 environment, held from construction to destruction, in between every
+// exception masked and no flag set. fnstenv and fnclex neither wait for nor raise an exception,
+// so one that the caller has pending stays the caller's; fldenv gives back the control word,
+// the status word with its flags and condition codes, and the tag word as they were, dropping
+// whatever the module's own operations raised.
+class ScopedX87Environment {
+public:
+    ScopedX87Environment() {
+        __asm__ volatile("fnstenv %[saved]\n\t"
+                         "fnclex\n\t"
+                         "movzwl %[saved], %%eax\n\t"
+                         "orl %[masks], %%eax\n\t"
+                         "movw %%ax, %[masked]\n\t"
+                         "fldcw %[masked]"
+                         : [saved] "=m"(saved_), [masked] "=m"(masked_)
+                         : [masks] "i"(kEveryExceptionMasked)
+                         : "eax", "cc", "memory");
+    }
+    ~ScopedX87Environment() { __asm__ volatile("fldenv %0" : : "m"(saved_) : "memory"); }
+    ScopedX87Environment(const ScopedX87Environment&) = delete;
+    ScopedX87Environment& operator=(const ScopedX87Environment&) = delete;
+
+private:
+    // The 28 bytes that fnstenv stores in 32-bit protected mode (and in 64-bit mode), the
+    // control word first.
+    struct Environment {
+        unsigned short control;
+        unsigned short rest[13];
+    };
+    static_assert(sizeof(Environment) == 28, "fnstenv's 32-bit environment");
+    static constexpr unsigned kEveryExceptionMasked = 0x003F;  // precision ... invalid
+
+    Environment saved_;
+    unsigned short masked_;
+};
 
 // The control word's precision (bits 8-9) and rounding (bits 10-11) fields are cleared, which is
 // rounding to nearest, and the precision set.
@@ -95,6 +136,13 @@ inline long double X87Scaled(long long digits, double high, double low, const lo
 #undef OSTRELL_X87_OWN_CONTROL_WORD
 #undef OSTRELL_X87_CALLERS_CONTROL_WORD
 
+}  // namespace ostrell
+
+#else
+
+namespace ostrell {
+// No x87: nothing to hold.
+struct ScopedX87Environment {};
 }  // namespace ostrell
 
 #endif

@@ -201,18 +201,67 @@ static int UsageError(const char* what, const char* argument) {
     return ExitUsage;
 }
 
-/* The DLL beside this program: its own path with the file name replaced. */
-static int DllBesideSelf(char* path, DWORD size) {
-    DWORD length = GetModuleFileNameA(NULL, path, size);
-    if (length == 0 || length >= size) return 0;
-    char* name = path;
-    for (DWORD i = 0; i < length; ++i) {
-        if (path[i] == '\\') name = path + i + 1;
-    }
+/*
+ * The DLL beside this program: its own path with the file name replaced, in a heap block that
+ * goes with the process. The path may be longer than MAX_PATH (a deep folder), so the buffer
+ * grows until the whole path fits with room to spare: a path cut short fills the buffer (with
+ * or without its terminator, as the Windows version has it). A Windows path has at most 32,767
+ * characters, which the ANSI code page may take two bytes each for; past that there is none.
+ */
+#define LONGEST_PATH_BYTES (2 * 32767)
+
+static char* DllBesideSelf(void) {
     static const char kDllName[] = "ostrellapi.dll";
-    if ((DWORD)(name - path) + sizeof kDllName > size) return 0;
-    CopyBytes(name, kDllName, sizeof kDllName);
-    return 1;
+    HANDLE heap = GetProcessHeap();
+    for (DWORD size = MAX_PATH;; size *= 2) {
+        char* path = (char*)HeapAlloc(heap, 0, size + sizeof kDllName);
+        if (path == NULL) return NULL;
+        DWORD length = GetModuleFileNameA(NULL, path, size);
+        if (length != 0 && length < size - 1) {
+            char* name = path;
+            for (DWORD i = 0; i < length; ++i) {
+                if (path[i] == '\\') name = path + i + 1;
+            }
+            CopyBytes(name, kDllName, sizeof kDllName);
+            return path;
+        }
+        HeapFree(heap, 0, path);
+        if (length == 0 || size > LONGEST_PATH_BYTES) return NULL;
+    }
+}
+
+/*
+ * LoadLibraryA refuses a path of MAX_PATH characters or more, which a deep folder gives; the
+ * wide LoadLibraryW takes it where Windows allows paths that long. LoadLibraryW is looked up,
+ * since Windows 95 and 98 have none that works, and the path turned into UTF-16 from the ANSI
+ * code page, as LoadLibraryA itself would.
+ */
+typedef HMODULE(WINAPI* LoadLibraryWFunction)(const WCHAR* path);
+
+static HMODULE LoadLongPath(const char* path) {
+    LoadLibraryWFunction loadLibraryW = (LoadLibraryWFunction)(void*)GetProcAddress(
+        GetModuleHandleA("kernel32.dll"), "LoadLibraryW");
+    int units = MultiByteToWideChar(CP_ACP, 0, path, -1, NULL, 0);
+    if (loadLibraryW == NULL || units == 0) return NULL;
+    HANDLE heap = GetProcessHeap();
+    WCHAR* wide = (WCHAR*)HeapAlloc(heap, 0, (DWORD)units * sizeof(WCHAR));
+    if (wide == NULL) return NULL;
+    HMODULE module = NULL;
+    if (MultiByteToWideChar(CP_ACP, 0, path, -1, wide, units) == units) {
+        module = loadLibraryW(wide);
+    }
+    HeapFree(heap, 0, wide);
+    return module;
+}
+
+static HMODULE LoadDll(const char* path) {
+    HMODULE module = LoadLibraryA(path);
+    if (module == NULL && TextLength(path) >= MAX_PATH) {
+        DWORD error = GetLastError();
+        module = LoadLongPath(path);
+        if (module == NULL) SetLastError(error);
+    }
+    return module;
 }
 
 static void PrintText(const char* path, CompatibilityFlags flags, int result) {
@@ -307,18 +356,17 @@ static void PrintJson(const char* path, CompatibilityFlags flags, int result) {
 }
 
 static int Check(const char* path, enum Output output) {
-    char besideSelf[MAX_PATH];
     if (path == NULL) {
-        if (!DllBesideSelf(besideSelf, sizeof besideSelf)) {
+        path = DllBesideSelf();
+        if (path == NULL) {
             if (output != OutputQuiet) {
                 PrintError("ostrell-check: cannot tell where ostrellapi.dll should be\n");
             }
             return ExitNoDll;
         }
-        path = besideSelf;
     }
 
-    HMODULE module = LoadLibraryA(path);
+    HMODULE module = LoadDll(path);
     if (module == NULL) {
         DWORD error = GetLastError();
         if (output != OutputQuiet) {

@@ -9,6 +9,10 @@
 //       machine: against the same for a DLL whose export does nothing followed by the floor's
 //       calls (the goal), and against the empty DLL alone (a figure only: the empty export
 //       makes none of the Windows calls a call must make on the machine)
+//   ostrell_wine_bench.exe large-profiles DLL [MEGABYTES]
+//       the typical machine with a profiles.ini of MEGABYTES MiB (100 unless given): the first
+//       call and the next ones against a call with the usual profiles.ini, and the memory the
+//       process holds afterwards
 //
 // Every figure is a median over interleaved rounds (A, B, B, A, A, B, ...), each round a block
 // of runs timed with QueryPerformanceCounter. Like an installer, the program has ADVAPI32 and
@@ -371,9 +375,93 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
     return status;
 }
 
+// ---------------------------------------------------------------------------------------------
+// A very large profiles.ini
+
+// The typical machine's profiles.ini, Profile0 the default, followed by lines of 100 bytes in a
+// section of their own, to `bytes` in all.
+std::string LargeProfilesIni(size_t bytes) {
+    std::string text = DefaultProfilesIni() + "\n[Padding]\n";
+    text.reserve(bytes + 100);
+    for (unsigned line = 0; text.size() < bytes; ++line) {
+        text += Format("Line%08u=", line);
+        text.append(100 - 14 - 1, 'x');
+        text += '\n';
+    }
+    return text;
+}
+
+SIZE_T CommittedPrivateBytes() {
+    SIZE_T total = 0;
+    MEMORY_BASIC_INFORMATION region;
+    const char* at = nullptr;
+    while (VirtualQuery(at, &region, sizeof region) == sizeof region) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= at) break;
+        at = next;
+    }
+    return total;
+}
+
+// The profile calls read the whole file on the first call, whatever the module asks of it:
+// timed once, since Wine keeps the parsed file from then on; the calls after it as a median.
+int RunLargeProfiles(const std::string& dll, int megabytes) {
+    HMODULE module = LoadLibraryA(dll.c_str());
+    const auto check = module == nullptr ? nullptr
+                                         : reinterpret_cast<OstrellCompatibilityCheckFn>(
+                                               reinterpret_cast<void*>(GetProcAddress(
+                                                   module, "OstrellCompatibilityCheck")));
+    std::string error;
+    if (check == nullptr || !SetUp(kTypical, check, &error)) {
+        std::printf("the typical machine: %s\n", check == nullptr ? "no DLL" : error.c_str());
+        return 1;
+    }
+    CompatibilityFlags flags = 0;
+    std::vector<double> usual;
+    for (int i = 0; i < 21; ++i) usual.push_back(TimeBlock([&] { check(&flags); }, 20));
+
+    const std::string path = FirefoxDataFolder() + "\\profiles.ini";
+    const size_t bytes = static_cast<size_t>(megabytes) << 20;
+    if (!WriteWholeFile(path, LargeProfilesIni(bytes), &error)) {
+        std::printf("%s\n", error.c_str());
+        return 1;
+    }
+    const SIZE_T committedBefore = CommittedPrivateBytes();
+    flags = 0xFFFFFFFFu;
+    const double start = Now();
+    const int result = check(&flags);
+    const double first = Now() - start;
+    const SIZE_T committedAfter = CommittedPrivateBytes();
+    std::vector<double> later;
+    for (int i = 0; i < 21; ++i) later.push_back(TimeBlock([&] { check(&flags); }, 5));
+    int status = 0;
+    if (flags != kTypical.flags || result != kTypical.result) {
+        std::printf("the DLL gave flags 0x%08X return %d with the large profiles.ini\n", flags,
+                    result);
+        status = 1;
+    }
+    std::printf("A profiles.ini of %d MiB (%lu bytes) on the typical machine (Wine)\n",
+                megabytes, static_cast<unsigned long>(bytes));
+    std::printf("  the usual profiles.ini     %10.1f us a call (median of 21 rounds)\n",
+                Median(usual) * 1e6);
+    std::printf("  the large one, first call  %10.1f us, ratio %.0f to the usual\n",
+                first * 1e6, first / Median(usual));
+    std::printf("  the large one, later calls %10.1f us a call, ratio %.2f to the usual\n",
+                Median(later) * 1e6, Median(later) / Median(usual));
+    std::printf("  committed private memory   %lu KiB before the first call, %lu KiB after "
+                "(what the profile calls keep)\n",
+                static_cast<unsigned long>(committedBefore >> 10),
+                static_cast<unsigned long>(committedAfter >> 10));
+    FreeLibrary(module);
+    ClearBrowserState(&error);
+    return status;
+}
+
 int Usage() {
     std::fputs("usage: ostrell_wine_bench export DLL [ROUNDS]\n"
-               "       ostrell_wine_bench load DLL EMPTY_DLL [ROUNDS]\n",
+               "       ostrell_wine_bench load DLL EMPTY_DLL [ROUNDS]\n"
+               "       ostrell_wine_bench large-profiles DLL [MEGABYTES]\n",
                stderr);
     return 2;
 }
@@ -390,6 +478,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "load" && (argc == 4 || argc == 5)) {
         return RunLoad(dll, ToWindowsPath(argv[3]), argc == 5 ? std::atoi(argv[4]) : 21);
+    }
+    if (mode == "large-profiles" && argc <= 4) {
+        return RunLargeProfiles(dll, argc == 4 ? std::atoi(argv[3]) : 100);
     }
     return Usage();
 }

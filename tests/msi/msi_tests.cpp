@@ -8,13 +8,17 @@
 // Paths may be Unix paths; they are reached through Wine's Z: drive. Each row runs
 //   msiexec /i PACKAGE /qn /l*v ROW\install.log [PROPERTIES]
 // and, when the package was installed, msiexec /x PACKAGE /qn. Before the rows, the custom
-// action is called directly with handles that belong to no installation. A failing row prints
+// action is called in this process with handles that belong to no installation and with the
+// package's own, opened by MsiOpenPackageA, and must leave no handle open. A failing row prints
 // its index and name, what came back and what was expected; the report and the exit status are
 // harness.h's.
 //
 // The registry edits are made in the machine and the user hive of the prefix the program runs
 // in: run it only in a throwaway prefix (run-in-prefix.sh makes one).
 #include <windows.h>
+
+#include <msi.h>
+#include <msiquery.h>
 
 #include <string>
 #include <vector>
@@ -32,6 +36,7 @@ constexpr char kInstalledFile[] = "ostrell-readme.txt";
 // The custom actions run in msiexec processes: a Windows version set for this program is the
 // one the module sees.
 constexpr char kMsiexec[] = "msiexec.exe";
+constexpr char kThisProgram[] = "ostrell_msi_tests.exe";  // where the action runs in process
 constexpr DWORD kRefused = 1603;  // ERROR_INSTALL_FAILURE: a launch condition said no
 
 // What the package wrote under kRecordKey; null: no such value.
@@ -214,34 +219,131 @@ void RunRow(Report& report, const Row& row, const std::string& package, const st
     DeleteTree(folder, &error);
 }
 
-// The action called with handles that belong to no installation: it returns ERROR_SUCCESS and
-// does not crash; it can set no property, so it sets none and logs nothing.
-void RunWithoutInstallation(Report& report, const std::string& dll) {
-    typedef UINT(WINAPI * Action)(DWORD install);
-    HMODULE module = LoadLibraryA(dll.c_str());
-    Action action = module == nullptr ? nullptr
-                                      : reinterpret_cast<Action>(reinterpret_cast<void*>(
-                                            GetProcAddress(module, "OstrellCompatibilityAction")));
-    if (action == nullptr) {
-        report.Fail("the action without an installation",
-                    Format("cannot load %s or find OstrellCompatibilityAction", dll.c_str()));
-        if (module != nullptr) FreeLibrary(module);
-        return;
-    }
-    for (DWORD handle : {0UL, 1UL, 12345UL, 0xDEADBEEFUL}) {
-        report.NextRow();
-        const std::string name = Format("the action with handle %lu, of no installation", handle);
-        const UINT result = action(handle);
-        if (result == ERROR_SUCCESS) {
-            report.Pass(name + ": returns ERROR_SUCCESS");
-        } else {
-            report.Fail(name, Format("returned %u, expected 0", result));
+// ---------------------------------------------------------------------------------------------
+// The action called in this process, as msiexec calls it, so that what it leaves open shows:
+// MsiCloseAllHandles closes every handle this thread still holds and says how many there were,
+// which must be none once the action has returned and the test has closed its own.
+
+typedef UINT(WINAPI* Action)(MSIHANDLE install);
+
+class ActionModule {
+public:
+    explicit ActionModule(const std::string& dll) : module_(LoadLibraryA(dll.c_str())) {
+        if (module_ != nullptr) {
+            action_ = reinterpret_cast<Action>(reinterpret_cast<void*>(
+                GetProcAddress(module_, "OstrellCompatibilityAction")));
         }
     }
-    FreeLibrary(module);
+    ~ActionModule() {
+        if (module_ != nullptr) FreeLibrary(module_);
+    }
+    ActionModule(const ActionModule&) = delete;
+    ActionModule& operator=(const ActionModule&) = delete;
+
+    Action Get() const { return action_; }
+
+private:
+    HMODULE module_;
+    Action action_ = nullptr;
+};
+
+std::string JudgeHandlesLeft() {
+    const UINT left = MsiCloseAllHandles();
+    return left == 0 ? ""
+                     : Format("MsiCloseAllHandles() closed %u handle%s left open; ", left,
+                              left == 1 ? "" : "s");
 }
 
-// The custom action without an installation, then the package on every row's machine.
+std::string PropertyOf(MSIHANDLE install, const char* name) {
+    char value[64] = {};
+    DWORD size = sizeof value;
+    if (MsiGetPropertyA(install, name, value, &size) != ERROR_SUCCESS) return "(unreadable)";
+    return value;
+}
+
+// Handles that belong to no installation: the action returns ERROR_SUCCESS and does not crash;
+// it can set no property, so it sets none, logs nothing and leaves no handle.
+void RunWithoutInstallation(Report& report, Action action) {
+    for (MSIHANDLE handle : {0UL, 1UL, 12345UL, 0xDEADBEEFUL}) {
+        report.NextRow();
+        const std::string name = Format("the action with handle %lu, of no installation", handle);
+        std::string why = JudgeHandlesLeft();  // none before it
+        const UINT result = action(handle);
+        if (result != ERROR_SUCCESS) why += Format("returned %u, expected 0; ", result);
+        why += JudgeHandlesLeft();
+        if (why.empty()) {
+            report.Pass(name + ": returns ERROR_SUCCESS, leaves no handle");
+        } else {
+            report.Fail(name, why);
+        }
+    }
+}
+
+struct InProcessRow {
+    const char* name;
+    const char* firefox;  // the machine hive's CurrentVersion; null: no Firefox
+    const char* result;   // OSTRELL_RESULT and OSTRELL_FLAGS afterwards
+    const char* flags;
+};
+
+const InProcessRow kInProcessRows[] = {
+    {"no Firefox", nullptr, "1", "0"},
+    {"Firefox 2.0", "2.0", "0", "1"},
+    {"Firefox 1.0", "1.0", "0", "17"},
+};
+
+// The package opened with MsiOpenPackageA, no user interface, and the action called with its
+// handle: the properties are set, and once the package's handle is closed, nothing is open.
+void RunInPackage(Report& report, Action action, const std::string& package) {
+    MsiSetInternalUI(INSTALLUILEVEL_NONE, nullptr);
+    for (const InProcessRow& row : kInProcessRows) {
+        report.NextRow();
+        const std::string name = Format("the action in this process, in the package: %s",
+                                        row.name);
+        std::string why;
+        std::string error;
+        const Machine machine = {row.firefox, false, ProfileCache::kNone, nullptr, nullptr};
+        const bool ran = OnMachine(machine, kThisProgram, [&] {
+            why += JudgeHandlesLeft();
+            MSIHANDLE install = 0;
+            const UINT opened = MsiOpenPackageA(package.c_str(), &install);
+            if (opened != ERROR_SUCCESS) {
+                why += Format("MsiOpenPackageA gave %u; ", opened);
+                return;
+            }
+            const UINT result = action(install);
+            if (result != ERROR_SUCCESS) why += Format("returned %u, expected 0; ", result);
+            const std::string gotResult = PropertyOf(install, "OSTRELL_RESULT");
+            const std::string gotFlags = PropertyOf(install, "OSTRELL_FLAGS");
+            if (gotResult != row.result || gotFlags != row.flags) {
+                why += Format("OSTRELL_RESULT=%s OSTRELL_FLAGS=%s, expected %s and %s; ",
+                              gotResult.c_str(), gotFlags.c_str(), row.result, row.flags);
+            }
+            MsiCloseHandle(install);
+            why += JudgeHandlesLeft();
+        }, &error);
+        if (!ran) {
+            report.Fail(name, error);
+        } else if (!why.empty()) {
+            report.Fail(name, why);
+        } else {
+            report.Pass(name + ": sets the properties, leaves no handle");
+        }
+    }
+}
+
+void RunInProcess(Report& report, const std::string& package, const std::string& dll) {
+    const ActionModule module(dll);
+    if (module.Get() == nullptr) {
+        report.Fail("the action in this process",
+                    Format("cannot load %s or find OstrellCompatibilityAction", dll.c_str()));
+        return;
+    }
+    RunWithoutInstallation(report, module.Get());
+    RunInPackage(report, module.Get(), package);
+}
+
+// The custom action in this process, then the package on every row's machine.
 void RunAll(Report& report, const std::vector<std::string>& arguments) {
     const std::string& package = arguments[0];
     const std::string& dll = arguments[1];
@@ -251,7 +353,7 @@ void RunAll(Report& report, const std::vector<std::string>& arguments) {
             return;
         }
     }
-    RunWithoutInstallation(report, dll);
+    RunInProcess(report, package, dll);
     const std::string base = TempDirectory() + "ostrell-msi";
     for (const Row& row : kRows) {
         report.NextRow();

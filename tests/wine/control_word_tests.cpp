@@ -7,6 +7,7 @@
 // leaves out bits, so a word given back changed can read the same through it.
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -125,6 +126,210 @@ void RunControlWord(Report& report, const Module& module) {
                     report.Fail(name, why);
                 }
             }
+        }
+    }
+}
+
+}  // namespace wine_tests
+
+// ---------------------------------------------------------------------------------------------
+// ostrell_wine_tests x87-exceptions: the exception masks and the status flags around one call.
+// A caller may unmask any x87 exception, and may hold flags that earlier work left set; the
+// module's own operations raise most of the six (an inexact division, a subnormal loaded, an
+// overflow to infinity), so each is unmasked alone and all at once, in words of three
+// precisions and roundings, with no flag set, the precision flag set and every flag set, on
+// texts that take each of the reader's ways. The control word, the whole
+// status word (flags, condition codes, stack top) and the tag word must come back as they went
+// in, the answer must not depend on them, and no exception may come out of the call. An
+// exception that a flag set under an unmasked exception leaves pending belongs to the caller:
+// it must still be pending after the call, and is cleared here before the next instruction
+// that would raise it.
+namespace wine_tests {
+
+namespace {
+
+// An x87 environment as fnstenv stores it in 32-bit protected mode.
+struct X87Environment {
+    unsigned short control, reserved0, status, reserved1, tag, reserved2;
+    unsigned instruction, instructionSelector, operand, operandSelector;
+};
+static_assert(sizeof(X87Environment) == 28, "the 32-bit protected-mode environment");
+
+constexpr unsigned short kEveryFlag = 0x003F;
+
+// The words the masks are cleared in: every exception masked, with a precision and rounding.
+constexpr WordPart kBaseWords[] = {
+    {"53-bit, to nearest", 0x027F},                        // Windows' default
+    {"64-bit, to nearest", 0x037F},                        // Delphi's precision
+    {"24-bit, toward zero, infinity control set", 0x1C7F},
+};
+
+constexpr WordPart kUnmasked[] = {
+    {"every exception masked", 0x0000},
+    {"invalid operation unmasked", 0x0001},
+    {"denormal operand unmasked", 0x0002},
+    {"zero divide unmasked", 0x0004},
+    {"overflow unmasked", 0x0008},
+    {"underflow unmasked", 0x0010},
+    {"precision unmasked", 0x0020},
+    {"every exception unmasked", 0x003F},
+};
+
+constexpr WordPart kStickyFlags[] = {
+    {"no flag set", 0x0000},
+    {"the precision flag set", 0x0020},
+    {"every flag set", kEveryFlag},
+};
+
+struct X87Words {
+    unsigned short control, status, tag;
+};
+
+struct EnvironmentObserved {
+    X87Words before, after;
+    CompatibilityFlags flags;
+    int result;
+};
+
+// The environment the call sees is this program's own with `control` and `flags` put in; it is
+// read back with instructions that neither wait nor raise (fnstcw, fnstsw, fnstenv). The tag
+// word is read once, after the call: before it, every register is empty, as at any call.
+EnvironmentObserved CallWithEnvironment(OstrellCompatibilityCheckFn check,
+                                        unsigned short control, unsigned short flags) {
+    X87Environment own, given, after;
+    EnvironmentObserved seen = {};
+    seen.flags = 0xFFFFFFFFu;
+    seen.result = -1;
+    __asm__ volatile("fnstenv %0\n\tfldenv %0" : "=m"(own) : : "memory");
+    given = own;
+    given.control = control;
+    given.status = static_cast<unsigned short>((own.status & ~0x00FF) | flags);
+    __asm__ volatile("fnclex\n\tfldenv %2\n\tfnstcw %0\n\tfnstsw %1"
+                     : "=m"(seen.before.control), "=m"(seen.before.status)
+                     : "m"(given)
+                     : "memory");
+    seen.before.tag = own.tag;
+    seen.result = check(&seen.flags);
+    __asm__ volatile("fnstcw %0\n\tfnstsw %1\n\tfnstenv %2"
+                     : "=m"(seen.after.control), "=m"(seen.after.status), "=m"(after)
+                     :
+                     : "memory");
+    seen.after.tag = after.tag;
+    __asm__ volatile("fnclex\n\tfldenv %0" : : "m"(own) : "memory");
+    return seen;
+}
+
+// A floating-point exception that comes out of the call ends the process; this names the row
+// it came out of first. The handler is the process's, and so is the row it reports.
+const char* g_callingRow = nullptr;
+
+LONG CALLBACK ReportFloatingPointException(EXCEPTION_POINTERS* exception) {
+    // The seven EXCEPTION_FLT_ codes, and those of several raised by one instruction.
+    const DWORD code = exception->ExceptionRecord->ExceptionCode;
+    const bool floatingPoint =
+        (code >= EXCEPTION_FLT_DENORMAL_OPERAND && code <= EXCEPTION_FLT_UNDERFLOW) ||
+        code == STATUS_FLOAT_MULTIPLE_FAULTS || code == STATUS_FLOAT_MULTIPLE_TRAPS;
+    if (!floatingPoint) return EXCEPTION_CONTINUE_SEARCH;
+    std::printf("FAIL  %s: floating-point exception 0x%08lX at %p came out of the call\n",
+                g_callingRow != nullptr ? g_callingRow : "(between rows)", code,
+                exception->ExceptionRecord->ExceptionAddress);
+    std::printf("0 passed, 1 failed\n");
+    ExitProcess(1);
+}
+
+struct ExceptionMachine {
+    const char* name;
+    const char* firefox;  // the machine hive's CurrentVersion; null: no Firefox
+    CompatibilityFlags flags;
+};
+
+// What each text costs the reader: "2.0" and "15e-1" are exact in one operation; "1.49" and
+// "3.6.28" (3.6) are inexact in it; "1.4999999999999998" has 17 digits, the 64-bit path;
+// "9007199254740993" is 2^53 + 1, halfway between two doubles, which the 64-bit path leaves to
+// the exact reading; "1.2345678901234567e-300" and "...e300" scale by large powers of ten;
+// "0.1e-310" is subnormal and "0.1e-330" below the smallest subnormal; "1e400" and "-1e400"
+// overflow to infinity.
+const ExceptionMachine kExceptionMachines[] = {
+    {"no Firefox (the reader is not asked)", nullptr, kNone},
+    {"Firefox \"2.0\" (exact, one operation)", "2.0", kRegistered},
+    {"Firefox \"15e-1\" (exact, one division)", "15e-1", kRegistered},
+    {"Firefox \"1.49\" (inexact, one division)", "1.49", kRegisteredOld},
+    {"Firefox \"3.6.28\" (inexact, one division)", "3.6.28", kRegistered},
+    {"Firefox \"1.4999999999999998\" (17 digits)", "1.4999999999999998", kRegisteredOld},
+    {"Firefox \"9007199254740993\" (halfway)", "9007199254740993", kRegistered},
+    {"Firefox \"1.2345678901234567e-300\" (large powers, divided)", "1.2345678901234567e-300",
+     kRegisteredOld},
+    {"Firefox \"1.2345678901234567e300\" (large powers, multiplied)", "1.2345678901234567e300",
+     kRegistered},
+    {"Firefox \"0.1e-310\" (subnormal)", "0.1e-310", kRegisteredOld},
+    {"Firefox \"0.1e-330\" (below every subnormal)", "0.1e-330", kRegisteredOld},
+    {"Firefox \"1e400\" (overflow to infinity)", "1e400", kRegistered},
+    {"Firefox \"-1e400\" (overflow to minus infinity)", "-1e400", kRegisteredOld},
+};
+
+std::string WordsText(const X87Words& words) {
+    return Format("control 0x%04X status 0x%04X tag 0x%04X", words.control, words.status,
+                  words.tag);
+}
+
+}  // namespace
+
+void RunX87Exceptions(Report& report, const Module& module) {
+    // The reading itself needs no shell32, but Wine's loading of shell32 faults under an
+    // unmasked precision exception; this program has it loaded from the start, as installers do.
+    if (GetModuleHandleA("shell32.dll") == nullptr) {
+        report.Stop("shell32.dll is not loaded before the first call");
+        return;
+    }
+    AddVectoredExceptionHandler(1, ReportFloatingPointException);
+    for (const ExceptionMachine& machine : kExceptionMachines) {
+        report.NextRow();
+        const int result = machine.firefox == nullptr ? 1 : 0;
+        std::string error;
+        const bool made = ClearBrowserState(&error) &&
+                          (machine.firefox == nullptr ||
+                           (MakeMachineFirefox(machine.firefox, &error) &&
+                            WriteDefaultProfile(ExtensionCache(false), &error)));
+        if (!made) {
+            report.Fail(machine.name, "setting up: " + error);
+            continue;
+        }
+        std::string why;
+        for (const WordPart& base : kBaseWords) {
+            for (const WordPart& unmasked : kUnmasked) {
+                for (const WordPart& sticky : kStickyFlags) {
+                    const auto control = static_cast<unsigned short>(base.bits & ~unmasked.bits);
+                    const std::string words =
+                        Format("%s, %s, %s", base.name, unmasked.name, sticky.name);
+                    const std::string row = std::string(machine.name) + ": " + words;
+                    g_callingRow = row.c_str();
+                    const EnvironmentObserved seen =
+                        CallWithEnvironment(module.Function(), control, sticky.bits);
+                    g_callingRow = nullptr;
+                    if (seen.before.control != control ||
+                        (seen.before.status & kEveryFlag) != sticky.bits) {
+                        why += Format("%s: could not be loaded (%s); ", words.c_str(),
+                                      WordsText(seen.before).c_str());
+                    } else if (seen.after.control != seen.before.control ||
+                               seen.after.status != seen.before.status ||
+                               seen.after.tag != seen.before.tag) {
+                        why += Format("%s: %s came back %s; ", words.c_str(),
+                                      WordsText(seen.before).c_str(),
+                                      WordsText(seen.after).c_str());
+                    }
+                    if (seen.flags != machine.flags || seen.result != result) {
+                        why += Format("%s: flags 0x%08X return %d, expected 0x%08X return %d; ",
+                                      words.c_str(), seen.flags, seen.result, machine.flags,
+                                      result);
+                    }
+                }
+            }
+        }
+        if (!ClearBrowserState(&error)) why += "cleaning up: " + error;
+        if (why.empty()) {
+            report.Pass(machine.name);
+        } else {
+            report.Fail(machine.name, why);
         }
     }
 }

@@ -368,7 +368,134 @@ void RunEmptyLoop(Report& report, int calls) {
     }
 }
 
-// One soak: `what` is "typical", "every-probe" or "planted-leaks".
+// ---------------------------------------------------------------------------------------------
+// Memory used up
+
+// Takes the process's address space, then its heap, until neither gives any more, and gives
+// everything back when destroyed. Address space goes in regions from 256 MiB down to a page (a
+// region starts at a multiple of 64 KiB, but the gaps before the system's own regions take
+// smaller ones); the heap in blocks from 1 MiB down to 8 bytes, so that what is left of its
+// pages goes too. The lists of what was
+// taken are allocated beforehand.
+class MemoryUsedUp {
+public:
+    MemoryUsedUp() {
+        regions_.reserve(kMostPieces);
+        blocks_.reserve(kMostPieces);
+        for (SIZE_T size = SIZE_T{256} << 20; size >= SIZE_T{4} << 10; size /= 2) {
+            while (regions_.size() < kMostPieces) {
+                void* region = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT,
+                                            PAGE_READWRITE);
+                if (region == nullptr) break;
+                regions_.push_back(region);
+                regionBytes_ += size;
+            }
+        }
+        for (SIZE_T size = SIZE_T{1} << 20; size >= 8; size /= 2) {
+            while (blocks_.size() < kMostPieces) {
+                void* block = HeapAlloc(GetProcessHeap(), 0, size);
+                if (block == nullptr) break;
+                blocks_.push_back(block);
+                heapBytes_ += size;
+            }
+        }
+        // Whether anything is left: one more byte of either.
+        void* region = VirtualAlloc(nullptr, 1, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+        void* block = HeapAlloc(GetProcessHeap(), 0, 1);
+        usedUp_ = region == nullptr && block == nullptr && regions_.size() < kMostPieces &&
+                  blocks_.size() < kMostPieces;
+        if (region != nullptr) VirtualFree(region, 0, MEM_RELEASE);
+        if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);
+    }
+    ~MemoryUsedUp() {
+        for (void* block : blocks_) HeapFree(GetProcessHeap(), 0, block);
+        for (void* region : regions_) VirtualFree(region, 0, MEM_RELEASE);
+    }
+    MemoryUsedUp(const MemoryUsedUp&) = delete;
+    MemoryUsedUp& operator=(const MemoryUsedUp&) = delete;
+
+    bool UsedUp() const { return usedUp_; }
+    std::string Taken() const {
+        return Format("%lu bytes of address space in %lu regions, %lu bytes of the heap in %lu "
+                      "blocks",
+                      static_cast<unsigned long>(regionBytes_),
+                      static_cast<unsigned long>(regions_.size()),
+                      static_cast<unsigned long>(heapBytes_),
+                      static_cast<unsigned long>(blocks_.size()));
+    }
+
+private:
+    static constexpr size_t kMostPieces = 1 << 20;
+    std::vector<void*> regions_;
+    std::vector<void*> blocks_;
+    SIZE_T regionBytes_ = 0;
+    SIZE_T heapBytes_ = 0;
+    bool usedUp_ = false;
+};
+
+// Under Wine, with the address space and the heap used up, RegQueryValueExA itself fails
+// (ERROR_NOT_ENOUGH_MEMORY): the registered version can't be read, which counts as no
+// registration, so a machine with Firefox answers 0x00 and return 1, as docs/answers.md says.
+// The call must return normally with exactly that, and once the memory is given back the
+// process must hold no more handles and no more of its heap than after a call before, and the
+// next call must answer as usual. Committed memory is only noted: the heap may keep the pages it
+// grew to.
+void RunMemoryUsedUp(Report& report, OstrellCompatibilityCheckFn check, const Soak& soak) {
+    report.NextRow();
+    const std::string name = std::string(soak.name) + ", memory used up";
+    std::string error;
+    if (!soak.make(&error)) {
+        report.Fail(name, "setting up: " + error);
+        return;
+    }
+    std::string why;
+    CompatibilityFlags flags = 0xFFFFFFFFu;
+    int result = check(&flags);
+    if (flags != soak.flags || result != soak.result) {
+        why += Format("before: flags 0x%08X return %d, expected 0x%08X return %d; ", flags,
+                      result, soak.flags, soak.result);
+    }
+    Figures before;
+    Figures after;
+    if (!Measure(&before, &error)) why += error + "; ";
+    {
+        const MemoryUsedUp used;
+        flags = 0xFFFFFFFFu;
+        result = check(&flags);
+        if (!used.UsedUp()) why += "the memory could not be used up: " + used.Taken() + "; ";
+        report.Note(Format("%s: took %s", name.c_str(), used.Taken().c_str()));
+    }
+    if (flags != 0 || result != 1) {
+        why += Format("memory used up: flags 0x%08X return %d, expected 0x00000000 return 1; ",
+                      flags, result);
+    }
+    if (!Measure(&after, &error)) why += error + "; ";
+    report.Note(Format("%s: before %s; after %s", name.c_str(), Describe(before).c_str(),
+                       Describe(after).c_str()));
+    if (after.listedHandles > before.listedHandles) {
+        why += Format("listed handles went from %lu to %lu; ", before.listedHandles,
+                      after.listedHandles);
+    }
+    if (after.heapBytes > before.heapBytes + kMemoryGrowthAllowed) {
+        why += Format("process heap bytes went from %lu to %lu; ",
+                      static_cast<unsigned long>(before.heapBytes),
+                      static_cast<unsigned long>(after.heapBytes));
+    }
+    flags = 0xFFFFFFFFu;
+    result = check(&flags);
+    if (flags != soak.flags || result != soak.result) {
+        why += Format("memory given back: flags 0x%08X return %d, expected 0x%08X return %d; ",
+                      flags, result, soak.flags, soak.result);
+    }
+    if (!ClearBrowserState(&error)) why += "cleaning up: " + error;
+    if (why.empty()) {
+        report.Pass(name + ": flags 0x00000000 return 1, nothing left behind");
+    } else {
+        report.Fail(name, why);
+    }
+}
+
+// One soak: `what` is "typical", "every-probe", "planted-leaks" or "memory-used-up".
 void RunSoakGroup(const std::string& what, Report& report,
                   const std::vector<std::string>& arguments) {
     const Soak typical = {"typical machine", MakeTypicalMachine, BrowserRegistered, 0};
@@ -394,6 +521,12 @@ void RunSoakGroup(const std::string& what, Report& report,
         return;
     }
 
+    if (what == "memory-used-up") {
+        RunMemoryUsedUp(report, check, typical);
+        RunMemoryUsedUp(report, check, everyProbe);
+        FreeLibrary(module);
+        return;
+    }
     RunEmptyLoop(report, calls);
     if (what == "planted-leaks") {
         RunPlantedLeaks(report, check, typical, calls);
@@ -418,6 +551,8 @@ const TestProgram& harness::ThisTestProgram() {
              [](Report& r, const Arguments& a) { RunSoakGroup("every-probe", r, a); }},
             {"planted-leaks", "DLL [CALLS]",
              [](Report& r, const Arguments& a) { RunSoakGroup("planted-leaks", r, a); }},
+            {"memory-used-up", "DLL",
+             [](Report& r, const Arguments& a) { RunSoakGroup("memory-used-up", r, a); }},
         }};
     return program;
 }

@@ -5,8 +5,10 @@
 //   ostrell_wine_tests.exe extension    DLL
 //   ostrell_wine_tests.exe locale       DLL
 //   ostrell_wine_tests.exe control-word DLL
+//   ostrell_wine_tests.exe x87-exceptions DLL
 //   ostrell_wine_tests.exe versions     DLL CALLER_EXE
 //   ostrell_wine_tests.exe checker      DLL CHECKER_EXE
+//   ostrell_wine_tests.exe thread-calls DLL CUSTOM_ACTION_DLL
 //   ostrell_wine_tests.exe wow64        DLL CHECKER_EXE   (in a win64 prefix)
 //
 // Paths may be Unix paths; they are reached through Wine's Z: drive. Each group is a table of
@@ -51,10 +53,14 @@ const harness::TestProgram& harness::ThisTestProgram() {
              [](Report& r, const Arguments& a) { WithModule(RunGermanLocale, r, a[0]); }},
             {"control-word", "DLL",
              [](Report& r, const Arguments& a) { WithModule(RunControlWord, r, a[0]); }},
+            {"x87-exceptions", "DLL",
+             [](Report& r, const Arguments& a) { WithModule(RunX87Exceptions, r, a[0]); }},
             {"versions", "DLL CALLER_EXE",
              [](Report& r, const Arguments& a) { RunVersions(r, a[0], a[1]); }},
             {"checker", "DLL CHECKER_EXE",
              [](Report& r, const Arguments& a) { RunChecker(r, a[0], a[1]); }},
+            {"thread-calls", "DLL CUSTOM_ACTION_DLL",
+             [](Report& r, const Arguments& a) { RunThreadCalls(r, a[0], a[1]); }},
             {"wow64", "DLL CHECKER_EXE",
              [](Report& r, const Arguments& a) { RunWow64(r, a[0], a[1]); }},
         }};

@@ -168,6 +168,8 @@ void RunExtension(Report& report, const Module& module);
 void RunVersions(Report& report, const std::string& dll, const std::string& caller);
 void RunWow64(Report& report, const std::string& dll, const std::string& checker);
 void RunChecker(Report& report, const std::string& dll, const std::string& checker);
+void RunThreadCalls(Report& report, const std::string& dll, const std::string& actionDll);
 void RunControlWord(Report& report, const Module& module);
+void RunX87Exceptions(Report& report, const Module& module);
 
 }  // namespace wine_tests
