@@ -1,6 +1,7 @@
 #include "browser_registration.h"
 
 #include "registry_value.h"
+#include "sse_control.h"
 #include "version_number.h"
 #include "wow64_process.h"
 
@@ -12,25 +13,33 @@ constexpr char kBrowserKey[] = "Software\\Mozilla\\Mozilla Firefox";
 constexpr char kVersionValue[] = "CurrentVersion";
 constexpr double kOldestSupportedVersion = 1.5;
 
-// One attempt on one hive in one view. The version is compared as one decimal number, so 1.10
-// is 1.1.
+// The version is compared as one decimal number, so 1.10 is 1.1. Read and compared under the
+// module's own SSE control register: the comparison's operand and result pass through memory,
+// so the compiler keeps the comparison between the owner's two statements.
+bool IsTooOld(const RegistryValue& value) {
+    const ScopedSseControl control;
+    const volatile double version = ReadDecimalNumber(value.bytes, kRegistryValueSize).value;
+    const volatile bool tooOld = version < kOldestSupportedVersion;
+    return tooOld;
+}
+
+// One attempt on one hive in one view.
 bool ProbeHive(HKEY hive, RegistryView view, DWORD* tooOld) {
     if (tooOld != nullptr) *tooOld = 0;
     RegistryValue value;
     if (!ReadRegistryValue(hive, view, kBrowserKey, kVersionValue, value)) return false;
-    const double version = ReadDecimalNumber(value.bytes, kRegistryValueSize).value;
-    if (tooOld != nullptr && version < kOldestSupportedVersion) *tooOld = 1;
+    if (tooOld != nullptr && IsTooOld(value)) *tooOld = 1;
     return true;
 }
 
-// A 32-bit Firefox registers in the machine hive's 32-bit view, which is this process's own; a
-// 64-bit Firefox on a 64-bit Windows registers in the 64-bit view. The 32-bit view is read
-// first, and WoW64 is asked about only when it yields nothing, so 32-bit Windows and machines
-// with a 32-bit Firefox see no call they did not see before.
+// A 32-bit Firefox registers in the machine hive's 32-bit view; a 64-bit Firefox on a 64-bit
+// Windows in the 64-bit view. Both modules read the 32-bit view first and the 64-bit one only
+// when it yields nothing, so a 32-bit and a 64-bit installer on one machine get one answer. The
+// 32-bit module asks about WoW64 only then, so 32-bit Windows and machines with a 32-bit
+// Firefox see no call they did not see before.
 bool ProbeMachineHive(DWORD* tooOld) {
-    if (ProbeHive(HKEY_LOCAL_MACHINE, RegistryView::Own, tooOld)) return true;
-    return IsRunningUnderWow64() &&
-           ProbeHive(HKEY_LOCAL_MACHINE, RegistryView::SixtyFourBit, tooOld);
+    if (ProbeHive(HKEY_LOCAL_MACHINE, ThirtyTwoBitView(), tooOld)) return true;
+    return IsSixtyFourBitWindows() && ProbeHive(HKEY_LOCAL_MACHINE, SixtyFourBitView(), tooOld);
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 # Windows it can load on, how large it is, and that its one export cleans its one argument off
 # the stack. Usage: check-dll.sh OBJDUMP DLL MAX_BYTES [EXPORT [DLL:FUNCTION...]]
 # EXPORT is the one export (OstrellCompatibilityCheck unless given); the DLL:FUNCTION pairs are
-# imports allowed beside the KERNEL32 and ADVAPI32 ones below.
+# imports allowed beside the KERNEL32 and ADVAPI32 ones below. OSTRELL_ARCH=x64 in the
+# environment checks a 64-bit DLL: PE32+ for x86-64, Windows 5.2 (XP x64, Server 2003) or
+# older, a plain ret (x86-64 has one calling convention, in which the caller cleans up).
 set -u
+arch=${OSTRELL_ARCH:-x86}
 objdump=$1 dll=$2 max_bytes=$3 export_name=${4:-OstrellCompatibilityCheck}
 shift $(($# < 4 ? $# : 4))
 extra_imports="$*"
@@ -32,16 +35,25 @@ $extra_imports"
 headers=$("$objdump" -p "$dll") || { echo "FAIL: objdump cannot read $dll"; exit 1; }
 file_header=$("$objdump" -f "$dll")
 
-grep -q 'file format pei-i386' <<<"$file_header" && pass "PE32 for Intel 80386" || fail "not PE32 i386"
+if [ "$arch" = x64 ]; then
+    format=pei-x86-64 format_name="PE32+ for x86-64" oldest_major=5 oldest_minor=2
+    ret='ret *$' ret_name=ret
+else
+    format=pei-i386 format_name="PE32 for Intel 80386" oldest_major=4 oldest_minor=0
+    ret='ret +\$0x4$' ret_name='ret $0x4'
+fi
+grep -q "file format $format\$" <<<"$file_header" && pass "$format_name" || fail "not $format_name"
 grep -Eq '^Characteristics .*' <<<"$headers" && grep -q 'DLL' <<<"$headers" \
     && pass "a DLL" || fail "not marked as a DLL"
 
 subsystem_major=$(awk '/^MajorSubsystemVersion/ {print $2}' <<<"$headers")
 subsystem_minor=$(awk '/^MinorSubsystemVersion/ {print $2}' <<<"$headers")
-if [ "${subsystem_major:-99}" -lt 4 ] || { [ "${subsystem_major:-99}" -eq 4 ] && [ "${subsystem_minor:-99}" -eq 0 ]; }; then
+if [ "${subsystem_major:-99}" -lt "$oldest_major" ] ||
+   { [ "${subsystem_major:-99}" -eq "$oldest_major" ] &&
+     [ "${subsystem_minor:-99}" -le "$oldest_minor" ]; }; then
     pass "subsystem version $subsystem_major.$subsystem_minor"
 else
-    fail "subsystem version $subsystem_major.$subsystem_minor is above 4.0"
+    fail "subsystem version $subsystem_major.$subsystem_minor is above $oldest_major.$oldest_minor"
 fi
 
 # The limit is on the module as built: an Authenticode signature appends a certificate table
@@ -83,8 +95,8 @@ export_rva=$(awk '/\+base\[ *1\] .* Export RVA$/ {print $(NF-2); exit}' <<<"$hea
 if [ -n "$export_rva" ] && [ -n "$image_base" ]; then
     start=$(printf '0x%x' $((0x$image_base + 0x$export_rva)))
     first_ret=$("$objdump" -d --start-address="$start" "$dll" | grep -m1 -E '\sret')
-    grep -Eq 'ret +\$0x4$' <<<"$first_ret" && pass "export returns with ret \$0x4" \
-        || fail "export's first return is not ret \$0x4: $first_ret"
+    grep -Eq "$ret" <<<"$first_ret" && pass "export returns with $ret_name" \
+        || fail "export's first return is not $ret_name: $first_ret"
 else
     fail "cannot find the export's address"
 fi

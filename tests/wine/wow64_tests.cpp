@@ -224,12 +224,15 @@ void RunWow64(Report& report, const std::string& dll, const std::string& checker
         {"64-bit view \"1.49\" is too old", NoKey(), Sz64("1.49"), NoKey(), kNoProduct, false,
          kRegisteredOld, 0},
 
-        // The extension: the product key is read in the 32-bit view only, where our 32-bit
-        // installer writes it; the profile's cache as anywhere.
+        // The extension: the product key in the 32-bit view, where a 32-bit installer writes
+        // it, or else in the 64-bit view, where a 64-bit one does; the profile's cache as
+        // anywhere.
         {"64-bit view " + x64 + ", product key in the 32-bit view", NoKey(), Sz64(x64), NoKey(),
          ProductView::kOwn, false, kInstalled, 0},
         {"64-bit view " + x64 + ", product key in the 64-bit view only", NoKey(), Sz64(x64),
-         NoKey(), ProductView::kSixtyFourBit, false, kRegistered, 0},
+         NoKey(), ProductView::kSixtyFourBit, false, kInstalled, 0},
+        {"32-bit view 1.0, product key in the 64-bit view only", Sz("1.0"), NoKey64(), NoKey(),
+         ProductView::kSixtyFourBit, false, kInstalledOld, 0},
         {"64-bit view 1.0, the extension in the default profile's cache", NoKey(), Sz64("1.0"),
          NoKey(), kNoProduct, true, kInstalledOld, 0},
     };
