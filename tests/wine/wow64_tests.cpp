@@ -268,6 +268,26 @@ void RunBothModules(Report& report, const std::string& dll, const std::string& c
         return;
     }
     if (!CheckWow64Prefix(report)) return;
+
+    // A module of the other architecture is never asked: the load fails, and the caller says it
+    // could not ask (the caller's exit status 2), without a crash or an answer.
+    report.NextRow();
+    const ProcessOutcome wrong = RunProcess(Quote(caller64) + " " + Quote(dll));
+    if (wrong.started && wrong.exitCode == 2 &&
+        wrong.err.find("cannot load") != std::string::npos) {
+        report.Pass("the 64-bit caller handed the 32-bit module: could not ask");
+    } else {
+        report.Fail("the 64-bit caller handed the 32-bit module",
+                    Format("exit %lu: %s", wrong.exitCode, OneLine(wrong.Printed()).c_str()));
+    }
+    report.NextRow();
+    const Module other(dll64);
+    if (!other.Loaded()) {
+        report.Pass("this 32-bit process handed the 64-bit module: could not load it");
+    } else {
+        report.Fail("this 32-bit process handed the 64-bit module", "it loaded");
+    }
+
     for (const Wow64Row& row : Wow64Rows()) {
         report.NextRow();
         std::string error;
