@@ -23,8 +23,10 @@ done
 
 # The PE header's time stamp, in seconds.
 pe_time() { printf '%d' "0x$(od -An -t x4 -j $(( $(od -An -t u4 -j 60 -N 4 "$1") + 8 )) -N 4 "$1" | tr -d ' ')"; }
-# The time stamp of the export table, which the linker also writes.
-export_time() { "$objdump" -p "$1" | awk '/^Time\/Date stamp/ {print $3; exit}'; }
+# The time stamp of the export table, which the linker also writes; OBJDUMP's 64-bit sibling
+# reads the 64-bit module.
+objdump64=${objdump/i686-w64-mingw32/x86_64-w64-mingw32}
+export_time() { "${2:-$objdump}" -p "$1" | awk '/^Time\/Date stamp/ {print $3; exit}'; }
 
 # Builds the SDK in every copy, a second apart, into the copy's own dist/.
 build_all() {
@@ -32,9 +34,11 @@ build_all() {
     for copy in "${copies[@]}"; do
         (
             cd "$copy" &&
-            "$cmake" --preset windows-x86 >"$copy/configure.log" 2>&1 &&
+            "$cmake" --preset windows-x64 >"$copy/configure.log" 2>&1 &&
+            "$cmake" --preset windows-x86 >>"$copy/configure.log" 2>&1 &&
             rm -f build/windows-x86/bin/ostrellapi.dll build/windows-x86/bin/ostrellmsi.dll \
-                  build/windows-x86/bin/ostrell-check.exe &&
+                  build/windows-x86/bin/ostrell-check.exe build/windows-x64/bin/ostrellapi.dll \
+                  build/windows-x64/bin/ostrell-check.exe &&
             bash tools/make-sdk.sh "$cmake" build/windows-x86 dist >"$copy/sdk.log" 2>&1
         ) || { cat "$copy/configure.log" "$copy/sdk.log" 2>/dev/null | tail -n 30; return 1; }
         sleep 1
@@ -45,26 +49,31 @@ compare() {
     local what=$1 expected_time=$2 package file
     package=$(cd "${copies[0]}/dist" && ls -d Ostrell-*-win32 2>/dev/null | head -n 1)
     [ -n "$package" ] || { fail "$what: no SDK folder in ${copies[0]}/dist"; return; }
-    for file in "$package/bin/ostrellapi.dll" "$package/bin/ostrellmsi.dll" \
-                "$package/bin/ostrell-check.exe" "$package.zip" SHA256SUMS; do
+    local shipped=("$package/bin/ostrellapi.dll" "$package/bin/ostrellmsi.dll"
+                   "$package/bin/ostrell-check.exe" "$package/bin/x64/ostrellapi.dll"
+                   "$package/bin/x64/ostrell-check.exe")
+    for file in "${shipped[@]}" "$package.zip" SHA256SUMS; do
         if cmp -s "${copies[0]}/dist/$file" "${copies[1]}/dist/$file"; then
             pass "$what: $file is the same in both"
         else
             fail "$what: $file differs between the two builds"
         fi
     done
-    for file in "$package/bin/ostrellapi.dll" "$package/bin/ostrellmsi.dll" \
-                "$package/bin/ostrell-check.exe"; do
+    for file in "${shipped[@]}"; do
         local stamp
         stamp=$(pe_time "${copies[0]}/dist/$file")
         [ "$stamp" = "$expected_time" ] && pass "$what: $file's PE time stamp is $expected_time" \
             || fail "$what: $file's PE time stamp is $stamp, not $expected_time"
     done
-    local dll_export_time
-    dll_export_time=$(export_time "${copies[0]}/dist/$package/bin/ostrellapi.dll")
-    [ "$((0x$dll_export_time))" = "$expected_time" ] \
-        && pass "$what: the export table's time stamp is $expected_time" \
-        || fail "$what: the export table's time stamp is $((0x$dll_export_time)), not $expected_time"
+    local dll_export_time dll
+    for dll in bin/ostrellapi.dll bin/x64/ostrellapi.dll; do
+        local reader=$objdump
+        [ "$dll" = bin/ostrellapi.dll ] || reader=$objdump64
+        dll_export_time=$(export_time "${copies[0]}/dist/$package/$dll" "$reader")
+        [ "$((0x$dll_export_time))" = "$expected_time" ] \
+            && pass "$what: $dll's export table's time stamp is $expected_time" \
+            || fail "$what: $dll's export table's time stamp is $((0x$dll_export_time)), not $expected_time"
+    done
     local zip_times
     zip_times=$(TZ=UTC unzip -Z -T "${copies[0]}/dist/$package.zip" | awk '$1 ~ /^-/ {print $7}' | sort -u)
     local expected_zip
