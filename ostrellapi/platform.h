@@ -126,8 +126,12 @@ static_assert(sizeof(OSVERSIONINFOEXA) == 156, "the extended version record is 1
 // What GetCurrentProcess returns on every Windows: the pseudo-handle that stands for the calling
 // process. Used as it is, it spares the module an import.
 #define NtCurrentProcess() (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
-#define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001UL)))
-#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000002UL)))
+// The predefined keys are 32-bit negative numbers widened with their sign, as the system's own
+// headers make them: 0xFFFFFFFF80000002 in a 64-bit process, not 0x0000000080000002.
+#define OSTRELL_PREDEFINED_KEY(value) \
+    (reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(value))))
+#define HKEY_CURRENT_USER OSTRELL_PREDEFINED_KEY(0x80000001UL)
+#define HKEY_LOCAL_MACHINE OSTRELL_PREDEFINED_KEY(0x80000002UL)
 
 namespace ostrell {
 #if defined(_WIN32)
