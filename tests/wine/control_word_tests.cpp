@@ -114,6 +114,9 @@ const ControlWordMachine kMachines[] = {
     {"Firefox \"1.4999999999999998\" (the 64-bit path)", "1.4999999999999998", kRegisteredOld,
      0},
     {"Firefox \"15e-1\" (exactly 1.5, by division)", "15e-1", kRegistered, 0},
+    // The exact reading, to a subnormal double: comparing it with 1.5 raises the denormal
+    // exception, which MXCSR may have unmasked.
+    {"Firefox \"1e-310\" (a subnormal version)", "1e-310", kRegisteredOld, 0},
 };
 
 }  // namespace
