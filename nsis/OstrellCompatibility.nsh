@@ -1,7 +1,8 @@
 ; OstrellCompatibility.nsh - asks ostrellapi.dll, from an NSIS 3 installer, whether this machine
 ; can take the Ostrell extension.
 ;
-; Usage (ANSI or Unicode scripts alike):
+; Usage (ANSI or Unicode scripts alike, 32-bit or 64-bit: Target x86-ansi, x86-unicode or
+; amd64-unicode):
 ;
 ;   !include "OstrellCompatibility.nsh"
 ;   Var OstrellResult
@@ -22,7 +23,11 @@
 ;
 ; ${OstrellCompatibilityCheck} DLL RESULT FLAGS
 ;   DLL      the path of ostrellapi.dll on the machine that runs makensis (a compile-time path,
-;            as for File); the DLL is packed into the installer.
+;            as for File); the DLL is packed into the installer. Give the SDK's
+;            bin\ostrellapi.dll: a 32-bit installer packs it, a 64-bit one (${NSIS_PTR_SIZE} 8,
+;            Target amd64-unicode) packs the 64-bit module in the x64 folder beside it,
+;            bin\x64\ostrellapi.dll, since a process loads only modules of its own
+;            architecture. A 64-bit installer may also be given bin\x64\ostrellapi.dll itself.
 ;   RESULT   a variable or register that receives the return value: 1 when Windows is supported
 ;            and no Firefox is registered, 0 otherwise, "error" when the module could not be
 ;            called.
@@ -58,6 +63,26 @@
 !define OSTRELL_SYSTEM_UNSUPPORTED 0x08
 !define OSTRELL_BROWSER_TOO_OLD 0x10
 
+; The module of the installer's own architecture, in _OSTRELL_DLL: a 32-bit installer takes the
+; path as given; a 64-bit one the x64 folder beside ostrellapi.dll, whichever separator the path
+; uses, and a path that already names that folder as it is.
+!macro _OstrellDllOfThisTarget _DLL
+    !if ${NSIS_PTR_SIZE} > 4
+        !searchreplace /ignorecase _OSTRELL_DLL_32 "${_DLL}" "\x64\ostrellapi.dll" "\ostrellapi.dll"
+        !searchreplace /ignorecase _OSTRELL_DLL_32S "${_OSTRELL_DLL_32}" "/x64/ostrellapi.dll" \
+            "/ostrellapi.dll"
+        !searchreplace /ignorecase _OSTRELL_DLL_64 "${_OSTRELL_DLL_32S}" "\ostrellapi.dll" \
+            "\x64\ostrellapi.dll"
+        !searchreplace /ignorecase _OSTRELL_DLL "${_OSTRELL_DLL_64}" "/ostrellapi.dll" \
+            "/x64/ostrellapi.dll"
+        !undef _OSTRELL_DLL_32
+        !undef _OSTRELL_DLL_32S
+        !undef _OSTRELL_DLL_64
+    !else
+        !define _OSTRELL_DLL "${_DLL}"
+    !endif
+!macroend
+
 !macro OstrellCompatibilityCheckCall _DLL _RESULT _FLAGS
     !verbose push
     !verbose 3
@@ -68,7 +93,9 @@
     ; /oname= rather than SetOutPath: the script's $OUTDIR stays where it was, and the
     ; installer's working folder does not move into $PLUGINSDIR (which would keep that folder
     ; from being removed at the end).
-    File "/oname=$PLUGINSDIR\ostrellapi.dll" "${_DLL}"
+    !insertmacro _OstrellDllOfThisTarget "${_DLL}"
+    File "/oname=$PLUGINSDIR\ostrellapi.dll" "${_OSTRELL_DLL}"
+    !undef _OSTRELL_DLL
     ; Results go through the stack, so no register of the script is used. The word is pre-set
     ; to all ones: the export writes it whole. The System plug-in pushes the word first and the
     ; return value last; a module it cannot load or an export it cannot find gives the return

@@ -7,9 +7,9 @@ namespace ostrell {
 
 // Looks for the value "CurrentVersion" under "Software\Mozilla\Mozilla Firefox": in the machine
 // hive first and, only when that yields no value, in the current user's hive; with
-// `userHiveOnly` non-zero in the current user's hive alone. In the machine hive the process's
-// own view is read first; under WoW64, when it yields no value, the 64-bit view next. Yes when
-// the value was read.
+// `userHiveOnly` non-zero in the current user's hive alone. In the machine hive the
+// 32-bit view is read first; on a 64-bit Windows, when it yields no value, the 64-bit view
+// next; the same in both modules. Yes when the value was read.
 //
 // `tooOld` (may be null) is written, never read: 0 at the start of each attempt, then 1
 // when the value found reads as a number below 1.5. A value that holds no number reads as 0.0

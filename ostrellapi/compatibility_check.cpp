@@ -1,17 +1,20 @@
 // The export: runs the questions in their order and turns the answers into the flag word and
 // the return value. The probes fold every failure of their own into a no, so nothing here can
 // fail; the flag word is written once, at the end. The whole call runs with every x87
-// exception masked, and the caller gets its own floating-point environment back.
+// exception masked and, in the 64-bit module, under the SSE unit's default control register;
+// the caller gets its own floating-point environment back, both units' flags included.
 #define OSTRELLAPI_BUILDING
 #include "ostrellapi.h"
 
 #include "browser_registration.h"
 #include "installed_extension.h"
+#include "sse_control.h"
 #include "system_requirement.h"
 #include "x87.h"
 
 extern "C" int OSTRELLAPI_CALL OstrellCompatibilityCheck(CompatibilityFlags* flags) {
     const ostrell::ScopedX87Environment callersEnvironment;
+    const ostrell::ScopedSseControl callersSseControl;
     CompatibilityFlags found = 0;
     int result = 1;
 

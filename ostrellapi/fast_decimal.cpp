@@ -36,13 +36,14 @@ constexpr double kPowersOfTen[kQuickPowers + 1] = {
     1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
-#if defined(__i386__) && !defined(__SSE2_MATH__)
+// On the x87 in both modules (and on the host), so the two modules give the same bits.
+#if defined(__i386__) || defined(__x86_64__)
 double RoundedOnce(double digits, double power, bool divide) {
     return X87RoundedOnce(digits, power, divide);
 }
 #else
-// SSE2 arithmetic rounds every operation to double, to nearest unless a program changed MXCSR,
-// which the host's tests don't.
+// Where there is no x87: the processor's double arithmetic, rounding to nearest unless a
+// program changed it.
 double RoundedOnce(double digits, double power, bool divide) {
     return divide ? digits / power : digits * power;
 }

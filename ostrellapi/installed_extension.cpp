@@ -5,6 +5,7 @@
 #include "narrow_string.h"
 #include "registry_value.h"
 #include "scoped_owners.h"
+#include "wow64_process.h"
 
 namespace ostrell {
 
@@ -17,12 +18,18 @@ constexpr char kCacheFile[] = "\\extensions.cache";
 constexpr DWORD kLargestCacheRead = 0x40000 - 1;
 
 // Whatever type the value has, its bytes are taken as text; only an empty one doesn't count.
-// Our own installer is 32-bit and writes the key into its own view, so that is the one read.
-bool HasProductRegistration() {
+bool HasProductId(RegistryView view) {
     RegistryValue value;
-    return ReadRegistryValue(HKEY_LOCAL_MACHINE, RegistryView::Own, kProductKey, kProductValue,
-                             value) &&
+    return ReadRegistryValue(HKEY_LOCAL_MACHINE, view, kProductKey, kProductValue, value) &&
            value.bytes[0] != '\0';
+}
+
+// A 32-bit installer of the extension writes the key into the 32-bit view, a 64-bit one into
+// the 64-bit view: read in the order the registration is, 32-bit view first, so both modules
+// answer alike.
+bool HasProductRegistration() {
+    if (HasProductId(ThirtyTwoBitView())) return true;
+    return IsSixtyFourBitWindows() && HasProductId(SixtyFourBitView());
 }
 
 // Reads the cache whole, with one call into one buffer one byte larger than the file, so the

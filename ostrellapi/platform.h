@@ -4,9 +4,17 @@
 // so the module's logic runs unchanged against an in-memory machine.
 //
 // Every function here existed in Windows 95 and NT 4.0, so the module loads on any Windows an
-// installer can start on. No C runtime is involved. The shell's folder lookup and the WoW64 query
-// are the exceptions: they are not imported but looked up at run time (in the system's shell32
-// and in the loaded KERNEL32), since the oldest systems don't have them there.
+// installer can start on; the 64-bit module's oldest Windows, XP x64 and Server 2003 SP1, has
+// them all. No C runtime is involved. The shell's folder lookup and the WoW64 queries are the
+// exceptions: they are not imported but looked up at run time (in the system's shell32 and in
+// the loaded KERNEL32), since the oldest systems don't have them there.
+//
+// The same sources build the 32-bit module (x86), the 64-bit module (x86-64) and, on the host,
+// the logic against the stand-in. Widths, in bits, x86 / x86-64 / host (LP64):
+//   DWORD, LONG, HRESULT, BOOL, INT, UINT        32 / 32 / 32
+//   WORD, USHORT                                 16 / 16 / 16
+//   pointers, HANDLE, HKEY, HMODULE,
+//   ULONG_PTR, LONG_PTR, SIZE_T                  32 / 64 / 64
 #pragma once
 
 #if defined(_WIN32)
@@ -18,7 +26,7 @@
 #endif
 
 #if defined(_WIN32)
-typedef unsigned long DWORD;  // 32 bits on every Windows
+typedef unsigned long DWORD;  // 32 bits on every Windows, 64-bit ones included
 typedef long LONG;
 typedef long HRESULT;
 #else
@@ -26,11 +34,18 @@ typedef unsigned int DWORD;  // the host stand-in keeps the Windows widths
 typedef int LONG;
 typedef int HRESULT;
 #endif
-// As wide as a pointer on Windows (32-bit) and on the host (LP64): INVALID_HANDLE_VALUE and the
-// hive handles below are made from them.
+// As wide as a pointer: INVALID_HANDLE_VALUE and the hive handles below are made from them.
+// A long is as wide as a pointer on 32-bit Windows and on the host (LP64), not on 64-bit
+// Windows (LLP64).
+#if defined(_WIN64)
+typedef unsigned long long ULONG_PTR;
+typedef long long LONG_PTR;
+typedef unsigned long long SIZE_T;
+#else
 typedef unsigned long ULONG_PTR;
 typedef long LONG_PTR;
 typedef unsigned long SIZE_T;
+#endif
 static_assert(sizeof(ULONG_PTR) == sizeof(void*) && sizeof(LONG_PTR) == sizeof(void*) &&
                   sizeof(SIZE_T) == sizeof(void*),
               "handle values and sizes are as wide as a pointer");
@@ -38,6 +53,7 @@ typedef unsigned int UINT;
 typedef int INT;
 typedef int BOOL;
 typedef unsigned short WORD;
+typedef unsigned short USHORT;
 typedef unsigned char BYTE;
 typedef char CHAR;
 typedef DWORD REGSAM;
@@ -49,7 +65,7 @@ typedef struct OstrellHkey* HKEY;
 typedef struct OstrellHinstance* HINSTANCE;
 typedef HINSTANCE HMODULE;
 typedef struct OstrellHwnd* HWND;
-typedef int(OSTRELL_WINAPI* FARPROC)();
+typedef LONG_PTR(OSTRELL_WINAPI* FARPROC)();  // INT_PTR, as wide as a pointer
 struct SECURITY_ATTRIBUTES;  // never given: always null
 struct OVERLAPPED;           // never given: always null
 
@@ -60,6 +76,12 @@ typedef HRESULT(OSTRELL_WINAPI* SHGetFolderPathAFunction)(HWND owner, int folder
 // IsWow64Process, as GetProcAddress finds it in KERNEL32 from Windows XP SP2 and Server 2003 SP1
 // on; older systems lack it.
 typedef BOOL(OSTRELL_WINAPI* IsWow64ProcessFunction)(HANDLE process, BOOL* wow64);
+
+// IsWow64Process2, in KERNEL32 from Windows 10 1511 on: the machine the process's code is for
+// when it runs under WoW64 (IMAGE_FILE_MACHINE_UNKNOWN when it does not), and the system's own.
+// Unlike IsWow64Process it sees WoW64 on ARM64, where IsWow64Process says FALSE.
+typedef BOOL(OSTRELL_WINAPI* IsWow64Process2Function)(HANDLE process, USHORT* processMachine,
+                                                      USHORT* nativeMachine);
 
 // The extended version record; the size field must hold sizeof (156 bytes) for the query to
 // accept it.
@@ -89,6 +111,9 @@ static_assert(sizeof(OSVERSIONINFOEXA) == 156, "the extended version record is 1
 // Opens the 64-bit view of the registry from a 32-bit process under WoW64. Systems before
 // Windows XP don't know the flag.
 #define KEY_WOW64_64KEY 0x0100UL
+// Opens the 32-bit view from a 64-bit process; every 64-bit Windows knows it.
+#define KEY_WOW64_32KEY 0x0200UL
+#define IMAGE_FILE_MACHINE_UNKNOWN 0
 #define MAX_PATH 260
 #define CSIDL_APPDATA 0x1A
 #define SHGFP_TYPE_CURRENT 0
@@ -101,8 +126,22 @@ static_assert(sizeof(OSVERSIONINFOEXA) == 156, "the extended version record is 1
 // What GetCurrentProcess returns on every Windows: the pseudo-handle that stands for the calling
 // process. Used as it is, it spares the module an import.
 #define NtCurrentProcess() (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
-#define HKEY_CURRENT_USER (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000001UL)))
-#define HKEY_LOCAL_MACHINE (reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(0x80000002UL)))
+// The predefined keys are 32-bit negative numbers widened with their sign, as the system's own
+// headers make them: 0xFFFFFFFF80000002 in a 64-bit process, not 0x0000000080000002.
+#define OSTRELL_PREDEFINED_KEY(value) \
+    (reinterpret_cast<HKEY>(static_cast<LONG_PTR>(static_cast<LONG>(value))))
+#define HKEY_CURRENT_USER OSTRELL_PREDEFINED_KEY(0x80000001UL)
+#define HKEY_LOCAL_MACHINE OSTRELL_PREDEFINED_KEY(0x80000002UL)
+
+namespace ostrell {
+#if defined(_WIN32)
+// Which module this is: the 64-bit one runs only in a 64-bit process, on a 64-bit Windows.
+constexpr bool ProcessIs64Bit() { return sizeof(void*) == 8; }
+#else
+// The host's stand-in says which process it models: the same logic serves both modules.
+bool ProcessIs64Bit();
+#endif
+}  // namespace ostrell
 
 extern "C" {
 

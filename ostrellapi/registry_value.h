@@ -13,14 +13,25 @@ struct RegistryValue {
     char bytes[kRegistryValueSize];
 };
 
-// Which view of the registry a key is opened in. A 32-bit process has its own view: on a
-// 64-bit Windows the 32-bit one, into which parts of the machine hive (Software among them)
-// are redirected; on a 32-bit Windows the only one. The 64-bit view may be asked for only
-// under WoW64: systems before XP don't know KEY_WOW64_64KEY.
+// Which view of the registry a key is opened in. A process has its own view: a 32-bit one on a
+// 64-bit Windows the 32-bit view, into which parts of the machine hive (Software among them)
+// are redirected; on a 32-bit Windows the only one; a 64-bit process the 64-bit view. The other
+// view may be asked for only on a 64-bit Windows: systems before XP don't know the flags.
 enum class RegistryView : REGSAM {
     Own = 0,
     SixtyFourBit = KEY_WOW64_64KEY,
+    ThirtyTwoBit = KEY_WOW64_32KEY,
 };
+
+// The machine hive's two views as this module names them: the 32-bit view is the 32-bit
+// module's own and the 64-bit module's KEY_WOW64_32KEY; the 64-bit view the other way round.
+// Both modules read the 32-bit view first, then, on a 64-bit Windows, the 64-bit one.
+inline RegistryView ThirtyTwoBitView() {
+    return ProcessIs64Bit() ? RegistryView::ThirtyTwoBit : RegistryView::Own;
+}
+inline RegistryView SixtyFourBitView() {
+    return ProcessIs64Bit() ? RegistryView::Own : RegistryView::SixtyFourBit;
+}
 
 // Opens `subKey` under `hive` in `view` for KEY_READ, queries `valueName` into `value` (zero-filled first,
 // 256 bytes offered, the type not asked for), and closes the key again before returning,

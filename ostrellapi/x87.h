@@ -69,7 +69,9 @@ constexpr unsigned kX87Precision64 = 0x0300;
     "fldcw %[ours]\n\t"
 #define OSTRELL_X87_CALLERS_CONTROL_WORD "fldcw %[callers]"
 
-#if defined(__i386__) && !defined(__SSE2_MATH__)
+// Long mode runs the x87 and these statements as they are: the 64-bit module takes the same
+// ways as the 32-bit one and gives the same bits.
+
 // digits * power or digits / power at 53-bit precision: one rounding, to the nearest double.
 // The operation works in st(0), which the statement pushes and pops again.
 #define OSTRELL_X87_ROUNDED_ONCE(operation)                                                 \
@@ -93,7 +95,6 @@ inline double X87RoundedOnce(double digits, double power, bool divide) {
     return result;
 }
 #undef OSTRELL_X87_ROUNDED_ONCE
-#endif
 
 // digits * 10^p or digits / 10^p at 64-bit precision, where 10^p = high * low * f0 * f1 * f2 * f3
 // (factors of 1 stand in for those not needed). The power is built in st(0) and the digits

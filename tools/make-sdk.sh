@@ -62,6 +62,12 @@ step() {
     fi
 }
 
+# The 64-bit module and checker come from the windows-x64 build the 32-bit build names.
+x64_build=$(sed -n 's/^OSTRELL_X64_BUILD:PATH=//p' "$build/CMakeCache.txt")
+[ -n "$x64_build" ] && [ -f "$x64_build/CMakeCache.txt" ] \
+    || die "no configured 64-bit build folder (${x64_build:-OSTRELL_X64_BUILD is not set}): cmake --preset windows-x64"
+step "building the 64-bit DLL and checker" \
+    "$cmake" --build "$x64_build" --target ostrellapi ostrell-check ostrellapi_msvc_import_library
 step "building the DLL and the checker" \
     "$cmake" --build "$build" --target ostrellapi ostrellmsi ostrell-check \
         ostrellapi_msvc_import_library
@@ -105,6 +111,8 @@ if [ "$signing" -eq 1 ]; then
     sign "$staging/$package/bin/ostrellapi.dll"
     sign "$staging/$package/bin/ostrellmsi.dll"
     sign "$staging/$package/bin/ostrell-check.exe"
+    sign "$staging/$package/bin/x64/ostrellapi.dll"
+    sign "$staging/$package/bin/x64/ostrell-check.exe"
 fi
 
 # The zip: its entries in one order, each with the same time and none of the builder's own

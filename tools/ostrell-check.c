@@ -355,6 +355,9 @@ static void PrintJson(const char* path, CompatibilityFlags flags, int result) {
     Print("}\n");
 }
 
+/* LoadLibraryA's error for a module of another architecture. */
+enum { ErrorBadExeFormat = 193 };
+
 static int Check(const char* path, enum Output output) {
     if (path == NULL) {
         path = DllBesideSelf();
@@ -376,6 +379,11 @@ static int Check(const char* path, enum Output output) {
             PrintError(" (error ");
             PrintError(DecimalText(number, error, 0));
             PrintError(")\n");
+            if (error == ErrorBadExeFormat) {
+                PrintError("ostrell-check: it is not a module of this checker's architecture: "
+                           "bin\\ostrell-check.exe asks bin\\ostrellapi.dll, "
+                           "bin\\x64\\ostrell-check.exe asks bin\\x64\\ostrellapi.dll\n");
+            }
         }
         return ExitNoDll;
     }

@@ -10,11 +10,15 @@
 //     Firefox" KEY_READ, RegQueryValueExA "CurrentVersion" into 256 zeroed bytes, type not
 //     asked for, RegCloseKey
 //   between the two, only when HKLM gave no value: GetModuleHandleA "kernel32.dll",
-//     GetProcAddress "IsWow64Process" and, where it exists, the call about this process (the
-//     pseudo-handle as it is, no GetCurrentProcess); under WoW64 HKLM again the same way with
-//     KEY_READ | KEY_WOW64_64KEY, and HKCU only when that gave no value either
+//     GetProcAddress "IsWow64Process2", and only when there is none "IsWow64Process", and the
+//     call found about this process (the pseudo-handle as it is, no GetCurrentProcess); under
+//     WoW64 HKLM again the same way with KEY_READ | KEY_WOW64_64KEY, and HKCU only when that
+//     gave no value either
 //   only when registered:
-//   HKLM "Software\Quenlow\Ostrell" "id" the same way; a non-empty id ends the call
+//   HKLM "Software\Quenlow\Ostrell" "id" the same way, and when that gave no non-empty id the
+//     WoW64 question again and under WoW64 its 64-bit view; a non-empty id ends the call
+//   The 64-bit module opens the 32-bit view with KEY_READ | KEY_WOW64_32KEY, its own 64-bit
+//   view with KEY_READ alone, and asks no WoW64 question.
 //   GetSystemDirectoryA into 260 zeroed bytes; HeapAlloc(0, 256) for "<system>\shell32.dll";
 //     LoadLibraryA of it; GetProcAddress "SHGetFolderPathA"; the call with CSIDL_APPDATA and
 //     SHGFP_TYPE_CURRENT into 260 zeroed bytes; FreeLibrary; HeapFree of the path
@@ -149,29 +153,60 @@ bool ReadValue(HKEY hive, const char* subKey, const char* name, BYTE (&value)[25
     return queried == ERROR_SUCCESS;
 }
 
-// Whether IsWow64Process, looked up in the loaded KERNEL32, says TRUE about this process.
+#if defined(_WIN64)
+constexpr REGSAM kThirtyTwoBitView = KEY_WOW64_32KEY;
+constexpr REGSAM kSixtyFourBitView = 0;
+#else
+constexpr REGSAM kThirtyTwoBitView = 0;
+constexpr REGSAM kSixtyFourBitView = KEY_WOW64_64KEY;
+#endif
+
+// Whether this is a 64-bit Windows: always in a 64-bit process; in a 32-bit one whether
+// IsWow64Process2, looked up in the loaded KERNEL32, names a WoW64 machine, or where it is
+// missing whether IsWow64Process says TRUE about this process.
 template <class Marks>
-bool UnderWow64(Marks& mark) {
-    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
-    const auto isWow64Process =
-        kernel == nullptr ? nullptr
-                          : reinterpret_cast<BOOL(WINAPI*)(HANDLE, BOOL*)>(
-                                reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
-    BOOL wow64 = FALSE;
+bool SixtyFourBitWindows(Marks& mark) {
+#if defined(_WIN64)
+    (void)mark;
+    return true;
+#else
+    using Query2 = BOOL(WINAPI*)(HANDLE, USHORT*, USHORT*);
+    using Query = BOOL(WINAPI*)(HANDLE, BOOL*);
     // What GetCurrentProcess returns, passed as it is, as the module passes it.
-    const bool yes = isWow64Process != nullptr &&
-                     isWow64Process(reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)), &wow64) &&
-                     wow64;
+    const HANDLE self = reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1));
+    const HMODULE kernel = GetModuleHandleA("kernel32.dll");
+    bool yes = false;
+    if (kernel != nullptr) {
+        const auto query2 = reinterpret_cast<Query2>(
+            reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process2")));
+        if (query2 != nullptr) {
+            USHORT process = 0, native = 0;
+            yes = query2(self, &process, &native) && process != 0;
+        } else {
+            const auto query = reinterpret_cast<Query>(
+                reinterpret_cast<void*>(GetProcAddress(kernel, "IsWow64Process")));
+            BOOL wow64 = FALSE;
+            yes = query != nullptr && query(self, &wow64) && wow64;
+        }
+    }
     mark(Step::kWow64);
     return yes;
+#endif
+}
+
+// A non-empty "id" of the product key in the machine hive's `view`.
+template <class Marks>
+bool ProductId(REGSAM view, Marks& mark) {
+    BYTE id[256];
+    return ReadValue(HKEY_LOCAL_MACHINE, "Software\\Quenlow\\Ostrell", "id", id, mark, view) &&
+           id[0] != 0;
 }
 
 // From "Software\Quenlow\Ostrell" on, for a registered Firefox.
 template <class Marks>
 void ExtensionCalls(Outcome& outcome, Marks& mark) {
-    BYTE id[256];
-    if (ReadValue(HKEY_LOCAL_MACHINE, "Software\\Quenlow\\Ostrell", "id", id, mark) &&
-        id[0] != 0) {
+    if (ProductId(kThirtyTwoBitView, mark) ||
+        (SixtyFourBitWindows(mark) && ProductId(kSixtyFourBitView, mark))) {
         outcome.productId = true;
         return;
     }
@@ -306,10 +341,12 @@ Outcome FloorCalls(Marks&& mark = Marks()) {
     BYTE version[256];
     outcome.registered =
         floor_detail::ReadValue(HKEY_LOCAL_MACHINE, "Software\\Mozilla\\Mozilla Firefox",
-                                "CurrentVersion", version, mark) ||
-        (floor_detail::UnderWow64(mark) &&
+                                "CurrentVersion", version, mark,
+                                floor_detail::kThirtyTwoBitView) ||
+        (floor_detail::SixtyFourBitWindows(mark) &&
          floor_detail::ReadValue(HKEY_LOCAL_MACHINE, "Software\\Mozilla\\Mozilla Firefox",
-                                 "CurrentVersion", version, mark, KEY_WOW64_64KEY)) ||
+                                 "CurrentVersion", version, mark,
+                                 floor_detail::kSixtyFourBitView)) ||
         floor_detail::ReadValue(HKEY_CURRENT_USER, "Software\\Mozilla\\Mozilla Firefox",
                                 "CurrentVersion", version, mark);
     if (outcome.registered) floor_detail::ExtensionCalls(outcome, mark);

@@ -12,7 +12,8 @@
 //   ostrell_floor_check.exe compare FOLDER         judges the children's output and relay logs
 //
 // Addresses differ between the two processes (the stack, the heap, where shell32 lands), so
-// every argument between 1 MiB and 2 GiB is compared as "@"; handles, numbers, access masks,
+// every argument from 1 MiB up to the top of user space (2 GiB in a 32-bit process, 128 TiB in
+// a 64-bit one, whose relay log prints 16 digits) is compared as "@"; handles, numbers, access masks,
 // predefined keys and texts are compared as they are. Like the Wine tests it writes the hives
 // and the files of the prefix it runs in: run it only in a throwaway prefix.
 #include <windows.h>
@@ -41,8 +42,8 @@ void PrintRange(HMODULE module) {
     const auto* base = reinterpret_cast<const BYTE*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
     const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const auto first = reinterpret_cast<unsigned long>(base);
-    std::printf("range %08lx %08lx\n", first, first + nt->OptionalHeader.SizeOfImage);
+    const auto first = static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(base));
+    std::printf("range %08llx %08llx\n", first, first + nt->OptionalHeader.SizeOfImage);
     std::fflush(stdout);
 }
 
@@ -50,9 +51,15 @@ bool IsHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Where the addresses of a 32-bit Wine process begin (its stack, its heap and its images lie
-// above): a value below it is a number (an access mask, a size, a handle), not an address.
-constexpr unsigned long kLowestAddress = 0x00100000;
+// Where the addresses of a Wine process begin (its stack, its heap and its images lie above): a
+// value below it is a number (an access mask, a size, a handle), not an address. User space
+// ends at 2 GiB in a 32-bit process and at 128 TiB in a 64-bit one; the relay log prints an
+// argument as 8 hexadecimal digits, in a 64-bit process as many more as it needs, up to 16.
+constexpr unsigned long long kLowestAddress = 0x00100000;
+constexpr unsigned long long kUserSpaceEnd =
+    sizeof(void*) == 8 ? 0x800000000000ull : 0x80000000ull;
+constexpr size_t kLeastArgumentDigits = 8;
+constexpr size_t kMostArgumentDigits = sizeof(void*) * 2;
 
 // The relay log's arguments with every user-mode address as "@".
 std::string WithoutAddresses(const std::string& arguments) {
@@ -64,10 +71,12 @@ std::string WithoutAddresses(const std::string& arguments) {
         size_t end = at;
         while (!inText && end < arguments.size() && IsHexDigit(arguments[end])) ++end;
         const bool startsWord = at == 0 || !IsHexDigit(arguments[at - 1]);
-        if (!inText && startsWord && end - at == 8 &&
+        if (!inText && startsWord && end - at >= kLeastArgumentDigits &&
+            end - at <= kMostArgumentDigits &&
             (end == arguments.size() || !IsHexDigit(arguments[end]))) {
-            const unsigned long value = std::strtoul(arguments.substr(at, 8).c_str(), nullptr, 16);
-            out += value >= kLowestAddress && value < 0x80000000u ? "@" : arguments.substr(at, 8);
+            const std::string digits = arguments.substr(at, end - at);
+            const unsigned long long value = std::strtoull(digits.c_str(), nullptr, 16);
+            out += value >= kLowestAddress && value < kUserSpaceEnd ? "@" : digits;
             at = end;
             continue;
         }
@@ -80,7 +89,7 @@ std::string WithoutAddresses(const std::string& arguments) {
 // The calls between the marks, made by the thread that made the marks, whose return address is
 // in [first, end), as "DLL.Function(arguments)". Relay lines read
 //   0024:Call KERNEL32.GetVersionExA(0031fd30) ret=642c1234
-bool CallsMade(const std::string& log, unsigned long first, unsigned long end,
+bool CallsMade(const std::string& log, unsigned long long first, unsigned long long end,
                std::vector<std::string>* calls, std::string* error) {
     std::string thread;  // "0024:", once the first mark is seen
     bool ended = false;
@@ -104,7 +113,7 @@ bool CallsMade(const std::string& log, unsigned long first, unsigned long end,
         const size_t open = line.find('(', call);
         const size_t ret = line.rfind(") ret=");
         if (open == std::string::npos || ret == std::string::npos || ret < open) continue;
-        const unsigned long from = std::strtoul(line.c_str() + ret + 6, nullptr, 16);
+        const unsigned long long from = std::strtoull(line.c_str() + ret + 6, nullptr, 16);
         if (from < first || from >= end) continue;  // made inside a Windows call
         const std::string function = line.substr(call + 6, open - call - 6);
         std::string dll = function.substr(0, function.find('.'));
@@ -203,11 +212,11 @@ bool ReadCalls(const std::string& folder, const std::string& name, std::vector<s
         *error = "no output of " + name;
         return false;
     }
-    unsigned long first = 0, end = 0;
+    unsigned long long first = 0, end = 0;
     const size_t range = out.find("range ");
     const size_t word = out.find("flags ");
     if (range == std::string::npos || word == std::string::npos ||
-        std::sscanf(out.c_str() + range, "range %lx %lx", &first, &end) != 2) {
+        std::sscanf(out.c_str() + range, "range %llx %llx", &first, &end) != 2) {
         *error = name + " printed no range: " + OneLine(out);
         return false;
     }

@@ -297,10 +297,12 @@ bool LoadsAndUnloads(const std::string& dll) {
 void PrintPlacement(const char* name, HMODULE module) {
     const auto* base = reinterpret_cast<const unsigned char*>(module);
     const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS32*>(base + dos->e_lfanew);
-    const DWORD preferred = nt->OptionalHeader.ImageBase;
-    const auto actual = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(module));
-    std::printf("  %s loads at 0x%08lX, %s 0x%08lX\n", name, actual,
+    // The headers of this program's own architecture: PE32 in the 32-bit build, PE32+ (whose
+    // ImageBase is 64 bits wide) in the 64-bit one.
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const auto preferred = static_cast<unsigned long long>(nt->OptionalHeader.ImageBase);
+    const auto actual = static_cast<unsigned long long>(reinterpret_cast<UINT_PTR>(module));
+    std::printf("  %s loads at 0x%08llX, %s 0x%08llX\n", name, actual,
                 actual == preferred ? "its preferred base" : "relocated from", preferred);
 }
 

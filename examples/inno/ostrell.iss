@@ -2,12 +2,16 @@
 ; installs anything, the way the Ostrell installer does: it refuses a Windows that is too old,
 ; warns about a Firefox older than 1.5 and offers to stop when the extension is already there.
 ;
-;   ISCC.exe [/DOstrellDll=path\to\ostrellapi.dll] ostrell.iss
+;   ISCC.exe [/DOstrellDll=path\to\ostrellapi.dll] [/DOstrellSetup64] ostrell.iss
 ;
 ; It compiles as it is with Inno Setup 6 and 5.6 from the SDK's examples\inno folder: the paths
 ; below reach the SDK's bin\ostrellapi.dll (unless /DOstrellDll names another) and README.md,
-; which stands for the product. The DLL is 32-bit, so Setup has to be a 32-bit process, which it
-; is unless you ask for a 64-bit Setup program.
+; which stands for the product. A process loads only modules of its own architecture: a 32-bit
+; Setup, the default, takes bin\ostrellapi.dll. /DOstrellSetup64 makes a 64-bit Setup with
+; Inno Setup 7 (SetupArchitecture=x64), which takes bin\x64\ostrellapi.dll instead; Inno
+; Setup 5 and 6 don't know SetupArchitecture. (The project's tests compile this script with
+; Inno Setup 6.4.1 and 5.6.1 only: no Inno Setup 7 compiler runs there, so the 64-bit form is
+; not compiled by them.)
 ;
 ; Run it as any Inno Setup installer; /VERYSILENT /SUPPRESSMSGBOXES runs it without a window
 ; (every message box takes its default answer). /RESULT=FILE names a file that receives what it
@@ -22,10 +26,17 @@
 ; installing anything.
 
 #ifndef OstrellDll
-  #define OstrellDll "..\..\bin\ostrellapi.dll"
+  #ifdef OstrellSetup64
+    #define OstrellDll "..\..\bin\x64\ostrellapi.dll"
+  #else
+    #define OstrellDll "..\..\bin\ostrellapi.dll"
+  #endif
 #endif
 
 [Setup]
+#ifdef OstrellSetup64
+SetupArchitecture=x64
+#endif
 AppName=Ostrell
 AppVersion=1.0.0
 AppPublisher=Quenlow

@@ -2,8 +2,11 @@
 ; way the Ostrell installer does: it refuses a Windows that is too old, warns about a Firefox
 ; older than 1.5, and offers to stop when the extension is already there.
 ;
-;   makensis -DOSTRELL_DLL=path/to/ostrellapi.dll [-DOSTRELL_UNICODE]
+;   makensis -DOSTRELL_DLL=path/to/bin/ostrellapi.dll [-DOSTRELL_UNICODE | -DOSTRELL_AMD64]
 ;            [-DOSTRELL_OUTFILE=path/to/setup.exe] ostrell-example.nsi
+;
+; -DOSTRELL_AMD64 makes a 64-bit installer (Target amd64-unicode), which packs the SDK's
+; bin\x64\ostrellapi.dll beside the bin\ostrellapi.dll given.
 ;
 ; Run it as any NSIS installer; /S runs it silently (every message box takes its /SD answer) and
 ; /D=FOLDER, last on the command line, sets the install folder. /RESULT=FILE names the file that
@@ -17,7 +20,9 @@
 ; Exit status: 0 once installed or when the extension was already there and the user chose to
 ; stop; 2 when the installer refused to go on.
 
-!ifdef OSTRELL_UNICODE
+!ifdef OSTRELL_AMD64
+    Target amd64-unicode
+!else ifdef OSTRELL_UNICODE
     Unicode true
 !else
     Unicode false

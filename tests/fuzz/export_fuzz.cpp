@@ -2,7 +2,8 @@
 // must return, set no bit outside 0x1B, return 1 exactly when neither SystemUnsupported nor
 // BrowserRegistered is set, set ExtensionInstalled and BrowserTooOld only beside
 // BrowserRegistered, answer the same with a null pointer, and give back every key, handle,
-// module and heap block it took.
+// module and heap block it took. On a 64-bit Windows that the 32-bit module tells as one, the
+// 64-bit module (the stand-in's 64-bit process) must give the same answer.
 //
 // The input is read front to back; once it runs out every byte reads 0. A "number" is one byte
 // below 0xF0 as it is, 0xF0-0xFE one of kSpecialNumbers, 0xFF the next four bytes (little end
@@ -15,7 +16,10 @@
 //              open, 3 the value (CurrentVersion, id): its type, a number, and its bytes, a text;
 //              bits 2-3 of the Firefox key's byte in HKLM say what IsWow64Process does: 0 says
 //              FALSE, 1 is missing, 2 fails, 3 says TRUE, and then the machine hive's 64-bit view
-//              follows right after the HKLM key's value, in the same form
+//              follows right after the HKLM key's value, in the same form; bits 4-5 what else:
+//              0 nothing (no IsWow64Process2, a 32-bit process), 1 IsWow64Process2 naming i386
+//              on ARM64, 2 IsWow64Process2 failing, 3 a 64-bit process; unless 0, the 64-bit
+//              view's Firefox key (when not already read) and product key follow
 //   shell      byte (low four bits): 12 no shell32, 13 no SHGetFolderPathA, 14 no system
 //              folder, 15 a system folder too long for the buffer, else all there; byte (low
 //              three bits) for the result: 5 S_FALSE, 6 E_FAIL, 7 a number, else S_OK; the
@@ -111,6 +115,31 @@ void Wow64(Input& in, uint8_t kind, Machine& machine) {
         Registry(in, machine, Hive::LocalMachine64, kBrowserKey, "CurrentVersion");
         break;
     }
+    const unsigned more = (kind >> 4) & 3;
+    switch (more) {
+    case 0: return;
+    case 1:
+        machine.wow64Process2 =
+            standin::Wow64Process2Answers(standin::kMachineI386, standin::kMachineArm64);
+        break;
+    case 2: machine.wow64Process2 = standin::Wow64Process2Fails(); break;
+    default: machine.process64 = true; break;
+    }
+    if (machine.wow64 != standin::Wow64::Yes) {
+        Registry(in, machine, Hive::LocalMachine64, kBrowserKey, "CurrentVersion");
+    }
+    Registry(in, machine, Hive::LocalMachine64, kProductKey, "id");
+}
+
+// Whether the 32-bit module, asking IsWow64Process2 or else IsWow64Process, finds a 64-bit
+// Windows.
+bool ThirtyTwoBitModuleSeesA64BitWindows(const Machine& machine) {
+    switch (machine.wow64Process2.kind) {
+    case standin::Wow64Process2::Missing: return machine.wow64 == standin::Wow64::Yes;
+    case standin::Wow64Process2::Fails: return false;
+    case standin::Wow64Process2::Answers: break;
+    }
+    return machine.wow64Process2.processMachine != standin::kMachineUnknown;
 }
 
 std::string DefaultValue(Input& in) {
@@ -324,5 +353,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         Fail("took and kept with a null pointer", withoutWord, flags, unreleasedWithout);
     }
     if (withoutWord != result) Fail("another answer with a null pointer", withoutWord, flags, "");
+
+    // One machine, one answer: the other module on the same 64-bit Windows.
+    Machine other = machine;
+    other.process64 = !machine.process64;
+    const bool sixtyFourBit = machine.process64 ? ThirtyTwoBitModuleSeesA64BitWindows(other)
+                                                : ThirtyTwoBitModuleSeesA64BitWindows(machine);
+    if (sixtyFourBit) {
+        standin::Install(other);
+        CompatibilityFlags otherFlags = 0xFFFFFFFFu;
+        const int otherResult = OstrellCompatibilityCheck(&otherFlags);
+        const std::string otherUnreleased = standin::Unreleased();
+        if (!otherUnreleased.empty()) {
+            Fail("took and kept in the other module", otherResult, otherFlags, otherUnreleased);
+        }
+        if (otherFlags != flags || otherResult != result) {
+            Fail("the other module answers otherwise", otherResult, otherFlags, "");
+        }
+    }
     return 0;
 }

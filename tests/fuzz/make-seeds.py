@@ -64,6 +64,15 @@ def under_wow64(own_view, sixty_four_bit_view):
     return bytes([own_view[0] | 0x0C]) + own_view[1:] + sixty_four_bit_view
 
 
+def on_a_64_bit_windows(own_view, more, sixty_four_bit_view, sixty_four_bit_product,
+                        wow64=0):
+    """The machine hive's Firefox key in its own view, IsWow64Process saying `wow64` (0 FALSE,
+    3 TRUE), and `more` (1 IsWow64Process2 naming i386 on ARM64, 3 a 64-bit process), then the
+    64-bit view's Firefox key and product key."""
+    return (bytes([own_view[0] | (wow64 << 2) | (more << 4)]) + own_view[1:]
+            + sixty_four_bit_view + sixty_four_bit_product)
+
+
 def shell(folder=b"C:\\Data", mode=0, result=0):
     return bytes([mode, result]) + text(folder)
 
@@ -131,6 +140,15 @@ EXPORT_SEEDS = {
     # the product key: 0x13.
     "wow64-64-bit-view-old": system(6, 1, 1) + under_wow64(KEY_ONLY, value(b"1.0\x00"))
     + value(b"2.0\x00") + value(b"1.0\x00") + shell() + b"\x00" + b"\x00" + NO_CACHE,
+    # Windows on ARM64: IsWow64Process says FALSE, IsWow64Process2 names i386 on ARM64; Firefox
+    # and the product key in the 64-bit view alone: 0x03.
+    "arm64-64-bit-view": system(10, 0, 0)
+    + on_a_64_bit_windows(ABSENT, 1, value(b"140.0 (arm64 en-US)\x00"), value(b"1.0\x00"))
+    + ABSENT + ABSENT + shell() + b"\x00" + TYPICAL_PROFILES + cache(GLOBAL_LINE),
+    # The 64-bit module: an old Firefox in the 32-bit view decides over the 64-bit one: 0x11.
+    "x64-process-32-bit-view-decides": system(10, 0, 0)
+    + on_a_64_bit_windows(value(b"1.0\x00"), 3, value(b"2.0\x00"), ABSENT, wow64=3)
+    + ABSENT + ABSENT + shell() + b"\x00" + TYPICAL_PROFILES + cache(GLOBAL_LINE),
     # The version query fails and the shell gives E_FAIL.
     "nothing-answers": system(query_fails=True) + value(b"2.0\x00") + ABSENT + ABSENT
     + shell(result=6) + b"\x00" + TYPICAL_PROFILES + cache(PROFILE_LINE, identifier=1),

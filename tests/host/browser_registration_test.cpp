@@ -59,11 +59,16 @@ using standin::Function;
 
 constexpr char kOwnViewAccess[] = "0x20019";         // KEY_READ
 constexpr char kSixtyFourBitAccess[] = "0x20119";    // KEY_READ | KEY_WOW64_64KEY
+constexpr char kThirtyTwoBitAccess[] = "0x20219";    // KEY_READ | KEY_WOW64_32KEY
 
-// The hive of an open: "HKLM" (the process's own view of the machine hive), "HKLM64" (its
-// 64-bit view), "HKCU".
+// The hive of an open: "HKLM" (the process's own view of the machine hive: the 32-bit module's
+// 32-bit view, the 64-bit module's 64-bit view), "HKLM64" (the 64-bit view by its flag),
+// "HKLM32" (the 32-bit view by its flag), "HKCU".
 std::string HiveOf(const Call& open) {
-    return open.arguments[0] + (open.arguments[3] == kSixtyFourBitAccess ? "64" : "");
+    const std::string& access = open.arguments[3];
+    if (access == kSixtyFourBitAccess) return open.arguments[0] + "64";
+    if (access == kThirtyTwoBitAccess) return open.arguments[0] + "32";
+    return open.arguments[0];
 }
 
 // The hives whose key the probe tried to open, in order.
@@ -90,7 +95,8 @@ void ExpectSoundRegistryUse() {
         EXPECT_EQ(call.arguments[1], kBrowserKey);
         EXPECT_EQ(call.arguments[2], "0");
         EXPECT_TRUE(access == kOwnViewAccess ||
-                    (access == kSixtyFourBitAccess && call.arguments[0] == "HKLM"))
+                    ((access == kSixtyFourBitAccess || access == kThirtyTwoBitAccess) &&
+                     call.arguments[0] == "HKLM"))
             << access;
         if (call.result != "0") continue;  // not opened: nothing to query or close
         ASSERT_LT(i + 2, calls.size()) << "no query and close after the open";
@@ -107,26 +113,40 @@ void ExpectSoundRegistryUse() {
 }
 
 // How the WoW64 question must be asked: KERNEL32 by name from the loaded modules, then
-// IsWow64Process alone from it, then that function (when there is one) about this process; at
-// most once a call, and nothing loaded that would need freeing.
+// IsWow64Process2 from it, and only when KERNEL32 lacks it IsWow64Process; then the function
+// found about this process; at most once a call, and nothing loaded that would need freeing.
 void ExpectSoundWow64Question() {
     const std::vector<Call>& calls = standin::Calls();
     const Call kernel = {Function::GetModuleHandleA, {"kernel32.dll"}, "kernel32"};
+    const Call found2 = {Function::GetProcAddress, {"kernel32", "IsWow64Process2"},
+                         "IsWow64Process2"};
+    const Call missing2 = {Function::GetProcAddress, {"kernel32", "IsWow64Process2"}, "null"};
     const Call found = {Function::GetProcAddress, {"kernel32", "IsWow64Process"},
                         "IsWow64Process"};
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const Call& call = calls[i];
         SCOPED_TRACE(testing::PrintToString(call));
         if (call.function == Function::GetProcAddress) {
-            EXPECT_EQ(call.arguments, found.arguments);
             ASSERT_GT(i, 0u);
-            EXPECT_EQ(calls[i - 1], kernel);
+            if (call.arguments == found2.arguments) {
+                EXPECT_EQ(calls[i - 1], kernel);
+            } else {
+                EXPECT_EQ(call.arguments, found.arguments);
+                EXPECT_EQ(calls[i - 1], missing2);
+            }
         }
         if (call.function == Function::IsWow64Process) {
             EXPECT_EQ(call.arguments,
                       (std::vector<std::string>{"current process", "out-parameter"}));
             ASSERT_GT(i, 0u);
             EXPECT_EQ(calls[i - 1], found);
+        }
+        if (call.function == Function::IsWow64Process2) {
+            EXPECT_EQ(call.arguments, (std::vector<std::string>{"current process",
+                                                                "process machine",
+                                                                "native machine"}));
+            ASSERT_GT(i, 0u);
+            EXPECT_EQ(calls[i - 1], found2);
         }
     }
     EXPECT_LE(standin::CallsOf(Function::GetModuleHandleA).size(), 1u);
@@ -206,21 +226,30 @@ TEST(BrowserRegistration, TooOldWordIsClearedBeforeTheRegistryIsAsked) {
     EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
     EXPECT_EQ(tooOld, 1u);
     EXPECT_EQ(seenBeforeEachCall, std::vector<DWORD>(seenBeforeEachCall.size(), 0u));
-    // Two opens, two queries, two closes, and the WoW64 question's three calls between them.
-    EXPECT_EQ(seenBeforeEachCall.size(), 9u);
+    // Two opens, two queries, two closes, and the WoW64 question's four calls between them.
+    EXPECT_EQ(seenBeforeEachCall.size(), 10u);
 }
 
-// The machine hive in both views, and what IsWow64Process says. The hives column names each key
-// the probe opened, in order; "?" marks where it asked IsWow64Process.
+// The machine hive in both views, what IsWow64Process and IsWow64Process2 say, and which module
+// asks (the 64-bit one in a 64-bit process). The hives column names each key the probe opened,
+// in order, as HiveOf() does; "?" marks where it asked IsWow64Process or IsWow64Process2.
 struct ViewCase {
     const char* name;
-    HiveState ownView, sixtyFourBitView, currentUser;
+    HiveState ownView, sixtyFourBitView, currentUser;  // ownView: the 32-bit view
     Wow64 wow64;
     int userHiveOnly;
     bool registered;
     DWORD tooOld;
     std::vector<std::string> steps;
+    standin::Wow64Process2 wow64Process2 = standin::Wow64Process2Missing();
+    bool process64 = false;
 };
+
+using standin::kMachineAmd64;
+using standin::kMachineArm64;
+using standin::kMachineI386;
+using standin::kMachineUnknown;
+using standin::Wow64Process2Answers;
 
 const std::vector<ViewCase>& ViewCases() {
     const std::string x64 = "140.0 (x64 en-US)";
@@ -263,6 +292,40 @@ const std::vector<ViewCase>& ViewCases() {
         // The user's hive alone: no machine view, no question.
         {"user hive only asked, under WoW64", NoKey(), Holding(x64), Holding("1.0"), Wow64::Yes,
          1, true, 1, {"HKCU"}},
+
+        // IsWow64Process2 decides where KERNEL32 has it, whatever IsWow64Process would say.
+        {"Windows on ARM64: IsWow64Process FALSE, IsWow64Process2 i386 on ARM64", NoKey(),
+         Holding(x64), Holding("1.0"), Wow64::No, 0, true, 0, {"HKLM", "?", "HKLM64"},
+         Wow64Process2Answers(kMachineI386, kMachineArm64)},
+        {"x64 Windows with IsWow64Process2: i386 on AMD64", NoKey(), Holding(x64), NoKey(),
+         Wow64::Yes, 0, true, 0, {"HKLM", "?", "HKLM64"},
+         Wow64Process2Answers(kMachineI386, kMachineAmd64)},
+        {"32-bit Windows 10: IsWow64Process2 names no WoW64 machine", NoKey(), Holding(x64),
+         Holding("1.0"), Wow64::No, 0, true, 1, {"HKLM", "?", "HKCU"},
+         Wow64Process2Answers(kMachineUnknown, kMachineI386)},
+        {"IsWow64Process2 fails: no, IsWow64Process not asked", NoKey(), Holding(x64),
+         Holding("1.0"), Wow64::Yes, 0, true, 1, {"HKLM", "?", "HKCU"},
+         standin::Wow64Process2Fails()},
+        {"neither IsWow64Process2 nor IsWow64Process in KERNEL32", NoKey(), Holding(x64),
+         Holding("1.0"), Wow64::Missing, 0, true, 1, {"HKLM", "HKCU"}},
+
+        // The 64-bit module: the 32-bit view by KEY_WOW64_32KEY first, then its own 64-bit
+        // view, then the user's hive, with no WoW64 question.
+        {"64-bit process: 64-bit view alone", NoKey(), Holding(x64), NoKey(), Wow64::Yes, 0, true,
+         0, {"HKLM32", "HKLM"}, {}, true},
+        {"64-bit process: both views, the 32-bit one decides", Holding("1.0"), Holding(x64),
+         NoKey(), Wow64::Yes, 0, true, 1, {"HKLM32"}, {}, true},
+        {"64-bit process: neither view, the user's hive decides", NoKey(), NoKey(),
+         Holding("1.0"), Wow64::Yes, 0, true, 1, {"HKLM32", "HKLM", "HKCU"}, {}, true},
+        {"64-bit process: 32-bit key refused, 64-bit view too old", DeniedKey(), Holding("1.0"),
+         Holding("2.0"), Wow64::Yes, 0, true, 1, {"HKLM32", "HKLM"}, {}, true},
+        {"64-bit process: 32-bit value too long, the user's hive", Holding(std::string(300, '2')),
+         KeyWithoutValue(), Holding("2.0"), Wow64::Yes, 0, true, 0, {"HKLM32", "HKLM", "HKCU"},
+         {}, true},
+        {"64-bit process on ARM64", NoKey(), Holding(x64), NoKey(), Wow64::No, 0, true, 0,
+         {"HKLM32", "HKLM"}, Wow64Process2Answers(kMachineI386, kMachineArm64), true},
+        {"64-bit process: user hive only asked", NoKey(), Holding(x64), Holding("1.0"),
+         Wow64::Yes, 1, true, 1, {"HKCU"}, {}, true},
     };
     return cases;
 }
@@ -272,7 +335,10 @@ std::vector<std::string> Steps() {
     std::vector<std::string> steps;
     for (const Call& call : standin::Calls()) {
         if (call.function == Function::RegOpenKeyExA) steps.push_back(HiveOf(call));
-        if (call.function == Function::IsWow64Process) steps.push_back("?");
+        if (call.function == Function::IsWow64Process ||
+            call.function == Function::IsWow64Process2) {
+            steps.push_back("?");
+        }
     }
     return steps;
 }
@@ -283,19 +349,54 @@ TEST(BrowserRegistration, ReadsTheMachineHiveInBothViewsUnderWow64) {
         Machine machine = MachineWith(c.ownView, c.currentUser);
         Put(machine, Hive::LocalMachine64, c.sixtyFourBitView);
         machine.wow64 = c.wow64;
+        machine.wow64Process2 = c.wow64Process2;
+        machine.process64 = c.process64;
         standin::Install(std::move(machine));
         DWORD tooOld = kUntouched;
         EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, &tooOld), c.registered);
         EXPECT_EQ(tooOld, c.tooOld);
         EXPECT_EQ(Steps(), c.steps);
-        // Without IsWow64Process there is nothing to call, but it was looked for.
-        if (c.wow64 == Wow64::Missing) {
+        // Without either function there is nothing to call, but both were looked for.
+        if (c.wow64 == Wow64::Missing &&
+            c.wow64Process2.kind == standin::Wow64Process2::Missing && !c.process64) {
             EXPECT_EQ(standin::CallsOf(Function::GetProcAddress),
                       (std::vector<Call>{
+                          {Function::GetProcAddress, {"kernel32", "IsWow64Process2"}, "null"},
                           {Function::GetProcAddress, {"kernel32", "IsWow64Process"}, "null"}}));
         }
+        // The 64-bit module knows it is on a 64-bit Windows without asking.
+        if (c.process64) EXPECT_TRUE(standin::CallsOf(Function::GetModuleHandleA).empty());
         ExpectSoundRegistryUse();
         ExpectSoundWow64Question();
+    }
+}
+
+// One machine, one answer: on every 64-bit Windows row the 32-bit and the 64-bit module find
+// the same registration and the same too-old word.
+TEST(BrowserRegistration, BothModulesAnswerAlikeOnA64BitWindows) {
+    for (const ViewCase& c : ViewCases()) {
+        Machine machine = MachineWith(c.ownView, c.currentUser);
+        Put(machine, Hive::LocalMachine64, c.sixtyFourBitView);
+        machine.wow64 = c.wow64;
+        machine.wow64Process2 = c.wow64Process2;
+        // A 32-bit module whose WoW64 question fails reads the machine as a 32-bit Windows.
+        if (!machine.SixtyFourBitWindows() ||
+            c.wow64Process2.kind == standin::Wow64Process2::Fails) {
+            continue;
+        }
+        SCOPED_TRACE(c.name);
+        DWORD answers[2][2] = {};
+        for (const bool process64 : {false, true}) {
+            Machine asked = machine;
+            asked.process64 = process64;
+            standin::Install(std::move(asked));
+            DWORD tooOld = kUntouched;
+            answers[process64][0] = ostrell::ProbeBrowserRegistration(c.userHiveOnly, &tooOld);
+            answers[process64][1] = tooOld;
+            EXPECT_EQ(standin::MisusedHandleCount(), 0);
+        }
+        EXPECT_EQ(answers[0][0], answers[1][0]);
+        EXPECT_EQ(answers[0][1], answers[1][1]);
     }
 }
 

@@ -143,7 +143,8 @@ TEST(CompatibilityCheck, AsksTheSystemFirstAndTheRegistryAlways) {
         }
         EXPECT_EQ(steps, (std::vector<std::string>{"GetVersionExA", "RegOpenKeyExA HKLM",
                                                    "GetModuleHandleA", "GetProcAddress",
-                                                   "IsWow64Process", "RegOpenKeyExA HKCU"}));
+                                                   "GetProcAddress", "IsWow64Process",
+                                                   "RegOpenKeyExA HKCU"}));
     }
 }
 

@@ -239,7 +239,9 @@ enum class Question {
     System,
     MachineHiveBrowser,
     MachineHive64Browser,  // the machine hive's 64-bit view
-    Wow64,                 // finding and calling IsWow64Process
+    Wow64,                 // finding and calling IsWow64Process for the registration
+    Wow64Process2Lookup,   // looking IsWow64Process2 up: null is what these machines give anyway
+    ProductKeyWow64,       // the same question again, for the product key's 64-bit view
     UserHiveBrowser,
     ProductKey,
     DefaultFound,   // the Default lookup that found the default section
@@ -257,8 +259,18 @@ Question AskedBy(const std::vector<Call>& calls, std::size_t index) {
     const Call& call = calls[index];
     if (call.function == Function::GetVersionExA) return Question::System;
     if (IsRelease(call)) return Question::Release;
+    if (call.function == Function::GetProcAddress && call.arguments[0] == "kernel32" &&
+        call.arguments[1] == "IsWow64Process2") {
+        return Question::Wow64Process2Lookup;
+    }
     if (call.function == Function::GetModuleHandleA || call.function == Function::IsWow64Process ||
         (call.function == Function::GetProcAddress && call.arguments[0] == "kernel32")) {
+        // Asked after the product key's open: for the product key.
+        for (std::size_t open = index; open-- > 0;) {
+            if (calls[open].function != Function::RegOpenKeyExA) continue;
+            if (calls[open].arguments[1] == kProductKey) return Question::ProductKeyWow64;
+            break;
+        }
         return Question::Wow64;
     }
     if (call.function == Function::RegOpenKeyExA || call.function == Function::RegQueryValueExA) {
@@ -334,6 +346,10 @@ CompatibilityFlags ExpectedAnswer(const State& state, Question failed, Compatibi
         return state.profile == Profile::Profile0 ? clean : withoutExtension;
     case Question::DefaultPassed:
     case Question::Release:
+    case Question::Wow64Process2Lookup:
+        return clean;
+    case Question::ProductKeyWow64:
+        // These machines hold the product key in the 32-bit view only.
         return clean;
     case Question::ProfileOrCache:
         // Reached only after the product key said no.

@@ -85,16 +85,81 @@ TEST(InstalledExtension, ProductKeyAnswersFirst) {
                                                 "256 zeroed bytes"}));
             EXPECT_EQ(calls[2], (Call{Function::RegCloseKey, {"key#1"}, "0"}));
         }
-        // After a yes nothing else is looked at; otherwise the key is closed before the profile.
+        // After a yes nothing else is looked at; otherwise the key is closed before the
+        // profile, and before that the WoW64 question (no, here) of the view it could be in.
         const std::size_t registryCalls = c.hasKey ? 3 : 1;
         if (c.profileAsked) {
-            ASSERT_GT(calls.size(), registryCalls);
-            EXPECT_EQ(calls[registryCalls].function, Function::GetSystemDirectoryA);
+            const std::size_t wow64Calls = 4;
+            ASSERT_GT(calls.size(), registryCalls + wow64Calls);
+            EXPECT_EQ(calls[registryCalls].function, Function::GetModuleHandleA);
+            EXPECT_EQ(calls[registryCalls + 3].function, Function::IsWow64Process);
+            EXPECT_EQ(calls[registryCalls + wow64Calls].function, Function::GetSystemDirectoryA);
         } else {
             EXPECT_EQ(calls.size(), registryCalls);
         }
         EXPECT_EQ(!standin::CallsOf(Function::SHGetFolderPathA).empty(), c.profileAsked);
         EXPECT_EQ(standin::CallsOf(Function::RegOpenKeyExA).size(), 1u);
+        EXPECT_EQ(standin::Unreleased(), "");
+    }
+}
+
+// The product key in the machine hive's views: the 32-bit view first, then, on a 64-bit
+// Windows, the 64-bit one, in both modules. The views column names the opens in order: "32" and
+// "64" the view reached.
+TEST(InstalledExtension, ProductKeyIsReadInBothViewsOnA64BitWindows) {
+    enum class Where { Nowhere, ThirtyTwoBit, SixtyFourBit, Both };
+    struct ViewCase {
+        const char* name;
+        Where product;
+        bool process64;
+        standin::Wow64 wow64;
+        standin::Wow64Process2 wow64Process2;
+        bool installed;
+        std::vector<std::string> views;
+    };
+    using standin::Wow64;
+    const standin::Wow64Process2 none = standin::Wow64Process2Missing();
+    const standin::Wow64Process2 arm64 =
+        standin::Wow64Process2Answers(standin::kMachineI386, standin::kMachineArm64);
+    const ViewCase cases[] = {
+        {"32-bit module under WoW64, 32-bit view", Where::ThirtyTwoBit, false, Wow64::Yes, none,
+         true, {"32"}},
+        {"32-bit module under WoW64, 64-bit view only", Where::SixtyFourBit, false, Wow64::Yes,
+         none, true, {"32", "64"}},
+        {"32-bit module under WoW64, nowhere", Where::Nowhere, false, Wow64::Yes, none, false,
+         {"32", "64"}},
+        {"32-bit module on ARM64, 64-bit view only", Where::SixtyFourBit, false, Wow64::No, arm64,
+         true, {"32", "64"}},
+        {"32-bit Windows: the 64-bit view is never opened", Where::SixtyFourBit, false, Wow64::No,
+         none, false, {"32"}},
+        {"64-bit module, 32-bit view", Where::ThirtyTwoBit, true, Wow64::Yes, none, true, {"32"}},
+        {"64-bit module, 64-bit view only", Where::SixtyFourBit, true, Wow64::Yes, none, true,
+         {"32", "64"}},
+        {"64-bit module, both", Where::Both, true, Wow64::Yes, none, true, {"32"}},
+        {"64-bit module, nowhere", Where::Nowhere, true, Wow64::Yes, none, false, {"32", "64"}},
+    };
+    for (const ViewCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine = WithCache(kOtherLine);
+        if (c.product == Where::ThirtyTwoBit || c.product == Where::Both) {
+            machine.Value(Hive::LocalMachine, kProductKey, "id", standin::Text("1.0"));
+        }
+        if (c.product == Where::SixtyFourBit || c.product == Where::Both) {
+            machine.Value(Hive::LocalMachine64, kProductKey, "id", standin::Text("1.0"));
+        }
+        machine.process64 = c.process64;
+        machine.wow64 = c.wow64;
+        machine.wow64Process2 = c.wow64Process2;
+        standin::Install(std::move(machine));
+        EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        std::vector<std::string> views;
+        for (const Call& call : standin::CallsOf(Function::RegOpenKeyExA)) {
+            const std::string& access = call.arguments[3];
+            const bool flagged = access != "0x20019";
+            views.push_back(flagged != c.process64 ? "64" : "32");
+            EXPECT_EQ(access, !flagged ? "0x20019" : c.process64 ? "0x20219" : "0x20119");
+        }
+        EXPECT_EQ(views, c.views);
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }

@@ -3,7 +3,13 @@
 // what the package recorded under HKLM\Software\Quenlow\OstrellExample, the action's line in
 // the installation's log, the installed file, and that uninstalling leaves nothing behind.
 //
-//   ostrell_msi_tests.exe PACKAGE_MSI CUSTOM_ACTION_DLL
+//   ostrell_msi_tests.exe package PACKAGE_MSI CUSTOM_ACTION_DLL
+//   ostrell_msi_tests.exe x64-package PACKAGE_MSI
+//
+// The second form takes the same package built for x64 (wixl -a x64), which carries the same
+// 32-bit custom action, in a 64-bit prefix, where Wine's 64-bit msiexec runs it under WoW64: on
+// the machine states of a 64-bit Windows (Firefox and the product key in the 64-bit view, the
+// 32-bit view, both) it must set the properties the 32-bit package sets.
 //
 // Paths may be Unix paths; they are reached through Wine's Z: drive. Each row runs
 //   msiexec /i PACKAGE /qn /l*v ROW\install.log [PROPERTIES]
@@ -20,6 +26,7 @@
 #include <msi.h>
 #include <msiquery.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -156,13 +163,13 @@ std::string JudgeLog(const Row& row, const std::string& logPath) {
                : "the log has no line \"" + expected + "\"; ";
 }
 
-std::string JudgeInstalled(const Row& row) {
+std::string JudgeInstalled(const Row& row, const char* installFolder = kInstallFolder) {
     std::string why;
     why += JudgeRecordValue("Result", row.record.result);
     why += JudgeRecordValue("Flags", row.record.flags);
     why += JudgeRecordValue("Extension", row.record.extension);
     const bool installed = row.record.result != nullptr;
-    const std::string file = std::string(kInstallFolder) + "\\" + kInstalledFile;
+    const std::string file = std::string(installFolder) + "\\" + kInstalledFile;
     if (installed != Exists(file)) {
         why += Format("%s %s; ", file.c_str(), installed ? "is missing" : "was installed");
     }
@@ -170,12 +177,12 @@ std::string JudgeInstalled(const Row& row) {
 }
 
 // Uninstalling leaves no record, no folder.
-std::string JudgeUninstalled(const InstallerRun& run) {
+std::string JudgeUninstalled(const InstallerRun& run, const char* installFolder = kInstallFolder) {
     std::string why;
     if (!run.finished) return "uninstalling: " + run.error + "; ";
     if (run.exitCode != 0) why += Format("uninstalling: exit %lu; ", run.exitCode);
     if (RecordKeyExists()) why += Format("HKLM\\%s is left after uninstalling; ", kRecordKey);
-    if (Exists(kInstallFolder)) why += Format("%s is left after uninstalling; ", kInstallFolder);
+    if (Exists(installFolder)) why += Format("%s is left after uninstalling; ", installFolder);
     return why;
 }
 
@@ -363,10 +370,155 @@ void RunAll(Report& report, const std::vector<std::string>& arguments) {
     DeleteTree(base, &error);
 }
 
+// ---------------------------------------------------------------------------------------------
+// The x64 package on a 64-bit Windows
+
+// An x64 package's 32-bit components (the example marks none Win64) go where a 32-bit
+// program's files go, and their registry values into the 32-bit view, which this program reads.
+constexpr char kInstallFolderX64Package[] = "C:\\Program Files (x86)\\Ostrell Example";
+constexpr char kFirefoxKey[] = "Software\\Mozilla\\Mozilla Firefox";
+constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
+
+// What the machine hive's 64-bit view holds: Firefox's CurrentVersion (null: no key) and
+// whether the product key's "id" is there.
+struct SixtyFourBitView {
+    const char* firefox;
+    bool productKey;
+};
+
+struct X64Row {
+    Row row;  // the 32-bit view's machine and what the package must do
+    SixtyFourBitView sixtyFourBit;
+};
+
+bool SetSixtyFourBitValue(const char* path, const char* name, const char* text,
+                          std::string* error) {
+    HKEY key = nullptr;
+    LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0,
+                                  KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr);
+    if (result == ERROR_SUCCESS) {
+        result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                static_cast<DWORD>(std::strlen(text) + 1));
+        RegCloseKey(key);
+    }
+    if (result != ERROR_SUCCESS) {
+        *error = Format("64-bit view %s: %s", path, ResultText(result).c_str());
+    }
+    return result == ERROR_SUCCESS;
+}
+
+// Nothing of Mozilla's or Quenlow's in the 64-bit view; this process's own view is the
+// machine's (OnMachine's) to make.
+void ClearSixtyFourBitView() {
+    for (const char* path : {"Software\\Mozilla", "Software\\Quenlow"}) {
+        HKEY key = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
+                          &key) == ERROR_SUCCESS) {
+            RegDeleteTreeA(key, path + sizeof "Software");
+            RegCloseKey(key);
+        }
+    }
+}
+
+const X64Row kX64Rows[] = {
+    {{"no Firefox: installed with the extension feature", {}, "", 0, {"1", "0", "installed"},
+      "0"}, {nullptr, false}},
+    {{"64-bit view Firefox 140.0 alone: installed", {}, "", 0, {"0", "1", "installed"}, "1"},
+     {"140.0 (x64 en-US)", false}},
+    {{"64-bit view Firefox 1.0 alone: refused", {}, "", kRefused, kNothing, "17"},
+     {"1.0", false}},
+    {{"32-bit view 1.0 decides over 64-bit view 2.0: refused",
+      {"1.0", false, kNoProfile, nullptr, nullptr}, "", kRefused, kNothing, "17"}, {"2.0", false}},
+    {{"32-bit view 2.0 decides over 64-bit view 1.0: installed",
+      {"2.0", false, kNoProfile, nullptr, nullptr}, "", 0, {"0", "1", "installed"}, "1"},
+     {"1.0", false}},
+    {{"64-bit view 2.0, the product key in the 64-bit view: without the extension feature", {},
+      "", 0, {"0", "3", nullptr}, "3"}, {"2.0", true}},
+};
+
+// Wine's 64-bit msiexec: this 32-bit program's system32 is the 32-bit syswow64, and sysnative
+// reaches the 64-bit one.
+std::string SixtyFourBitMsiexec() {
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    return Quote(std::string(windows) + "\\sysnative\\msiexec.exe");
+}
+
+void RunX64Row(Report& report, const X64Row& x64, const std::string& package,
+               const std::string& base) {
+    const std::string msiexec = SixtyFourBitMsiexec();
+    const Row& row = x64.row;
+    const std::string folder = base + "\\row";
+    const std::string temp = folder + "\\temp";
+    const std::string log = folder + "\\install.log";
+    std::string error;
+    if (!DeleteTree(folder, &error) || !MakeFolders(temp, &error)) {
+        report.Fail(row.name, error);
+        return;
+    }
+    std::string why;
+    const bool ran = OnMachine(row.machine, kMsiexec, [&] {
+        ClearSixtyFourBitView();
+        if ((x64.sixtyFourBit.firefox != nullptr &&
+             !SetSixtyFourBitValue(kFirefoxKey, "CurrentVersion", x64.sixtyFourBit.firefox,
+                                   &why)) ||
+            (x64.sixtyFourBit.productKey &&
+             !SetSixtyFourBitValue(kProductKey, "id", "1.0", &why))) {
+            return;
+        }
+        const InstallerRun install = RunInstaller(
+            Format("%s /i %s /qn /l*v %s %s", msiexec.c_str(), Quote(package).c_str(),
+                   Quote(log).c_str(), row.properties),
+            temp, 60000);
+        if (!install.finished) {
+            why = "installing: " + install.error;
+        } else {
+            if (install.exitCode != row.exitCode) {
+                why += Format("exit %lu, expected %lu; ", install.exitCode, row.exitCode);
+            }
+            why += JudgeLog(row, log);
+            why += JudgeInstalled(row, kInstallFolderX64Package);
+            if (install.exitCode == 0) {
+                why += JudgeUninstalled(
+                    RunInstaller(Format("%s /x %s /qn", msiexec.c_str(),
+                                        Quote(package).c_str()),
+                                 temp, 60000),
+                    kInstallFolderX64Package);
+            }
+        }
+        ClearSixtyFourBitView();
+    }, &error);
+    if (!ran) {
+        report.Fail(row.name, error);
+    } else if (!why.empty()) {
+        report.Fail(row.name, why);
+    } else {
+        report.Pass(row.name);
+    }
+    DeleteTree(folder, &error);
+}
+
+void RunX64Package(Report& report, const std::vector<std::string>& arguments) {
+    const std::string& package = arguments[0];
+    if (!Exists(package)) {
+        report.Stop("no file at " + package);
+        return;
+    }
+    const std::string base = TempDirectory() + "ostrell-msi";
+    for (const X64Row& row : kX64Rows) {
+        report.NextRow();
+        RunX64Row(report, row, package, base);
+    }
+    std::string error;
+    DeleteTree(base, &error);
+}
+
 }  // namespace
 
 const TestProgram& harness::ThisTestProgram() {
     static const TestProgram program = {
-        "ostrell_msi_tests", {{"", "PACKAGE_MSI CUSTOM_ACTION_DLL", RunAll}}};
+        "ostrell_msi_tests",
+        {{"package", "PACKAGE_MSI CUSTOM_ACTION_DLL", RunAll},
+         {"x64-package", "PACKAGE_MSI", RunX64Package}}};
     return program;
 }

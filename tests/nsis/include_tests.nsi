@@ -3,7 +3,9 @@
 ; what it must not touch (registers, stack, $OUTDIR).
 ;
 ;   makensis -DOSTRELL_DLL=path/to/ostrellapi.dll -DOSTRELL_OUTFILE=tests.exe
-;            [-DOSTRELL_UNICODE] [-DOSTRELL_NOT_A_DLL=any.txt] [-DOSTRELL_NO_EXPORT_DLL=other.dll]
+;            [-DOSTRELL_UNICODE | -DOSTRELL_AMD64] [-DOSTRELL_NOT_A_DLL=any.txt]
+;            [-DOSTRELL_NO_EXPORT_DLL=other.dll] [-DOSTRELL_X64_DLL=bin/x64/ostrellapi.dll]
+;            [-DOSTRELL_OTHER_ARCHITECTURE_DLL=the-other-architecture's-module.dll]
 ;            include_tests.nsi
 ; (by default this script stands for the file that is not a DLL, and an NSIS plug-in for the
 ; DLL without the export)
@@ -13,7 +15,9 @@
 ; "N passed, M failed". Expects a machine without Firefox (return 1, flags 0) on a supported
 ; Windows; ostrell_nsis_tests makes that state and runs it.
 
-!ifdef OSTRELL_UNICODE
+!ifdef OSTRELL_AMD64
+    Target amd64-unicode
+!else ifdef OSTRELL_UNICODE
     Unicode true
 !else
     Unicode false
@@ -25,7 +29,11 @@
     !define OSTRELL_NOT_A_DLL "${__FILEDIR__}\include_tests.nsi"
 !endif
 !ifndef OSTRELL_NO_EXPORT_DLL
-    !define OSTRELL_NO_EXPORT_DLL "${NSISDIR}\Plugins\x86-ansi\nsExec.dll"
+    !if ${NSIS_PTR_SIZE} > 4
+        !define OSTRELL_NO_EXPORT_DLL "${NSISDIR}\Plugins\amd64-unicode\nsExec.dll"
+    !else
+        !define OSTRELL_NO_EXPORT_DLL "${NSISDIR}\Plugins\x86-ansi\nsExec.dll"
+    !endif
 !endif
 
 !addincludedir "${__FILEDIR__}\..\..\nsis"
@@ -274,6 +282,22 @@ Section
     ${Expect} "a DLL without the export: return" $Result error
     ${Expect} "a DLL without the export: flags" $Flags 0
     ${Expect} "a DLL without the export: the error flag is set" $ErrorsAfter set
+
+    ; A 64-bit installer given bin\x64\ostrellapi.dll itself packs it as it is; a 32-bit module
+    ; under another name reaches the call and fails there, as "could not ask".
+    !ifdef OSTRELL_X64_DLL
+        !insertmacro GuardedCall "bin\x64 named" "${OSTRELL_X64_DLL}" $Result $Flags set
+        ${Expect} "bin\x64 named: return" $Result 1
+        ${Expect} "bin\x64 named: the error flag is cleared" $ErrorsAfter clear
+    !endif
+    !ifdef OSTRELL_OTHER_ARCHITECTURE_DLL
+        !insertmacro GuardedCall "the 32-bit module in a 64-bit installer" \
+            "${OSTRELL_OTHER_ARCHITECTURE_DLL}" $Result $Flags clear
+        ${Expect} "the 32-bit module in a 64-bit installer: return" $Result error
+        ${Expect} "the 32-bit module in a 64-bit installer: flags" $Flags 0
+        ${Expect} "the 32-bit module in a 64-bit installer: the error flag is set" \
+            $ErrorsAfter set
+    !endif
 
     ; And the real module again, after the others were put in its place.
     !insertmacro GuardedCall "the module again" "${OSTRELL_DLL}" $Result $Flags set

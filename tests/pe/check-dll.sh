@@ -3,8 +3,11 @@
 # Windows it can load on, how large it is, and that its one export cleans its one argument off
 # the stack. Usage: check-dll.sh OBJDUMP DLL MAX_BYTES [EXPORT [DLL:FUNCTION...]]
 # EXPORT is the one export (OstrellCompatibilityCheck unless given); the DLL:FUNCTION pairs are
-# imports allowed beside the KERNEL32 and ADVAPI32 ones below.
+# imports allowed beside the KERNEL32 and ADVAPI32 ones below. OSTRELL_ARCH=x64 in the
+# environment checks a 64-bit DLL: PE32+ for x86-64, Windows 5.2 (XP x64, Server 2003) or
+# older, a plain ret (x86-64 has one calling convention, in which the caller cleans up).
 set -u
+arch=${OSTRELL_ARCH:-x86}
 objdump=$1 dll=$2 max_bytes=$3 export_name=${4:-OstrellCompatibilityCheck}
 shift $(($# < 4 ? $# : 4))
 extra_imports="$*"
@@ -33,16 +36,25 @@ headers=$(perl "$(dirname "$0")/pe-headers.pl" "$dll") || { echo "FAIL: cannot r
 # value KEYWORD: the rest of the first line of the headers that starts with KEYWORD.
 value() { awk -v key="$1" '$1 == key { sub(/^[^ ]+ /, ""); print; exit }' <<<"$headers"; }
 
-[ "$(value format)" = PE32 ] && [ "$(value machine)" = i386 ] && pass "PE32 for Intel 80386" \
-    || fail "not PE32 i386: $(value format) $(value machine)"
+if [ "$arch" = x64 ]; then
+    format=PE32+ machine=amd64 format_name="PE32+ for x86-64" oldest_major=5 oldest_minor=2
+    ret='ret *$' ret_name=ret
+else
+    format=PE32 machine=i386 format_name="PE32 for Intel 80386" oldest_major=4 oldest_minor=0
+    ret='ret +\$0x4$' ret_name='ret $0x4'
+fi
+[ "$(value format)" = "$format" ] && [ "$(value machine)" = "$machine" ] && pass "$format_name" \
+    || fail "not $format_name: $(value format) $(value machine)"
 grep -qw dll <<<"$(value characteristics)" && pass "a DLL" || fail "not marked as a DLL"
 
 subsystem=$(value subsystem-version)
 subsystem_major=${subsystem%.*} subsystem_minor=${subsystem#*.}
-if [ "${subsystem_major:-99}" -lt 4 ] || { [ "${subsystem_major:-99}" -eq 4 ] && [ "${subsystem_minor:-99}" -eq 0 ]; }; then
+if [ "${subsystem_major:-99}" -lt "$oldest_major" ] ||
+   { [ "${subsystem_major:-99}" -eq "$oldest_major" ] &&
+     [ "${subsystem_minor:-99}" -le "$oldest_minor" ]; }; then
     pass "subsystem version $subsystem_major.$subsystem_minor"
 else
-    fail "subsystem version $subsystem_major.$subsystem_minor is above 4.0"
+    fail "subsystem version $subsystem_major.$subsystem_minor is above $oldest_major.$oldest_minor"
 fi
 
 # The limit is on the module as built: an Authenticode signature appends a certificate table
@@ -80,8 +92,8 @@ image_base=$(value image-base)
 if [ -n "${export_rva:-}" ] && [ -n "$image_base" ]; then
     start=$(printf '0x%x' $((image_base + export_rva)))
     first_ret=$("$objdump" -d --start-address="$start" "$dll" | grep -m1 -E '\sret')
-    grep -Eq 'ret +\$0x4$' <<<"$first_ret" && pass "export returns with ret \$0x4" \
-        || fail "export's first return is not ret \$0x4: $first_ret"
+    grep -Eq "$ret" <<<"$first_ret" && pass "export returns with $ret_name" \
+        || fail "export's first return is not $ret_name: $first_ret"
 else
     fail "cannot find the export's address"
 fi

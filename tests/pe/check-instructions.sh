@@ -3,7 +3,12 @@
 # its 80387 does not execute: the allow-list below is the 386's integer set and the 387's
 # floating-point set, so anything newer (CMOV, FCOMI, BSWAP, CPUID, multi-byte NOP, MMX, SSE...)
 # is caught whatever its name. Usage: check-instructions.sh OBJDUMP FILE...
+# OSTRELL_ARCH=x64 in the environment checks 64-bit files against the x86-64 baseline instead:
+# the first AMD64 processors' set, which adds to the above the 486 to Pentium Pro instructions
+# (CMOV, FCOMI, CMPXCHG8B...), long mode's own and SSE and SSE2, and nothing later: no SSE3,
+# SSSE3, SSE4, POPCNT, LZCNT, BMI, AVX or CMPXCHG16B, which Windows XP x64's processors lack.
 set -u
+arch=${OSTRELL_ARCH:-x86}
 objdump=$1
 shift
 
@@ -28,6 +33,47 @@ fprem1 fptan frndint frstor fsave fnsave fscale fsin fsincos fsqrt fst fstcw fns
 fnstenv fstp fstsw fnstsw fsub fsubp fsubr fsubrp ftst fucom fucomp fucompp fxam fxch fxtract
 fyl2x fyl2xp1"
 prefixes="rep repe repz repne repnz lock cs ds es fs gs ss data16 data32 addr16 addr32"
+# The x86-64 baseline beyond the 386 and 387: 486, Pentium and Pentium Pro integer and x87
+# instructions, long mode's, and SSE and SSE2 (MMX registers aside: the module has no use for
+# them), as objdump names them in Intel syntax.
+allowed_x86_64="
+bswap cmpxchg cmpxchg8b xadd cpuid rdtsc invd wbinvd invlpg rsm
+cmova cmovae cmovb cmovbe cmovc cmove cmovg cmovge cmovl cmovle cmovna cmovnae cmovnb cmovnbe
+cmovnc cmovne cmovng cmovnge cmovnl cmovnle cmovno cmovnp cmovns cmovnz cmovo cmovp cmovpe
+cmovpo cmovs cmovz fcmovb fcmovbe fcmove fcmovnb fcmovnbe fcmovne fcmovnu fcmovu fcomi fcomip
+fucomi fucomip
+movsxd cdqe cqo movabs iretq jrcxz lodsq movsq stosq scasq cmpsq pushfq popfq syscall sysret
+swapgs
+addps addss andnps andps cmpps cmpss comiss cvtpi2ps cvtps2pi cvtsi2ss cvtss2si cvttps2pi
+cvttss2si divps divss ldmxcsr maxps maxss minps minss movaps movhlps movhps movlhps movlps
+movmskps movntps movss movups mulps mulss orps rcpps rcpss rsqrtps rsqrtss shufps sqrtps sqrtss
+stmxcsr subps subss ucomiss unpckhps unpcklps xorps prefetchnta prefetcht0 prefetcht1
+prefetcht2 sfence
+addpd addsd andnpd andpd cmppd cmpsd comisd cvtdq2pd cvtdq2ps cvtpd2dq cvtpd2ps cvtps2dq
+cvtps2pd cvtsd2si cvtsd2ss cvtsi2sd cvtss2sd cvttpd2dq cvttps2dq cvttsd2si divpd divsd maxpd
+maxsd minpd minsd movapd movd movq movdqa movdqu movhpd movlpd movmskpd movntdq movnti movntpd
+movsd movupd mulpd mulsd orpd shufpd sqrtpd sqrtsd subpd subsd ucomisd unpckhpd unpcklpd xorpd
+paddb paddw paddd paddq paddsb paddsw paddusb paddusw pand pandn pavgb pavgw pcmpeqb pcmpeqw
+pcmpeqd pcmpgtb pcmpgtw pcmpgtd pextrw pinsrw pmaddwd pmaxsw pmaxub pminsw pminub pmovmskb
+pmulhuw pmulhw pmullw pmuludq por psadbw pshufd pshufhw pshuflw pslld pslldq psllq psllw psrad
+psraw psrld psrldq psrlq psrlw psubb psubw psubd psubq psubsb psubsw psubusb psubusw punpckhbw
+punpckhwd punpckhdq punpckhqdq punpcklbw punpcklwd punpckldq punpcklqdq pxor
+cvtsi2sdq cvtsi2ssq cvttsd2siq movsd lfence mfence clflush pause maskmovdqu"
+allowed="$allowed_integer $allowed_x87"
+what="an 80386 with an 80387"
+# Registers no instruction of the baseline names: MMX (32-bit), or AVX's and AVX-512's.
+beyond_registers='(^|[^a-z])x?mm[0-9]'
+if [ "$arch" = x64 ]; then
+    allowed="$allowed $allowed_x86_64"
+    what="the x86-64 baseline (SSE2, nothing later)"
+    beyond_registers='(^|[^a-z])([yz]mm[0-9]|k[0-7]([^0-9]|$)|mm[0-9])'
+fi
+# The constructor and destructor lists are made of pointers; every x86-64 processor has the
+# multi-byte NOP (0F 1F) the assembler pads with, an 80386 does not.
+pointer_bytes=4 long_nop_ok=0
+[ "$arch" = x64 ] && pointer_bytes=8 long_nop_ok=1
+all_zero=$(printf '0%.0s' $(seq $((pointer_bytes * 2))))
+all_ones=$(printf 'f%.0s' $(seq $((pointer_bytes * 2))))
 
 status=0
 for file in "$@"; do
@@ -50,24 +96,27 @@ for file in "$@"; do
         # .rdata, and .text is code to its end. Lists anywhere else in .text would be
         # disassembled, and their -1 is no instruction, so they could not pass unseen.
         if [ "$name" = .text ]; then
-            words=$(od -An -v -t x4 -j "$offset" -N "$size" "$file" | tr -s ' ' '\n' | grep -v '^$')
-            lists_start=$(awk -v count="$(wc -l <<<"$words")" '
+            words=$(od -An -v -t "x$pointer_bytes" -j "$offset" -N "$size" "$file" |
+                    tr -s ' ' '\n' | grep -v '^$')
+            lists_start=$(awk -v count="$(wc -l <<<"$words")" -v zero="$all_zero" \
+                              -v ones="$all_ones" -v bytes="$pointer_bytes" '
                 { word[NR] = $1 }
                 END {
                     i = count
                     for (list = 0; list < 2; ++list) {
-                        if (word[i] != "00000000") { print -1; exit }
-                        for (--i; i > 0 && word[i] != "ffffffff"; --i) {}
+                        if (word[i] != zero) { print -1; exit }
+                        for (--i; i > 0 && word[i] != ones; --i) {}
                         if (i == 0) { print -1; exit }
                         --i
                     }
-                    print i * 4
+                    print i * bytes
                 }' <<<"$words")
             [ "$lists_start" -lt 0 ] || stop=$((vma + lists_start))
         fi
         found=$("$objdump" -d -M intel --no-show-raw-insn -j "$name" \
                     --stop-address="$(printf '0x%x' "$stop")" "$file" | awk \
-            -v allowed="$allowed_integer $allowed_x87" -v prefixes="$prefixes" '
+            -v allowed="$allowed" -v prefixes="$prefixes" -v beyond="$beyond_registers" \
+            -v long_nop_ok="$long_nop_ok" '
             BEGIN {
                 n = split(allowed, a); for (i = 1; i <= n; ++i) ok[a[i]] = 1
                 n = split(prefixes, p); for (i = 1; i <= n; ++i) prefix[p[i]] = 1
@@ -83,21 +132,21 @@ for file in "$@"; do
                 for (j = i + 1; j <= n; ++j) operands = operands t[j]
                 if (!(mnemonic in ok)) {
                     print address ": " text
-                } else if (mnemonic == "nop" && operands != "") {
+                } else if (mnemonic == "nop" && operands != "" && !long_nop_ok) {
                     print address ": " text " (a multi-byte NOP)"
-                } else if (operands ~ /(^|[^a-z])x?mm[0-9]/) {
-                    print address ": " text " (an MMX or SSE register)"
+                } else if (operands ~ beyond) {
+                    print address ": " text " (a register beyond the baseline)"
                 }
             }')
         [ -z "$found" ] || bad+="$found"$'\n'
     done <<<"$code_sections"
 
     if [ -n "$bad" ]; then
-        echo "FAIL: $file holds instructions an 80386 with an 80387 does not execute:"
+        echo "FAIL: $file holds instructions $what does not execute:"
         sed -e '/^$/d' -e 's/^/  /' <<<"$bad"
         status=1
     else
-        echo "ok:   $file runs on an 80386 with an 80387"
+        echo "ok:   $file runs on $what"
     fi
 done
 exit "$status"

@@ -2,7 +2,8 @@
 # Installs the SDK from a built tree into a fresh folder and checks it file by file: every file
 # an installer author needs is there, byte for byte what was built or written, nothing else (no
 # test program) is, the C example builds against the installed header and libraries, and the
-# zip that cpack makes holds the same files under one top folder.
+# zip that cpack makes holds the same files under one top folder. The 64-bit module, checker and
+# import libraries come from the windows-x64 build the build's OSTRELL_X64_BUILD names.
 # Usage: check-install-tree.sh CMAKE CPACK BUILD_DIR SOURCE_DIR CC PACKAGE_NAME
 set -u
 cmake=$1 cpack=$2 build=$3 source=$4 cc=$5 package=$6
@@ -21,8 +22,17 @@ if ! "$cmake" --install "$build" --prefix "$sdk" >"$work/install.log" 2>&1; then
 fi
 pass "cmake --install into $sdk"
 
+x64=$(sed -n 's/^OSTRELL_X64_BUILD:PATH=//p' "$build/CMakeCache.txt")
+# The 64-bit compiler beside the 32-bit one, as Debian installs the two.
+cc64=${cc/i686-w64-mingw32/x86_64-w64-mingw32}
+
 # Every file of the SDK and where its content comes from.
 declare -A origin=(
+    [bin/x64/ostrellapi.dll]=$x64/bin/ostrellapi.dll
+    [bin/x64/ostrell-check.exe]=$x64/bin/ostrell-check.exe
+    [lib/x64/libostrellapi.dll.a]=$x64/lib/libostrellapi.dll.a
+    [lib/x64/ostrellapi.lib]=$x64/lib/ostrellapi.lib
+    [lib/x64/ostrellapi.def]=$source/ostrellapi/ostrellapi-x64.def
     [bin/ostrellapi.dll]=$build/bin/ostrellapi.dll
     [bin/ostrellmsi.dll]=$build/bin/ostrellmsi.dll
     [wix/OstrellCompatibility.wxi]=$source/wix/OstrellCompatibility.wxi
@@ -53,7 +63,8 @@ missing=$(comm -23 <(echo "$expected") <(echo "$installed"))
 extra=$(comm -13 <(echo "$expected") <(echo "$installed"))
 [ -z "$missing" ] && pass "all $(wc -l <<<"$expected") files installed" || fail "not installed: $missing"
 [ -z "$extra" ] && pass "nothing else installed" || fail "installed but not part of the SDK: $extra"
-stray_programs=$(cd "$sdk" && find . -type f -iname '*.exe' ! -path ./bin/ostrell-check.exe)
+stray_programs=$(cd "$sdk" && find . -type f -iname '*.exe' ! -path ./bin/ostrell-check.exe \
+                 ! -path ./bin/x64/ostrell-check.exe)
 [ -z "$stray_programs" ] || fail "programs other than the checker installed: $stray_programs"
 
 for file in "${!origin[@]}"; do
@@ -87,6 +98,21 @@ links_ok=1
 "$cc" "$examples/dynamic.c" -I "$sdk/include" -o "$work/dynamic.exe" \
     2>"$work/link.log" || { fail "dynamic.c does not build: $(cat "$work/link.log")"; links_ok=0; }
 [ "$links_ok" -eq 1 ] && pass "caller.c links with either installed import library; dynamic.c builds"
+# The same for a 64-bit caller, with lib/x64.
+if ! command -v "$cc64" >/dev/null; then
+    fail "no 64-bit compiler $cc64"
+else
+    links64_ok=1
+    for library in "-L $sdk/lib/x64 -lostrellapi" "$sdk/lib/x64/ostrellapi.lib"; do
+        # shellcheck disable=SC2086 # the -L and -l pair is two arguments
+        "$cc64" "$examples/caller.c" -I "$sdk/include" $library -o "$work/caller64.exe" \
+            2>"$work/link.log" || {
+            fail "caller.c does not link for x86-64 with $library: $(cat "$work/link.log")"
+            links64_ok=0
+        }
+    done
+    [ "$links64_ok" -eq 1 ] && pass "caller.c links for x86-64 with either library in lib/x64"
+fi
 if [ -f "$work/caller-l.exe" ]; then
     perl "$source/tests/pe/pe-headers.pl" "$work/caller-l.exe" | grep -q '^import ostrellapi.dll ' \
         && pass "-lostrellapi binds the caller to ostrellapi.dll" \

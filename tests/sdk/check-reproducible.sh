@@ -32,9 +32,11 @@ build_all() {
     for copy in "${copies[@]}"; do
         (
             cd "$copy" &&
-            "$cmake" --preset windows-x86 >"$copy/configure.log" 2>&1 &&
+            "$cmake" --preset windows-x64 >"$copy/configure.log" 2>&1 &&
+            "$cmake" --preset windows-x86 >>"$copy/configure.log" 2>&1 &&
             rm -f build/windows-x86/bin/ostrellapi.dll build/windows-x86/bin/ostrellmsi.dll \
-                  build/windows-x86/bin/ostrell-check.exe &&
+                  build/windows-x86/bin/ostrell-check.exe build/windows-x64/bin/ostrellapi.dll \
+                  build/windows-x64/bin/ostrell-check.exe &&
             bash tools/make-sdk.sh "$cmake" build/windows-x86 dist >"$copy/sdk.log" 2>&1
         ) || { cat "$copy/configure.log" "$copy/sdk.log" 2>/dev/null | tail -n 30; return 1; }
         sleep 1
@@ -45,26 +47,29 @@ compare() {
     local what=$1 expected_time=$2 package file
     package=$(cd "${copies[0]}/dist" && ls -d Ostrell-*-win32 2>/dev/null | head -n 1)
     [ -n "$package" ] || { fail "$what: no SDK folder in ${copies[0]}/dist"; return; }
-    for file in "$package/bin/ostrellapi.dll" "$package/bin/ostrellmsi.dll" \
-                "$package/bin/ostrell-check.exe" "$package.zip" SHA256SUMS; do
+    local shipped=("$package/bin/ostrellapi.dll" "$package/bin/ostrellmsi.dll"
+                   "$package/bin/ostrell-check.exe" "$package/bin/x64/ostrellapi.dll"
+                   "$package/bin/x64/ostrell-check.exe")
+    for file in "${shipped[@]}" "$package.zip" SHA256SUMS; do
         if cmp -s "${copies[0]}/dist/$file" "${copies[1]}/dist/$file"; then
             pass "$what: $file is the same in both"
         else
             fail "$what: $file differs between the two builds"
         fi
     done
-    for file in "$package/bin/ostrellapi.dll" "$package/bin/ostrellmsi.dll" \
-                "$package/bin/ostrell-check.exe"; do
+    for file in "${shipped[@]}"; do
         local stamp
         stamp=$(pe_time "${copies[0]}/dist/$file")
         [ "$stamp" = "$expected_time" ] && pass "$what: $file's PE time stamp is $expected_time" \
             || fail "$what: $file's PE time stamp is $stamp, not $expected_time"
     done
-    local dll_export_time
-    dll_export_time=$(export_time "${copies[0]}/dist/$package/bin/ostrellapi.dll")
-    [ "$dll_export_time" = "$expected_time" ] \
-        && pass "$what: the export table's time stamp is $expected_time" \
-        || fail "$what: the export table's time stamp is $dll_export_time, not $expected_time"
+    local dll_export_time dll
+    for dll in bin/ostrellapi.dll bin/x64/ostrellapi.dll; do
+        dll_export_time=$(export_time "${copies[0]}/dist/$package/$dll")
+        [ "$dll_export_time" = "$expected_time" ] \
+            && pass "$what: $dll's export table's time stamp is $expected_time" \
+            || fail "$what: $dll's export table's time stamp is $dll_export_time, not $expected_time"
+    done
     local zip_times
     zip_times=$(TZ=UTC unzip -Z -T "${copies[0]}/dist/$package.zip" | awk '$1 ~ /^-/ {print $7}' | sort -u)
     local expected_zip

@@ -80,12 +80,13 @@ pass "the SDK made and signed in $(basename "$sdk")"
 [ -f "$sdk.zip" ] && [ -f "$dist/SHA256SUMS" ] && (cd "$dist" && sha256sum --quiet -c SHA256SUMS) \
     && pass "the zip and SHA256SUMS are there and the sums match" || fail "zip or SHA256SUMS missing or wrong"
 
-for file in "$sdk/bin/ostrellapi.dll" "$sdk/bin/ostrellmsi.dll" "$sdk/bin/ostrell-check.exe"; do
+for file in "$sdk/bin/ostrellapi.dll" "$sdk/bin/ostrellmsi.dll" "$sdk/bin/ostrell-check.exe" \
+            "$sdk/bin/x64/ostrellapi.dll" "$sdk/bin/x64/ostrell-check.exe"; do
     if osslsigncode verify -CAfile "$work/cert.pem" -in "$file" >"$work/verify" 2>&1 \
        && grep -q 'Message digest algorithm  *: SHA256' "$work/verify"; then
-        pass "$(basename "$file") carries a SHA-256 Authenticode signature that verifies"
+        pass "${file#"$sdk/"} carries a SHA-256 Authenticode signature that verifies"
     else
-        fail "$(basename "$file"): $(grep -i 'error\|fail' "$work/verify" | head -n 3)"
+        fail "${file#"$sdk/"}: $(grep -i 'error\|fail' "$work/verify" | head -n 3)"
     fi
 done
 unzip -q -d "$work/unzipped" "$sdk.zip" \
@@ -100,6 +101,16 @@ bash "$source/tests/pe/check-dll.sh" "$objdump" "$sdk/bin/ostrellapi.dll" "$max_
 bash "$source/tests/pe/check-instructions.sh" "$objdump" "$sdk/bin/ostrellapi.dll" \
         "$sdk/bin/ostrellmsi.dll" "$sdk/bin/ostrell-check.exe" >"$work/insn" 2>&1 \
     && pass "the signed files hold only 386/387 instructions" || { cat "$work/insn"; fail "instruction check"; }
+# The signed 64-bit pair, with the 64-bit objdump beside the 32-bit one.
+objdump64=${objdump/i686-w64-mingw32/x86_64-w64-mingw32}
+OSTRELL_ARCH=x64 bash "$source/tests/pe/check-dll.sh" "$objdump64" "$sdk/bin/x64/ostrellapi.dll" \
+        "$max_bytes" >"$work/pe64" 2>&1 \
+    && pass "the signed 64-bit DLL passes the PE checks: $(grep 'bytes' "$work/pe64" | sed 's/^ok: *//')" \
+    || { cat "$work/pe64"; fail "the signed 64-bit DLL fails the PE checks"; }
+OSTRELL_ARCH=x64 bash "$source/tests/pe/check-instructions.sh" "$objdump64" \
+        "$sdk/bin/x64/ostrellapi.dll" "$sdk/bin/x64/ostrell-check.exe" >"$work/insn64" 2>&1 \
+    && pass "the signed 64-bit files hold only x86-64 baseline instructions" \
+    || { cat "$work/insn64"; fail "instruction check of the 64-bit files"; }
 
 # Under Wine: the checker's own tests with the signed pair, and the NSIS example built around
 # the signed DLL on every machine state of its tests.

@@ -212,6 +212,18 @@ bool IniValue(const std::string& path, const std::string& section, const std::st
 
 }  // namespace
 
+Wow64Process2 Wow64Process2Missing() { return {}; }
+Wow64Process2 Wow64Process2Fails() { return {Wow64Process2::Fails, kMachineUnknown, kMachineUnknown}; }
+Wow64Process2 Wow64Process2Answers(USHORT processMachine, USHORT nativeMachine) {
+    return {Wow64Process2::Answers, processMachine, nativeMachine};
+}
+
+bool Machine::SixtyFourBitWindows() const {
+    return process64 || wow64 == Wow64::Yes ||
+           (wow64Process2.kind == Wow64Process2::Answers &&
+            wow64Process2.processMachine != kMachineUnknown);
+}
+
 RegistryValue Text(const std::string& text) { return {kRegSz, text + std::string(1, '\0')}; }
 
 RegistryValue Bytes(const std::string& bytes, DWORD type) { return {type, bytes}; }
@@ -268,6 +280,7 @@ const char* NameOf(Function function) {
     case Function::GetProcAddress: return "GetProcAddress";
     case Function::FreeLibrary: return "FreeLibrary";
     case Function::IsWow64Process: return "IsWow64Process";
+    case Function::IsWow64Process2: return "IsWow64Process2";
     case Function::SHGetFolderPathA: return "SHGetFolderPathA";
     case Function::GetPrivateProfileIntA: return "GetPrivateProfileIntA";
     case Function::GetPrivateProfileStringA: return "GetPrivateProfileStringA";
@@ -338,10 +351,15 @@ std::vector<Call> CallsOf(Function function) {
 using standin::Function;
 using standin::TheWorld;
 
+namespace ostrell {
+bool ProcessIs64Bit() { return TheWorld().machine.process64; }
+}  // namespace ostrell
+
 extern "C" {
 
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
 BOOL IsWow64Process(HANDLE process, BOOL* wow64);
+BOOL IsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeMachine);
 
 BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
     const bool injected = standin::BeforeCall();
@@ -385,13 +403,21 @@ LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY*
         standin::Record(Function::RegOpenKeyExA, arguments, "6");
         return 6;  // ERROR_INVALID_HANDLE: the module only opens keys below the two hives
     }
-    // Only the machine hive has a 64-bit view of its own, and only under WoW64.
+    // Only the machine hive has two views, and only on a 64-bit Windows. Each process names
+    // the other view with a flag and its own with none.
     const bool sixtyFourBit = (access & KEY_WOW64_64KEY) != 0;
-    const bool underWow64 = world.machine.wow64 == standin::Wow64::Yes;
-    if (sixtyFourBit && (hive != HKEY_LOCAL_MACHINE || !underWow64)) ++world.misused;
+    const bool thirtyTwoBit = (access & KEY_WOW64_32KEY) != 0;
+    const bool process64 = world.machine.process64;
+    const bool otherView = process64 ? thirtyTwoBit : sixtyFourBit;
+    const bool ownViewFlag = process64 ? sixtyFourBit : thirtyTwoBit;
+    if (ownViewFlag ||
+        (otherView && (hive != HKEY_LOCAL_MACHINE || !world.machine.SixtyFourBitWindows()))) {
+        ++world.misused;
+    }
     auto hiveId = hive == HKEY_LOCAL_MACHINE ? standin::Hive::LocalMachine
                                              : standin::Hive::CurrentUser;
-    if (hive == HKEY_LOCAL_MACHINE && sixtyFourBit && underWow64) {
+    if (hive == HKEY_LOCAL_MACHINE && world.machine.SixtyFourBitWindows() &&
+        process64 != otherView) {
         hiveId = standin::Hive::LocalMachine64;
     }
     const auto found = world.machine.keys.find(standin::KeyName(hiveId, subKey));
@@ -527,13 +553,18 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
         standin::Record(Function::GetProcAddress, arguments, result);
     };
     if (reinterpret_cast<std::uintptr_t>(module) == standin::kKernelModule) {
-        if (std::strcmp(name, "IsWow64Process") != 0 ||
-            world.machine.wow64 == standin::Wow64::Missing || injected) {
+        const bool wow64Query = std::strcmp(name, "IsWow64Process") == 0 &&
+                                world.machine.wow64 != standin::Wow64::Missing;
+        const bool machineQuery =
+            std::strcmp(name, "IsWow64Process2") == 0 &&
+            world.machine.wow64Process2.kind != standin::Wow64Process2::Missing;
+        if (injected || (!wow64Query && !machineQuery)) {
             record("null");
             return nullptr;
         }
-        record("IsWow64Process");
-        return reinterpret_cast<FARPROC>(&IsWow64Process);
+        record(name);
+        return wow64Query ? reinterpret_cast<FARPROC>(&IsWow64Process)
+                          : reinterpret_cast<FARPROC>(&IsWow64Process2);
     }
     if (world.loadedModules.count(reinterpret_cast<std::uintptr_t>(module)) == 0) {
         ++world.misused;
@@ -581,9 +612,35 @@ BOOL IsWow64Process(HANDLE process, BOOL* wow64) {
         standin::Record(Function::IsWow64Process, arguments, "FALSE");
         return FALSE;
     }
-    const bool yes = world.machine.wow64 == standin::Wow64::Yes;
+    const bool yes = world.machine.wow64 == standin::Wow64::Yes && !world.machine.process64;
     if (wow64 != nullptr) *wow64 = yes ? TRUE : FALSE;
     standin::Record(Function::IsWow64Process, arguments, "TRUE", yes ? "TRUE" : "FALSE");
+    return TRUE;
+}
+
+// Not in platform.h: the module reaches it only through GetProcAddress.
+BOOL IsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeMachine) {
+    const bool injected = standin::BeforeCall();
+    standin::World& world = TheWorld();
+    const bool self = process == NtCurrentProcess();
+    if (!self || processMachine == nullptr) ++world.misused;
+    const std::vector<std::string> arguments = {
+        self ? "current process" : "another process",
+        processMachine == nullptr ? "no process machine" : "process machine",
+        nativeMachine == nullptr ? "no native machine" : "native machine"};
+    const standin::Wow64Process2& answer = world.machine.wow64Process2;
+    if (injected || answer.kind == standin::Wow64Process2::Fails) {
+        // Undefined after a failure: the answer of WoW64, so a caller who reads it shows.
+        if (processMachine != nullptr) *processMachine = standin::kMachineI386;
+        if (nativeMachine != nullptr) *nativeMachine = standin::kMachineAmd64;
+        standin::Record(Function::IsWow64Process2, arguments, "FALSE");
+        return FALSE;
+    }
+    const USHORT machine = world.machine.process64 ? standin::kMachineUnknown
+                                                   : answer.processMachine;
+    if (processMachine != nullptr) *processMachine = machine;
+    if (nativeMachine != nullptr) *nativeMachine = answer.nativeMachine;
+    standin::Record(Function::IsWow64Process2, arguments, "TRUE", standin::Hex(machine));
     return TRUE;
 }
 

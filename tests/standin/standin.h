@@ -17,14 +17,35 @@ namespace standin {
 
 // LocalMachine is the machine hive as the 32-bit module sees it without asking for a view: on
 // a 64-bit Windows its 32-bit view, on a 32-bit Windows the only one. LocalMachine64 is the
-// 64-bit view, which only KEY_WOW64_64KEY reaches, and only on a machine whose IsWow64Process
-// says TRUE (Wow64::Yes).
+// 64-bit view of a 64-bit Windows (Machine::SixtyFourBitWindows): a 32-bit process reaches it
+// with KEY_WOW64_64KEY, a 64-bit process without a flag; a 64-bit process reaches LocalMachine
+// with KEY_WOW64_32KEY.
 enum class Hive { LocalMachine, CurrentUser, LocalMachine64 };
 
 // What KERNEL32 holds and says about WoW64: no IsWow64Process (Windows 95 to 2000, XP before
-// SP2), one that fails, one that says FALSE (a 32-bit Windows), one that says TRUE (the module
-// under WoW64 on a 64-bit Windows).
+// SP2), one that fails, one that says FALSE (a 32-bit Windows, or a 32-bit process on ARM64),
+// one that says TRUE (the module under WoW64 on an x64 Windows).
 enum class Wow64 { Missing, Fails, No, Yes };
+
+// IMAGE_FILE_MACHINE_* values IsWow64Process2 answers with.
+enum : USHORT {
+    kMachineUnknown = 0,
+    kMachineI386 = 0x014C,
+    kMachineAmd64 = 0x8664,
+    kMachineArm64 = 0xAA64,
+};
+
+// IsWow64Process2 (Windows 10 1511 on): missing from KERNEL32, failing, or answering with the
+// process's machine under WoW64 (kMachineUnknown when it does not run under WoW64) and the
+// system's own.
+struct Wow64Process2 {
+    enum Kind { Missing, Fails, Answers } kind = Missing;
+    USHORT processMachine = kMachineUnknown;
+    USHORT nativeMachine = kMachineUnknown;
+};
+Wow64Process2 Wow64Process2Missing();
+Wow64Process2 Wow64Process2Fails();
+Wow64Process2 Wow64Process2Answers(USHORT processMachine, USHORT nativeMachine);
 
 // Registry value types, as the registry stores them.
 enum : DWORD { kRegSz = 1, kRegExpandSz = 2, kRegBinary = 3, kRegDword = 4 };
@@ -74,9 +95,21 @@ struct Machine {
     };
     std::map<std::string, KeyState> keys;  // by "HKLM\path" in lower case
 
-    // IsWow64Process. Without Wow64::Yes, KEY_WOW64_64KEY counts as misuse: the module must not
-    // pass it to a system that doesn't run it under WoW64 (Windows 2000 doesn't know the flag).
+    // IsWow64Process and IsWow64Process2, as a 32-bit process asks them. On a 32-bit Windows
+    // a view flag counts as misuse: the module must not pass one to a system that doesn't run
+    // it under WoW64 (Windows 2000 doesn't know the flags).
     Wow64 wow64 = Wow64::No;
+    Wow64Process2 wow64Process2;
+
+    // The process the module runs in is a 64-bit one (the 64-bit module), on a 64-bit Windows:
+    // its own view of the machine hive is LocalMachine64. IsWow64Process says FALSE in it and
+    // IsWow64Process2 names no WoW64 machine; KEY_WOW64_64KEY counts as misuse there, since it
+    // needs no flag for its own view.
+    bool process64 = false;
+
+    // Whether this is a 64-bit Windows: the 64-bit process, or WoW64 as IsWow64Process or
+    // IsWow64Process2 tells it.
+    bool SixtyFourBitWindows() const;
 
     // The loader and the shell.
     std::string systemDirectory = "C:\\WINDOWS\\system32";
@@ -110,6 +143,7 @@ struct Machine {
     //   LoadLibraryA, GetProcAddress      null; no module is loaded
     //   GetModuleHandleA                  null
     //   IsWow64Process                    FALSE, and TRUE in its out-parameter
+//   IsWow64Process2                   FALSE, and i386 on AMD64 in its out-parameters
     //   SHGetFolderPathA                  injectedShellResult
     //   GetPrivateProfileIntA             the default it was given (0 is "missing")
     //   GetPrivateProfileStringA          0 characters
@@ -141,6 +175,7 @@ enum class Function {
     GetProcAddress,
     FreeLibrary,
     IsWow64Process,
+    IsWow64Process2,
     SHGetFolderPathA,
     GetPrivateProfileIntA,
     GetPrivateProfileStringA,

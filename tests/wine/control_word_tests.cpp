@@ -5,6 +5,11 @@
 // with included (infinity control, the reserved bit 6), and the answer must not depend on it.
 // The C runtime's _controlfp is no judge here: it answers in its own encoding of the word, which
 // leaves out bits, so a word given back changed can read the same through it.
+//
+// The 64-bit module runs under the caller's MXCSR as well: each word is tried with the SSE
+// control register of several hosts (the default, another rounding, denormals flushed, every
+// exception unmasked), read with stmxcsr around the call, and must come back whole, its status
+// flags included.
 #include <windows.h>
 
 #include <cstdio>
@@ -44,24 +49,54 @@ constexpr WordPart kMasks[] = {
     {"invalid operation unmasked", 0x007E},
 };
 
-// One call of the export with `word` loaded, the word read back right before and right after
-// it; the caller's own word is put back afterwards, and exceptions left pending are cleared.
+struct SseState {
+    const char* name;
+    unsigned mxcsr;
+};
+
+#if defined(__x86_64__)
+constexpr SseState kSseStates[] = {
+    {"MXCSR default", 0x1F80},
+    {"MXCSR toward zero, flush-to-zero, denormals-are-zero", 0xFFC0},
+    {"MXCSR upward, every exception unmasked", 0x4000},
+    {"MXCSR with the inexact and denormal flags already set", 0x1FA2},
+};
+#else
+// The 32-bit module's processors may have no SSE: the register is neither set nor read.
+constexpr SseState kSseStates[] = {{"", 0}};
+#endif
+
+// One call of the export with `word` (and on x86-64 `mxcsr`) loaded, read back right before and
+// right after it; the caller's own are put back afterwards, and exceptions left pending are
+// cleared.
 struct Observed {
     unsigned short before;
     unsigned short after;
+    unsigned mxcsrBefore;
+    unsigned mxcsrAfter;
     CompatibilityFlags flags;
     int result;
 };
 
-Observed CallUnder(OstrellCompatibilityCheckFn check, unsigned short word) {
+Observed CallUnder(OstrellCompatibilityCheckFn check, unsigned short word, unsigned mxcsr) {
     unsigned short own;
-    Observed seen = {0, 0, 0xFFFFFFFFu, -1};
+    Observed seen = {0, 0, mxcsr, mxcsr, 0xFFFFFFFFu, -1};
     __asm__ volatile("fnstcw %0" : "=m"(own) : : "memory");
+#if defined(__x86_64__)
+    unsigned ownMxcsr;
+    __asm__ volatile("stmxcsr %0\n\tldmxcsr %1" : "=m"(ownMxcsr) : "m"(mxcsr) : "memory");
+    __asm__ volatile("stmxcsr %0" : "=m"(seen.mxcsrBefore) : : "memory");
+#endif
     __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(word) : "memory");
     __asm__ volatile("fnstcw %0" : "=m"(seen.before) : : "memory");
     seen.result = check(&seen.flags);
     __asm__ volatile("fnstcw %0" : "=m"(seen.after) : : "memory");
+#if defined(__x86_64__)
+    __asm__ volatile("stmxcsr %0\n\tldmxcsr %1" : "=m"(seen.mxcsrAfter) : "m"(ownMxcsr)
+                     : "memory");
+#endif
     __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(own) : "memory");
+    (void)mxcsr;
     return seen;
 }
 
@@ -80,6 +115,9 @@ const ControlWordMachine kMachines[] = {
     {"Firefox \"1.4999999999999998\" (the 64-bit path)", "1.4999999999999998", kRegisteredOld,
      0},
     {"Firefox \"15e-1\" (exactly 1.5, by division)", "15e-1", kRegistered, 0},
+    // The exact reading, to a subnormal double: comparing it with 1.5 raises the denormal
+    // exception, which MXCSR may have unmasked.
+    {"Firefox \"1e-310\" (a subnormal version)", "1e-310", kRegisteredOld, 0},
 };
 
 }  // namespace
@@ -102,9 +140,17 @@ void RunControlWord(Report& report, const Module& module) {
                 }
                 std::string why;
                 for (const WordPart& mask : kMasks) {
+                  for (const SseState& sse : kSseStates) {
                     const auto word =
                         static_cast<unsigned short>(precision.bits | rounding.bits | mask.bits);
-                    const Observed seen = CallUnder(module.Function(), word);
+                    const Observed seen = CallUnder(module.Function(), word, sse.mxcsr);
+                    if (seen.mxcsrBefore != sse.mxcsr) {
+                        why += Format("%s: MXCSR 0x%04X could not be loaded; ", sse.name,
+                                      sse.mxcsr);
+                    } else if (seen.mxcsrAfter != sse.mxcsr) {
+                        why += Format("%s, %s: MXCSR 0x%04X came back 0x%04X; ", mask.name,
+                                      sse.name, sse.mxcsr, seen.mxcsrAfter);
+                    }
                     if (seen.before != word) {
                         why += Format("0x%04X could not be loaded (read 0x%04X); ", word,
                                       seen.before);
@@ -113,11 +159,12 @@ void RunControlWord(Report& report, const Module& module) {
                                       seen.after);
                     }
                     if (seen.flags != machine.flags || seen.result != machine.result) {
-                        why += Format("%s (0x%04X): flags 0x%08X return %d, expected 0x%08X "
-                                      "return %d; ",
-                                      mask.name, word, seen.flags, seen.result, machine.flags,
-                                      machine.result);
+                        why += Format("%s (0x%04X)%s%s: flags 0x%08X return %d, expected "
+                                      "0x%08X return %d; ",
+                                      mask.name, word, *sse.name ? ", " : "", sse.name,
+                                      seen.flags, seen.result, machine.flags, machine.result);
                     }
+                  }
                 }
                 if (!ClearBrowserState(&error)) why += "cleaning up: " + error;
                 if (why.empty()) {

@@ -14,20 +14,24 @@ namespace wine_tests {
 
 namespace {
 
-// The start of a loader entry and of the loader's data, as a 32-bit process has them (Windows
-// NT and Wine alike); the list links are the entries' first member.
+// The start of a loader entry and of the loader's data, as Windows NT and Wine lay them out in
+// a process of either architecture (the members' natural alignment gives both layouts); the
+// list links are the entries' first member.
+struct LoaderName {  // UNICODE_STRING
+    USHORT length, maximum;
+    WCHAR* buffer;
+};
 struct LoaderEntry {
     LIST_ENTRY inLoadOrder, inMemoryOrder, inInitializationOrder;
     void* base;
     void* entryPoint;
     ULONG imageSize;
-    USHORT fullNameLength, fullNameMaximum;
-    WCHAR* fullName;
-    USHORT baseNameLength, baseNameMaximum;
-    WCHAR* baseName;
+    LoaderName fullName;
+    LoaderName baseName;
     ULONG flags;
 };
-static_assert(offsetof(LoaderEntry, flags) == 0x34, "the 32-bit LDR_DATA_TABLE_ENTRY");
+static_assert(offsetof(LoaderEntry, flags) == (sizeof(void*) == 8 ? 0x68 : 0x34),
+              "LDR_DATA_TABLE_ENTRY's Flags");
 
 struct LoaderData {
     ULONG length;
@@ -37,12 +41,18 @@ struct LoaderData {
 };
 
 constexpr ULONG kNoThreadCalls = 0x00040000;  // set by DisableThreadLibraryCalls
-constexpr size_t kPebLoaderData = 0x0C;       // PEB.Ldr in a 32-bit process
+// PEB.Ldr: 0x0C in a 32-bit process, 0x18 in a 64-bit one.
+constexpr size_t kPebLoaderData = sizeof(void*) == 8 ? 0x18 : 0x0C;
 
-// The process's PEB: TEB.ProcessEnvironmentBlock, at fs:0x30 in a 32-bit thread.
+// The process's PEB: TEB.ProcessEnvironmentBlock, at fs:0x30 in a 32-bit thread and at gs:0x60
+// in a 64-bit one.
 const char* ProcessEnvironmentBlock() {
     const char* peb;
+#if defined(__x86_64__)
+    __asm__("movq %%gs:0x60, %0" : "=r"(peb));
+#else
     __asm__("movl %%fs:0x30, %0" : "=r"(peb));
+#endif
     return peb;
 }
 

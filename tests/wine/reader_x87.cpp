@@ -1,7 +1,11 @@
-// ostrell_reader_x87: the version number reader as the DLL builds it (i686, x87 arithmetic),
-// under the control words a calling program may have set. Delphi programs such as Inno Setup run
-// with 64-bit precision, others change the rounding; the reader must give the same, correctly
-// rounded double whatever the caller's setting, and agree with the C runtime's strtod.
+// ostrell_reader_x87: the version number reader as the DLL builds it (i686 or x86-64, x87
+// arithmetic in both), under the control words a calling program may have set. Delphi programs
+// such as Inno Setup run with 64-bit precision, others change the rounding; the reader must give
+// the same, correctly rounded double whatever the caller's setting, and agree with the C
+// runtime's strtod. The 64-bit build also sets the SSE control register (MXCSR) as programs do:
+// another rounding, denormals flushed and read as zero. Both words are set and read with the
+// processor's own instructions (the C runtime's _controlfp has no precision control on x64), and
+// must be as set after every reading.
 //
 //   ostrell_reader_x87.exe
 //
@@ -10,7 +14,6 @@
 // wrongly when the division is rounded to 64 bits first; and longer ones with powers of ten
 // across the whole range, which take the 64-bit path and go wrong when it runs at the caller's
 // precision or rounding.
-#include <float.h>
 #include <windows.h>
 
 #include <cstdint>
@@ -32,19 +35,53 @@ uint64_t Bits(double value) {
     return bits;
 }
 
+// The x87 control word: every exception masked, precision (bits 8-9) and rounding (10-11).
+constexpr unsigned short kX87Default = 0x027F;  // 53-bit, to nearest: Windows' default
+// MXCSR: every exception masked (bits 7-12), rounding (13-14), flush-to-zero (15),
+// denormals-are-zero (6).
+constexpr unsigned kMxcsrDefault = 0x1F80;
+
+unsigned short X87ControlWord() {
+    unsigned short word;
+    __asm__ volatile("fnstcw %0" : "=m"(word));
+    return word;
+}
+void SetX87ControlWord(unsigned short word) { __asm__ volatile("fldcw %0" : : "m"(word)); }
+
+#if defined(__x86_64__)
+unsigned Mxcsr() {
+    unsigned word;
+    __asm__ volatile("stmxcsr %0" : "=m"(word));
+    return word;
+}
+void SetMxcsr(unsigned word) { __asm__ volatile("ldmxcsr %0" : : "m"(word)); }
+#else
+// The 32-bit module runs on processors without SSE; its build leaves MXCSR alone.
+unsigned Mxcsr() { return kMxcsrDefault; }
+void SetMxcsr(unsigned) {}
+#endif
+
 struct ControlWord {
     const char* name;
-    unsigned precision;  // _PC_*
-    unsigned rounding;   // _RC_*
+    unsigned short x87;
+    unsigned mxcsr;
 };
 
-const ControlWord kControlWords[] = {
-    {"53-bit precision, to nearest (Windows' default)", _PC_53, _RC_NEAR},
-    {"64-bit precision, to nearest (Delphi's)", _PC_64, _RC_NEAR},
-    {"64-bit precision, toward zero", _PC_64, _RC_CHOP},
-    {"24-bit precision, upward", _PC_24, _RC_UP},
-    {"53-bit precision, downward", _PC_53, _RC_DOWN},
-};
+std::vector<ControlWord> ControlWords() {
+    std::vector<ControlWord> words = {
+        {"53-bit precision, to nearest (Windows' default)", kX87Default, kMxcsrDefault},
+        {"64-bit precision, to nearest (Delphi's)", 0x037F, kMxcsrDefault},
+        {"64-bit precision, toward zero", 0x0F7F, kMxcsrDefault},
+        {"24-bit precision, upward", 0x087F, kMxcsrDefault},
+        {"53-bit precision, downward", 0x067F, kMxcsrDefault},
+    };
+#if defined(__x86_64__)
+    words.push_back({"MXCSR downward", kX87Default, 0x3F80});
+    words.push_back({"MXCSR toward zero, flush-to-zero, denormals-are-zero", kX87Default, 0xFFC0});
+    words.push_back({"64-bit precision upward and MXCSR upward", 0x0B7F, 0x5F80});
+#endif
+    return words;
+}
 
 std::vector<std::string> Texts() {
     std::vector<std::string> texts = {"2.0", "1.5", "1.49", "1.4999", "1.5.0.9 (en-US)", "1.0.7",
@@ -89,20 +126,25 @@ std::vector<std::string> Texts() {
 
 void RunReader(Report& report, const std::vector<std::string>&) {
     const std::vector<std::string> texts = Texts();
-    const unsigned original = _controlfp(0, 0);
-    for (const ControlWord& word : kControlWords) {
+    const unsigned short originalX87 = X87ControlWord();
+    const unsigned originalMxcsr = Mxcsr();
+    for (const ControlWord& word : ControlWords()) {
         report.NextRow();
         int wrong = 0;
         std::string first;
         for (const std::string& text : texts) {
-            _controlfp(_PC_53 | _RC_NEAR, _MCW_PC | _MCW_RC);
+            SetX87ControlWord(kX87Default);
+            SetMxcsr(kMxcsrDefault);
             const double expected = std::strtod(text.c_str(), nullptr);
-            _controlfp(word.precision | word.rounding, _MCW_PC | _MCW_RC);
+            SetX87ControlWord(word.x87);
+            SetMxcsr(word.mxcsr);
             const ostrell::DecimalReading got =
                 ostrell::ReadDecimalNumber(text.c_str(), static_cast<unsigned>(text.size()));
-            const unsigned after = _controlfp(0, 0);
-            _controlfp(original, _MCW_PC | _MCW_RC);
-            const bool wordKept = (after & (_MCW_PC | _MCW_RC)) == (word.precision | word.rounding);
+            const unsigned short x87After = X87ControlWord();
+            const unsigned mxcsrAfter = Mxcsr();
+            SetX87ControlWord(originalX87);
+            SetMxcsr(originalMxcsr);
+            const bool wordKept = x87After == word.x87 && mxcsrAfter == word.mxcsr;
             if (Bits(got.value) != Bits(expected) || !wordKept) {
                 if (wrong++ == 0) {
                     first = Format("\"%s\" read as %.17g (bits %016llX), strtod %.17g "
@@ -110,7 +152,7 @@ void RunReader(Report& report, const std::vector<std::string>&) {
                                    text.c_str(), got.value,
                                    static_cast<unsigned long long>(Bits(got.value)), expected,
                                    static_cast<unsigned long long>(Bits(expected)),
-                                   wordKept ? "" : "; the caller's control word was changed");
+                                   wordKept ? "" : "; the caller's control words were changed");
                 }
             }
         }

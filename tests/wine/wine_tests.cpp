@@ -63,6 +63,8 @@ const harness::TestProgram& harness::ThisTestProgram() {
              [](Report& r, const Arguments& a) { RunThreadCalls(r, a[0], a[1]); }},
             {"wow64", "DLL CHECKER_EXE",
              [](Report& r, const Arguments& a) { RunWow64(r, a[0], a[1]); }},
+            {"both-modules", "DLL X64_CALLER_EXE X64_DLL",
+             [](Report& r, const Arguments& a) { RunBothModules(r, a[0], a[1], a[2]); }},
         }};
     return program;
 }

@@ -167,6 +167,8 @@ void RunGermanLocale(Report& report, const Module& module);
 void RunExtension(Report& report, const Module& module);
 void RunVersions(Report& report, const std::string& dll, const std::string& caller);
 void RunWow64(Report& report, const std::string& dll, const std::string& checker);
+void RunBothModules(Report& report, const std::string& dll, const std::string& caller64,
+                    const std::string& dll64);
 void RunChecker(Report& report, const std::string& dll, const std::string& checker);
 void RunThreadCalls(Report& report, const std::string& dll, const std::string& actionDll);
 void RunControlWord(Report& report, const Module& module);

@@ -19,6 +19,8 @@ namespace wine_tests {
 
 namespace {
 
+const char kX64Firefox[] = "140.0 (x64 en-US)";
+
 // What the machine hive's 64-bit view holds under the Firefox key: nothing, the key alone, or
 // CurrentVersion as reg.exe's /t and /d give it.
 struct SixtyFourBitState {
@@ -170,20 +172,12 @@ bool CheckWow64Prefix(Report& report) {
     return true;
 }
 
-}  // namespace
-
-void RunWow64(Report& report, const std::string& dll, const std::string& checker) {
-    Module module(dll);
-    if (!module.Loaded()) {
-        report.NextRow();
-        report.Fail("loading", module.Error());
-        return;
-    }
-    if (!CheckWow64Prefix(report)) return;
-    const std::string x64 = "140.0 (x64 en-US)";
+// Every machine state of the group, with the answer both modules must give.
+std::vector<Wow64Row> Wow64Rows() {
+    const std::string x64 = kX64Firefox;
     const std::string tooLong(300, '2');
     constexpr ProductView kNoProduct = ProductView::kNone;
-    const std::vector<Wow64Row> rows = {
+    return {
         // Which view: the 32-bit one first, the 64-bit one only when it has no value, then the
         // user's hive.
         {"64-bit view \"" + x64 + "\" alone", NoKey(), Sz64(x64), NoKey(), kNoProduct, false,
@@ -224,16 +218,115 @@ void RunWow64(Report& report, const std::string& dll, const std::string& checker
         {"64-bit view \"1.49\" is too old", NoKey(), Sz64("1.49"), NoKey(), kNoProduct, false,
          kRegisteredOld, 0},
 
-        // The extension: the product key is read in the 32-bit view only, where our 32-bit
-        // installer writes it; the profile's cache as anywhere.
+        // The extension: the product key in the 32-bit view, where a 32-bit installer writes
+        // it, or else in the 64-bit view, where a 64-bit one does; the profile's cache as
+        // anywhere.
         {"64-bit view " + x64 + ", product key in the 32-bit view", NoKey(), Sz64(x64), NoKey(),
          ProductView::kOwn, false, kInstalled, 0},
         {"64-bit view " + x64 + ", product key in the 64-bit view only", NoKey(), Sz64(x64),
-         NoKey(), ProductView::kSixtyFourBit, false, kRegistered, 0},
+         NoKey(), ProductView::kSixtyFourBit, false, kInstalled, 0},
+        {"32-bit view 1.0, product key in the 64-bit view only", Sz("1.0"), NoKey64(), NoKey(),
+         ProductView::kSixtyFourBit, false, kInstalledOld, 0},
         {"64-bit view 1.0, the extension in the default profile's cache", NoKey(), Sz64("1.0"),
          NoKey(), kNoProduct, true, kInstalledOld, 0},
     };
-    for (const Wow64Row& row : rows) {
+}
+
+// The 64-bit module's answer on this machine, from the 64-bit caller's line
+// "answer: 0xFLAGS RETURN NULL_RETURN".
+bool AskSixtyFourBitModule(const std::string& caller, const std::string& dll, Answer* answer,
+                           std::string* error) {
+    const ProcessOutcome outcome = RunProcess(Quote(caller) + " " + Quote(dll));
+    if (!outcome.started) {
+        *error = "cannot start the 64-bit caller: " + outcome.error;
+        return false;
+    }
+    const std::size_t at = outcome.out.find("answer: ");
+    unsigned flags = 0;
+    if (outcome.exitCode != 0 || at == std::string::npos ||
+        std::sscanf(outcome.out.c_str() + at, "answer: 0x%X %d %d", &flags, &answer->result,
+                    &answer->nullResult) != 3) {
+        *error = Format("the 64-bit caller exited with %lu: %s", outcome.exitCode,
+                        OneLine(outcome.Printed()).c_str());
+        return false;
+    }
+    answer->flags = flags;
+    return true;
+}
+
+}  // namespace
+
+// Both modules on every machine state of the group: the 32-bit one in this process under WoW64,
+// the 64-bit one through the 64-bit caller, a 64-bit process in the same prefix. Each row
+// compares the two answers with each other and with the row's.
+void RunBothModules(Report& report, const std::string& dll, const std::string& caller64,
+                    const std::string& dll64) {
+    Module module(dll);
+    if (!module.Loaded()) {
+        report.NextRow();
+        report.Fail("loading", module.Error());
+        return;
+    }
+    if (!CheckWow64Prefix(report)) return;
+
+    // A module of the other architecture is never asked: the load fails, and the caller says it
+    // could not ask (the caller's exit status 2), without a crash or an answer.
+    report.NextRow();
+    const ProcessOutcome wrong = RunProcess(Quote(caller64) + " " + Quote(dll));
+    if (wrong.started && wrong.exitCode == 2 &&
+        wrong.err.find("cannot load") != std::string::npos) {
+        report.Pass("the 64-bit caller handed the 32-bit module: could not ask");
+    } else {
+        report.Fail("the 64-bit caller handed the 32-bit module",
+                    Format("exit %lu: %s", wrong.exitCode, OneLine(wrong.Printed()).c_str()));
+    }
+    report.NextRow();
+    const Module other(dll64);
+    if (!other.Loaded()) {
+        report.Pass("this 32-bit process handed the 64-bit module: could not load it");
+    } else {
+        report.Fail("this 32-bit process handed the 64-bit module", "it loaded");
+    }
+
+    for (const Wow64Row& row : Wow64Rows()) {
+        report.NextRow();
+        std::string error;
+        if (!MakeWow64State(row, &error)) {
+            report.Fail(row.name, "setting up: " + error);
+            continue;
+        }
+        const Answer got32 = module.Ask();
+        Answer got64 = {};
+        const bool asked = AskSixtyFourBitModule(caller64, dll64, &got64, &error);
+        if (!ClearBrowserState(&error) || !ClearSixtyFourBitView(&error) || !asked) {
+            report.Fail(row.name, error);
+            continue;
+        }
+        const auto right = [&row](const Answer& a) {
+            return a.flags == row.flags && a.result == row.result && a.nullResult == row.result;
+        };
+        if (right(got32) && right(got64)) {
+            report.Pass(row.name + ": both modules");
+        } else {
+            report.Fail(row.name, Format("32-bit flags 0x%08X return %d/%d, 64-bit flags 0x%08X "
+                                         "return %d/%d, expected 0x%08X return %d",
+                                         got32.flags, got32.result, got32.nullResult,
+                                         got64.flags, got64.result, got64.nullResult, row.flags,
+                                         row.result));
+        }
+    }
+}
+
+void RunWow64(Report& report, const std::string& dll, const std::string& checker) {
+    Module module(dll);
+    if (!module.Loaded()) {
+        report.NextRow();
+        report.Fail("loading", module.Error());
+        return;
+    }
+    if (!CheckWow64Prefix(report)) return;
+    const std::string x64 = kX64Firefox;
+    for (const Wow64Row& row : Wow64Rows()) {
         report.NextRow();
         std::string error;
         if (!MakeWow64State(row, &error)) {
