@@ -49,6 +49,7 @@ struct State {
     Texts texts = Texts::Short;
     Firefox sixtyFourBitView = Firefox::None;  // the machine hive's 64-bit view
     Wow64 wow64 = Wow64::No;
+    bool process64 = false;  // the 64-bit module: its own view is the 64-bit one
 };
 
 constexpr State kStates[] = {
@@ -136,6 +137,20 @@ constexpr State kStates[] = {
      ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::Short, Firefox::None,
      Wow64::Missing},
 
+    // The 64-bit module: the 32-bit view by KEY_WOW64_32KEY, then its own 64-bit view.
+    {"64-bit process, 64-bit view recent", System::Supported, Firefox::None, Firefox::None,
+     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::Short, Firefox::Recent,
+     Wow64::Yes, true},
+    {"64-bit process, 32-bit view old over 64-bit view recent", System::Supported, Firefox::Old,
+     Firefox::None, ProductKey::Yes, Profile::Profile0, Cache::WithoutId, 0x13, Texts::Short,
+     Firefox::Recent, Wow64::Yes, true},
+    {"64-bit process, neither view, user hive recent", System::Supported, Firefox::None,
+     Firefox::Recent, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01, Texts::Short,
+     Firefox::None, Wow64::Yes, true},
+    {"64-bit process, 32-bit key without its value, 64-bit view old", System::Supported,
+     Firefox::KeyWithoutValue, Firefox::Recent, ProductKey::None, Profile::Profile0,
+     Cache::WithoutId, 0x11, Texts::Short, Firefox::Old, Wow64::Yes, true},
+
     // Texts that outgrow their first allocation.
     {"a 250-character system folder", System::Supported, Firefox::Recent, Firefox::None,
      ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::LongSystemFolder},
@@ -212,6 +227,7 @@ Machine MachineFor(const State& state) {
     AddBrowser(machine, Hive::CurrentUser, state.userHive);
     AddBrowser(machine, Hive::LocalMachine64, state.sixtyFourBitView);
     machine.wow64 = state.wow64;
+    machine.process64 = state.process64;
     if (state.product != ProductKey::None) {
         machine.Value(Hive::LocalMachine, kProductKey, "id",
                       standin::Text(state.product == ProductKey::Yes ? "1.0" : ""));
@@ -255,7 +271,7 @@ bool IsRelease(const Call& call) {
            call.function == Function::CloseHandle;
 }
 
-Question AskedBy(const std::vector<Call>& calls, std::size_t index) {
+Question AskedBy(const std::vector<Call>& calls, std::size_t index, bool process64) {
     const Call& call = calls[index];
     if (call.function == Function::GetVersionExA) return Question::System;
     if (IsRelease(call)) return Question::Release;
@@ -280,7 +296,9 @@ Question AskedBy(const std::vector<Call>& calls, std::size_t index) {
         const std::vector<std::string>& opened = calls[open].arguments;
         if (opened[1] == kProductKey) return Question::ProductKey;
         if (opened[0] != "HKLM") return Question::UserHiveBrowser;
-        const bool sixtyFourBit = opened[3] == "0x20119";
+        // KEY_WOW64_64KEY, or in the 64-bit process no view flag at all.
+        const bool sixtyFourBit =
+            opened[3] == "0x20119" || (process64 && opened[3] == "0x20019");
         return sixtyFourBit ? Question::MachineHive64Browser : Question::MachineHiveBrowser;
     }
     if (call.function == Function::GetPrivateProfileIntA) {
@@ -299,7 +317,8 @@ CompatibilityFlags Registration(Firefox firefox) {
 // view, its 64-bit view when the process runs under WoW64, the user's hive. The place that
 // `failed` asked about reads as holding nothing; a failed WoW64 question reads as "not WoW64".
 CompatibilityFlags RegistrationFound(const State& state, Question failed) {
-    const bool underWow64 = state.wow64 == Wow64::Yes && failed != Question::Wow64;
+    const bool underWow64 =
+        (state.wow64 == Wow64::Yes || state.process64) && failed != Question::Wow64;
     const struct {
         Question question;
         Firefox firefox;
@@ -425,7 +444,7 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
                 ASSERT_NE(injected, nullptr);
                 ASSERT_EQ(injected->function, call.function);
                 ASSERT_EQ(injected->arguments, call.arguments);
-                const Question failed = AskedBy(clean, n - 1);
+                const Question failed = AskedBy(clean, n - 1, state.process64);
                 ExpectSound(answer, ExpectedAnswer(state, failed, state.flags));
                 if (failed == Question::ProfileOrCache) ExpectOnlyReleasesAfter(n);
                 ++callPoints;
