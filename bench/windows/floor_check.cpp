@@ -61,6 +61,61 @@ constexpr unsigned long long kUserSpaceEnd =
 constexpr size_t kLeastArgumentDigits = 8;
 constexpr size_t kMostArgumentDigits = sizeof(void*) * 2;
 
+// The parameters (counted from 1) that are 32 bits wide in the functions the module calls: a
+// DWORD, UINT or int. In a 64-bit process the relay log prints each argument as its whole
+// 64-bit slot, and a caller that passes a 32-bit argument on the stack (the fifth and later)
+// writes only its low half, leaving whatever the slot held above it; so only the low half is
+// the argument.
+struct NarrowParameters {
+    const char* function;
+    int positions[4];  // 0 ends the list
+};
+constexpr NarrowParameters kNarrowParameters[] = {
+    {"KERNEL32.CreateFileA", {2, 3, 5, 6}},
+    {"KERNEL32.GetPrivateProfileStringA", {5}},
+    {"KERNEL32.GetPrivateProfileIntA", {3}},
+    {"KERNEL32.GetSystemDirectoryA", {2}},
+    {"KERNEL32.ReadFile", {3}},
+    {"KERNEL32.HeapAlloc", {2}},
+    {"KERNEL32.HeapFree", {2}},
+    {"ADVAPI32.RegOpenKeyExA", {3, 4}},
+    {"SHELL32.SHGetFolderPathA", {2, 4}},
+};
+
+// The arguments with each 32-bit parameter of `function` cut to its low 8 digits (64-bit
+// processes only; a 32-bit relay log prints 8 digits already). Arguments are split at the
+// commas outside quoted texts.
+std::string WithNarrowParametersCut(const std::string& function, const std::string& arguments) {
+    if (sizeof(void*) != 8) return arguments;
+    const NarrowParameters* narrow = nullptr;
+    for (const NarrowParameters& entry : kNarrowParameters) {
+        if (function == entry.function) narrow = &entry;
+    }
+    if (narrow == nullptr) return arguments;
+    std::string out;
+    int position = 1;
+    bool inText = false;
+    size_t start = 0;
+    for (size_t at = 0; at <= arguments.size(); ++at) {
+        const bool end = at == arguments.size();
+        if (!end && arguments[at] == '"' && (at == 0 || arguments[at - 1] != '\\')) {
+            inText = !inText;
+        }
+        if (!end && (inText || arguments[at] != ',')) continue;
+        std::string argument = arguments.substr(start, at - start);
+        for (int wanted : narrow->positions) {
+            if (wanted == position && argument.size() > kLeastArgumentDigits) {
+                argument = argument.substr(argument.size() - kLeastArgumentDigits);
+            }
+        }
+        out += argument;
+        if (!end) out += ',';
+        start = at + 1;
+        ++position;
+    }
+    return out;
+}
+
 // The relay log's arguments with every user-mode address as "@".
 std::string WithoutAddresses(const std::string& arguments) {
     std::string out;
@@ -119,8 +174,9 @@ bool CallsMade(const std::string& log, unsigned long long first, unsigned long l
         std::string dll = function.substr(0, function.find('.'));
         for (char& c : dll) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         if (dll != "kernel32" && dll != "advapi32" && dll != "ntdll" && dll != "shell32") continue;
-        calls->push_back(function + "(" + WithoutAddresses(line.substr(open + 1, ret - open - 1)) +
-                         ")");
+        const std::string arguments =
+            WithNarrowParametersCut(function, line.substr(open + 1, ret - open - 1));
+        calls->push_back(function + "(" + WithoutAddresses(arguments) + ")");
     }
     if (!ended) {
         *error = Format("the relay log (%zu bytes) holds no marks around the call", log.size());
