@@ -299,15 +299,28 @@ std::string ReadWhole(HANDLE file) {
     return text;
 }
 
+// Wine 8 in a 64-bit prefix now and then fails to start a 64-bit child when the machine is
+// busy, with ERROR_INTERNAL_ERROR and before any of the child's code runs; a second attempt
+// starts it. Nothing of the module is involved, so such a start is tried a few times; any
+// other error is the answer at once.
+constexpr DWORD kWineStartFailure = 1359;  // ERROR_INTERNAL_ERROR
+constexpr int kStartAttempts = 3;
+
 bool StartProcess(const std::string& commandLine, bool inheritHandles, STARTUPINFOA* startup,
                   PROCESS_INFORMATION* process, std::string* error) {
-    std::vector<char> line(commandLine.begin(), commandLine.end());
-    line.push_back('\0');
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, inheritHandles ? TRUE : FALSE, 0,
-                       nullptr, nullptr, startup, process)) {
-        return true;
+    DWORD lastError = 0;
+    for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
+        std::vector<char> line(commandLine.begin(), commandLine.end());
+        line.push_back('\0');
+        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, inheritHandles ? TRUE : FALSE,
+                           0, nullptr, nullptr, startup, process)) {
+            return true;
+        }
+        lastError = GetLastError();
+        if (lastError != kWineStartFailure) break;
+        Sleep(200);
     }
-    *error = Format("cannot start %s (error %lu)", commandLine.c_str(), GetLastError());
+    *error = Format("cannot start %s (error %lu)", commandLine.c_str(), lastError);
     return false;
 }
 
