@@ -103,12 +103,24 @@ const Row kRows[] = {
      kNothing, "17"},
 };
 
+// The record key in this process's view, else in the 64-bit view. An x64 package's components
+// write their values into the 32-bit view when they are not marked 64-bit, as wixl 0.101
+// (Debian 12) builds them, and into the 64-bit view when they are, as wixl 0.106 (Debian 13)
+// builds them for -a x64 (WiX 3's -arch x64 does the same). In a 32-bit prefix both are one.
+bool OpenRecordKey(HKEY* key) {
+    for (const REGSAM view : {static_cast<REGSAM>(0), static_cast<REGSAM>(KEY_WOW64_64KEY)}) {
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_READ | view, key) ==
+            ERROR_SUCCESS) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The value `name` under kRecordKey, or null text when there is none.
 bool ReadRecordValue(const char* name, std::string* value) {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return false;
-    }
+    if (!OpenRecordKey(&key)) return false;
     char buffer[256] = {};
     DWORD size = sizeof buffer - 1;
     DWORD type = 0;
@@ -122,9 +134,7 @@ bool ReadRecordValue(const char* name, std::string* value) {
 
 bool RecordKeyExists() {
     HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return false;
-    }
+    if (!OpenRecordKey(&key)) return false;
     RegCloseKey(key);
     return true;
 }
@@ -373,8 +383,9 @@ void RunAll(Report& report, const std::vector<std::string>& arguments) {
 // ---------------------------------------------------------------------------------------------
 // The x64 package on a 64-bit Windows
 
-// An x64 package's 32-bit components (the example marks none Win64) go where a 32-bit
-// program's files go, and their registry values into the 32-bit view, which this program reads.
+// The example's files go to ProgramFilesFolder, which in a 64-bit Windows is the 32-bit
+// programs' folder whatever the package; its registry values are looked for in both views
+// (OpenRecordKey).
 constexpr char kInstallFolderX64Package[] = "C:\\Program Files (x86)\\Ostrell Example";
 constexpr char kFirefoxKey[] = "Software\\Mozilla\\Mozilla Firefox";
 constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
