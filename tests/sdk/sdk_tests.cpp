@@ -122,7 +122,7 @@ void RunVersion(Report& report, const std::string& dll) {
         {"FileDescription", "Ostrell installer compatibility check"},
         {"FileVersion", kVersionText},
         {"InternalName", "ostrellapi"},
-        {"LegalCopyright", "Copyright (C) Quenlow"},
+        {"LegalCopyright", "Copyright (C) 2026 Quenlow, MIT License"},
         {"OriginalFilename", "ostrellapi.dll"},
         {"ProductName", "Ostrell"},
         {"ProductVersion", kVersionText},
