@@ -57,7 +57,7 @@
 ; say so at once rather than fail half-way with a message that names neither. NSIS 3 is the
 ; first to define NSIS_PACKEDVERSION.
 !ifndef NSIS_PACKEDVERSION
-    !error "OstrellCompatibility.nsh needs NSIS 3 (3.11 or later is best); this makensis is ${NSIS_VERSION}"
+    !error "OstrellCompatibility.nsh needs NSIS 3 (3.11 or later is best), not ${NSIS_VERSION}"
 !endif
 !verbose push
 !verbose 3
