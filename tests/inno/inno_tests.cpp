@@ -6,9 +6,11 @@
 //   ostrell_inno_tests.exe MAJOR COMPILER_DIR SDK_TREE NO_EXPORT_DLL PROBE_SCRIPT WORK_DIR
 //
 // MAJOR is the Inno Setup line the compiler in COMPILER_DIR (ISCC.exe) must say it is, 5 or 6.
-// SDK_TREE is what `cmake --install` made; its examples\inno\ostrell.iss is compiled as it is,
-// and again packing NO_EXPORT_DLL (a DLL without the export) and a cut copy of the module (a
-// damaged download) instead of the module. PROBE_SCRIPT is control_word.iss. The installers and
+// SDK_TREE is what `cmake --install` made; its examples\inno\ostrell.iss (on the SDK's
+// inno\OstrellCompatibility.iss) is compiled as it is, again with /DOstrellRefuseOldFirefox, and
+// again packing NO_EXPORT_DLL (a DLL without the export) and a cut copy of the module (a damaged
+// download) instead of the module. Each row is the front page's policy on one machine: refused
+// or installed, the extension's file left out or not, and what the log says. PROBE_SCRIPT is control_word.iss. The installers and
 // the compilers' output go to WORK_DIR. Paths may be Unix paths (drive Z:).
 //
 // Setup is a GUI program even when silent: run this under with-display.sh. Every row runs
