@@ -82,7 +82,6 @@ FunctionEnd
 !macroend
 !define LogLine `!insertmacro LogLine`
 
-
 Section "Ostrell Example" SectionMain
     SectionIn RO
     SetOutPath $INSTDIR
