@@ -1,5 +1,5 @@
 ; OstrellCompatibility.nsh - asks ostrellapi.dll, from an NSIS 3 installer, whether this machine
-; can take the Ostrell extension.
+; can take the Ostrell extension. NSIS 2 stops at the include with an error that says so.
 ;
 ; Usage (ANSI or Unicode scripts alike, 32-bit or 64-bit: Target x86-ansi, x86-unicode or
 ; amd64-unicode):
@@ -53,6 +53,12 @@
 
 !ifndef OSTRELL_COMPATIBILITY_NSH
 !define OSTRELL_COMPATIBILITY_NSH
+; NSIS 2 (2.46, 2.51) lacks what this include is made of (LogicLib's "&" test, ${NSIS_PTR_SIZE}):
+; say so at once rather than fail half-way with a message that names neither. NSIS 3 is the
+; first to define NSIS_PACKEDVERSION.
+!ifndef NSIS_PACKEDVERSION
+    !error "OstrellCompatibility.nsh needs NSIS 3 (3.11 or later is best), not ${NSIS_VERSION}"
+!endif
 !verbose push
 !verbose 3
 

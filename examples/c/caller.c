@@ -6,38 +6,49 @@
  *
  *   i686-w64-mingw32-gcc caller.c -I SDK/include -L SDK/lib -lostrellapi -o caller.exe
  *
+ * (-DOSTRELL_REFUSE_OLD_FIREFOX: refuse a Firefox older than 1.5 instead of warning about it)
+ *
  * or with a linker that takes the Microsoft format, against SDK/lib/ostrellapi.lib. The header
  * declares the export __stdcall and dllimport, so the program asks the import library for
  * _OstrellCompatibilityCheck@4; both libraries bind that to the DLL's undecorated export.
  *
- * Exit status 0 when the installation may go on, 1 when it should not, as an installer would
- * decide it.
+ * It prints the answer and what an installer following the SDK's policy does with it. Exit
+ * status 0 when the installation goes on, 1 when it is refused.
  */
 #include <stdio.h>
 
 #include "ostrellapi.h"
 
+/* The SDK's policy, the same in every example: refuse an unsupported Windows; warn about a
+ * Firefox older than 1.5 and go on (built with -DOSTRELL_REFUSE_OLD_FIREFOX: refuse it); with the
+ * extension already installed, install everything else. 0 to install, 1 to refuse. */
+static int Decide(CompatibilityFlags flags) {
+    if (flags & SystemUnsupported) {
+        puts("refuse: this Windows is not supported (Windows 2000 SP3 or later is needed)");
+        return 1;
+    }
+    if (flags & BrowserTooOld) {
+#ifdef OSTRELL_REFUSE_OLD_FIREFOX
+        puts("refuse: the installed Firefox is older than 1.5; update it first");
+        return 1;
+#else
+        puts("warn: the installed Firefox is older than 1.5; "
+             "the extension works once it is updated");
+#endif
+    }
+    if (flags & ExtensionInstalled) {
+        puts("install: everything but the extension, which is installed already");
+    } else if (flags & BrowserRegistered) {
+        puts("install: the extension is added to the registered Firefox");
+    } else {
+        puts("install: no Firefox is registered; it is installed as well");
+    }
+    return 0;
+}
+
 int main(void) {
     CompatibilityFlags flags = 0;
     int result = OstrellCompatibilityCheck(&flags);
     printf("OstrellCompatibilityCheck returned %d, flags 0x%08X\n", result, flags);
-
-    if (flags & SystemUnsupported) {
-        puts("This Windows is not supported: Windows 2000 with Service Pack 3 or later is needed.");
-        return 1;
-    }
-    if (flags & ExtensionInstalled) {
-        puts("The Ostrell extension is already installed: nothing to do.");
-        return 1;
-    }
-    if (flags & BrowserTooOld) {
-        puts("The installed Firefox is older than 1.5: update it before installing.");
-        return 1;
-    }
-    if (flags & BrowserRegistered) {
-        puts("Firefox is installed: the extension will be added to it.");
-    } else {
-        puts("No Firefox is registered: it will be installed as well.");
-    }
-    return 0;
+    return Decide(flags);
 }

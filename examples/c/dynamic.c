@@ -4,14 +4,17 @@
  * has just extracted to a temporary folder: load it by its full path, call, free it.
  *
  *   i686-w64-mingw32-gcc dynamic.c -I SDK/include -o dynamic.exe
+ *   (-DOSTRELL_REFUSE_OLD_FIREFOX: refuse a Firefox older than 1.5 instead of warning about it)
  *   dynamic.exe [path\to\ostrellapi.dll]
  *
  * Without an argument it loads the ostrellapi.dll beside dynamic.exe, by that full path: a bare
  * name would be looked for along the DLL search path (the current folder, the system folders,
  * PATH), where another file of that name could be found first.
  *
- * Exit status 0 when the installation may go on, 1 when it should not, 2 when the DLL can't be
- * loaded or has no such export.
+ * It prints the answer and what an installer following the SDK's policy does with it. Exit
+ * status 0 when the installation goes on, 1 when it is refused, 2 when the DLL can't be loaded
+ * or has no such export: the check could not be made, which an installer reports and refuses
+ * nothing for.
  */
 #include <stdio.h>
 #include <string.h>
@@ -32,6 +35,33 @@ static void BesideThisProgram(const char* name, char* path, DWORD size) {
         return;
     }
     strcpy(path + length, name);
+}
+
+/* The SDK's policy, the same in every example: refuse an unsupported Windows; warn about a
+ * Firefox older than 1.5 and go on (built with -DOSTRELL_REFUSE_OLD_FIREFOX: refuse it); with the
+ * extension already installed, install everything else. 0 to install, 1 to refuse. */
+static int Decide(CompatibilityFlags flags) {
+    if (flags & SystemUnsupported) {
+        puts("refuse: this Windows is not supported (Windows 2000 SP3 or later is needed)");
+        return 1;
+    }
+    if (flags & BrowserTooOld) {
+#ifdef OSTRELL_REFUSE_OLD_FIREFOX
+        puts("refuse: the installed Firefox is older than 1.5; update it first");
+        return 1;
+#else
+        puts("warn: the installed Firefox is older than 1.5; "
+             "the extension works once it is updated");
+#endif
+    }
+    if (flags & ExtensionInstalled) {
+        puts("install: everything but the extension, which is installed already");
+    } else if (flags & BrowserRegistered) {
+        puts("install: the extension is added to the registered Firefox");
+    } else {
+        puts("install: no Firefox is registered; it is installed as well");
+    }
+    return 0;
 }
 
 int main(int argc, char** argv) {
@@ -60,7 +90,5 @@ int main(int argc, char** argv) {
     FreeLibrary(module);
     printf("OstrellCompatibilityCheck returned %d, flags 0x%08X\n", result, flags);
 
-    /* 1 means: a supported Windows and no Firefox registered. Any bit can still stop us. */
-    if (flags & (SystemUnsupported | ExtensionInstalled | BrowserTooOld)) return 1;
-    return 0;
+    return Decide(flags);
 }

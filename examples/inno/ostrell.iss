@@ -1,17 +1,19 @@
 ; ostrell.iss: an Inno Setup installer that asks ostrellapi.dll about this machine before it
-; installs anything, the way the Ostrell installer does: it refuses a Windows that is too old,
-; warns about a Firefox older than 1.5 and offers to stop when the extension is already there.
+; installs anything, and follows the SDK's policy: it refuses a Windows that is too old, warns
+; about a Firefox older than 1.5 and goes on (or refuses, compiled with /DOstrellRefuseOldFirefox),
+; and leaves out only the extension's part when the extension is already installed.
 ;
-;   ISCC.exe [/DOstrellDll=path\to\ostrellapi.dll] [/DOstrellSetup64] ostrell.iss
+;   ISCC.exe [/DOstrellDll=path\to\ostrellapi.dll] [/DOstrellRefuseOldFirefox] [/DOstrellSetup64]
+;            ostrell.iss
 ;
-; It compiles as it is with Inno Setup 6 and 5.6 from the SDK's examples\inno folder: the paths
-; below reach the SDK's bin\ostrellapi.dll (unless /DOstrellDll names another) and README.md,
-; which stands for the product. A process loads only modules of its own architecture: a 32-bit
-; Setup, the default, takes bin\ostrellapi.dll. /DOstrellSetup64 makes a 64-bit Setup with
-; Inno Setup 7 (SetupArchitecture=x64), which takes bin\x64\ostrellapi.dll instead; Inno
-; Setup 5 and 6 don't know SetupArchitecture. (The project's tests compile this script with
-; Inno Setup 6.4.1 and 5.6.1 only: no Inno Setup 7 compiler runs there, so the 64-bit form is
-; not compiled by them.)
+; It compiles as it is with Inno Setup 6 and 5.6 from the SDK's examples\inno folder: the include
+; ..\..\inno\OstrellCompatibility.iss packs the SDK's bin\ostrellapi.dll (unless /DOstrellDll
+; names another; a relative path is taken from this folder), and ..\..\README.md stands for the
+; product. A process loads only modules of its own architecture: a 32-bit Setup, the default,
+; takes bin\ostrellapi.dll. /DOstrellSetup64 makes a 64-bit Setup with Inno Setup 7
+; (SetupArchitecture=x64), which takes bin\x64\ostrellapi.dll instead; Inno Setup 5 and 6 don't
+; know SetupArchitecture. (The project's tests compile this script with Inno Setup 6.4.1 and
+; 5.6.1 only: no Inno Setup 7 compiler runs there, so the 64-bit form is not compiled by them.)
 ;
 ; Run it as any Inno Setup installer; /VERYSILENT /SUPPRESSMSGBOXES runs it without a window
 ; (every message box takes its default answer). /RESULT=FILE names a file that receives what it
@@ -20,18 +22,12 @@
 ;   flags=0x11          the flag word
 ;   tempdir=...         the folder the module was extracted to and called from
 ;   decision=...        in the order taken: check-failed, refused-unsupported, warned-too-old,
-;                       declined-too-old, skipped-extension-present, installed
+;                       refused-too-old, left-out-extension, installed
 ; The same findings and decisions go to Setup's log (/LOG=FILE), on lines that start with
 ; "Ostrell:". Exit status, Inno Setup's own: 0 once installed, 1 when Setup stopped before
 ; installing anything.
 
-#ifndef OstrellDll
-  #ifdef OstrellSetup64
-    #define OstrellDll "..\..\bin\x64\ostrellapi.dll"
-  #else
-    #define OstrellDll "..\..\bin\ostrellapi.dll"
-  #endif
-#endif
+#include "..\..\inno\OstrellCompatibility.iss"
 
 [Setup]
 #ifdef OstrellSetup64
@@ -51,30 +47,15 @@ DisableProgramGroupPage=yes
 OutputBaseFilename=ostrell-setup
 
 [Files]
-; Only for the check: with dontcopy it is never installed; the "files:" prefix in [Code] has
-; Setup extract it to its temporary folder when the function is first called, and Setup removes
-; it at the end. Keep dontcopy entries before the others: with SolidCompression=yes, Setup would
-; have to decompress every file listed before it first.
-Source: "{#OstrellDll}"; Flags: dontcopy
-; What the product installs would follow here.
+; What the product installs. README.md stands for the program, ostrell-extension.txt for the
+; Firefox extension, which is left out when the extension is already installed.
 Source: "..\..\README.md"; DestDir: "{app}"
+Source: "ostrell-extension.txt"; DestDir: "{app}"; Check: InstallExtension
 
 [Code]
-const
-  { The bits of the flag word, as in ostrellapi.h. No other bit is ever set. }
-  BrowserRegistered  = $01;
-  ExtensionInstalled = $02;
-  SystemUnsupported  = $08;
-  BrowserTooOld      = $10;
-
-{ int __stdcall OstrellCompatibilityCheck(CompatibilityFlags* flags), exported undecorated.
-  A var Cardinal is passed as a pointer to a 32-bit word, which the DLL writes once and never
-  reads. It returns 1 only when Windows is supported and no Firefox is registered.
-  delayload: Setup loads the DLL at the first call, not when it starts, so a DLL that can't be
-  loaded or lacks the export raises an exception there, which InitializeSetup catches, instead
-  of stopping Setup with a run-time error before any of this script runs. }
-function OstrellCompatibilityCheck(var Flags: Cardinal): Integer;
-  external 'OstrellCompatibilityCheck@files:ostrellapi.dll stdcall delayload';
+var
+  { What the check found, for the Check: function of [Files]. }
+  ExtensionPresent: Boolean;
 
 { One "key=value" line for whoever ran Setup with /RESULT=FILE; nothing without it. A file that
   can't be written doesn't stop Setup: it is for the one who runs it, not for the installation. }
@@ -93,42 +74,39 @@ begin
   WriteResult('decision', Decision);
 end;
 
+function InstallExtension(): Boolean;
+begin
+  Result := not ExtensionPresent;
+end;
+
 function InitializeSetup(): Boolean;
 var
   Flags: Cardinal;
   Answer: Integer;
-  FlagText: String;
 begin
   Result := False;
+  ExtensionPresent := False;
   if ExpandConstant('{param:RESULT|}') <> '' then
     DeleteFile(ExpandConstant('{param:RESULT|}'));
 
-  Flags := 0;
-  try
-    Answer := OstrellCompatibilityCheck(Flags);
-  except
-    { The DLL is damaged or was removed after Setup unpacked it (an anti-virus program), or it
-      is not the module: don't guess, and install nothing. }
-    Log('Ostrell: ostrellapi.dll could not be called: ' + GetExceptionMessage);
+  { A module that can't be asked proves nothing about the machine: the include has logged why,
+    and Setup goes on as on a machine with nothing to say. }
+  if not OstrellAsk(Answer, Flags) then
+  begin
     WriteResult('return', 'error');
     Decide('check-failed');
-    SuppressibleMsgBox('Setup could not check this computer: its file ostrellapi.dll could ' +
-      'not be called. It may be damaged, or an anti-virus program may have removed it. ' +
-      'Download Setup again.' + #13#10#13#10 + '(' + GetExceptionMessage + ')',
-      mbCriticalError, MB_OK, IDOK);
+    Result := True;
     Exit;
   end;
-  FlagText := Format('0x%.2x', [Flags]);
-  Log('Ostrell: OstrellCompatibilityCheck returned ' + IntToStr(Answer) + ', flags ' + FlagText);
   WriteResult('return', IntToStr(Answer));
-  WriteResult('flags', FlagText);
+  WriteResult('flags', Format('0x%.2x', [Flags]));
   WriteResult('tempdir', ExpandConstant('{tmp}'));
 
   { Older than Windows 2000 with Service Pack 3: refuse. The system comes first: its bit can
     stand beside any Firefox finding, and nothing else matters on a Windows that can't run the
     extension. Inno Setup 6 doesn't start on Windows that old at all; the check keeps an
     installer built with Inno Setup 5 right. }
-  if (Flags and SystemUnsupported) <> 0 then
+  if (Flags and OstrellSystemUnsupported) <> 0 then
   begin
     Decide('refused-unsupported');
     SuppressibleMsgBox('Ostrell needs Windows 2000 with Service Pack 3, Windows XP or later.',
@@ -136,29 +114,28 @@ begin
     Exit;
   end;
 
-  { A Firefox older than 1.5: the extension won't run in it. Warn, and let the user decide; the
-    default answer is not to install. }
-  if (Flags and BrowserTooOld) <> 0 then
+  { A Firefox older than 1.5: the extension won't run in it until Firefox is updated. }
+  if (Flags and OstrellBrowserTooOld) <> 0 then
   begin
+#ifdef OstrellRefuseOldFirefox
+    Decide('refused-too-old');
+    SuppressibleMsgBox('Ostrell needs Firefox 1.5 or later. Update Firefox, then run Setup ' +
+      'again.', mbCriticalError, MB_OK, IDOK);
+    Exit;
+#else
     Decide('warned-too-old');
-    if SuppressibleMsgBox('The Firefox on this computer is older than 1.5, and the Ostrell ' +
-      'extension does not work with it. Update Firefox before you use Ostrell.' + #13#10#13#10 +
-      'Install Ostrell anyway?', mbError, MB_YESNO, IDNO) <> IDYES then
-    begin
-      Decide('declined-too-old');
-      Exit;
-    end;
+    Log('Ostrell: Firefox is older than 1.5; installing all the same');
+    SuppressibleMsgBox('The Firefox on this computer is older than 1.5. Ostrell will be ' +
+      'installed, but the extension works only once Firefox has been updated.',
+      mbInformation, MB_OK, IDOK);
+#endif
   end;
 
-  { The extension is already there: offer to skip the installation (the default). }
-  if (Flags and ExtensionInstalled) <> 0 then
+  { The extension is already there: install the rest, leave out the extension's part. }
+  if (Flags and OstrellExtensionInstalled) <> 0 then
   begin
-    if SuppressibleMsgBox('The Ostrell extension is already installed in Firefox.' + #13#10#13#10 +
-      'Skip the installation?', mbConfirmation, MB_YESNO, IDYES) <> IDNO then
-    begin
-      Decide('skipped-extension-present');
-      Exit;
-    end;
+    ExtensionPresent := True;
+    Decide('left-out-extension');
   end;
   Result := True;
 end;

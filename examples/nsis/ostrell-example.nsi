@@ -1,9 +1,14 @@
-; ostrell-example.nsi - an installer that asks ostrellapi.dll before it installs anything, the
-; way the Ostrell installer does: it refuses a Windows that is too old, warns about a Firefox
-; older than 1.5, and offers to stop when the extension is already there.
+; ostrell-example.nsi - an installer that asks ostrellapi.dll before it installs anything, and
+; follows the SDK's policy: it refuses a Windows that is too old, warns about a Firefox older than
+; 1.5 and goes on (or refuses, built with -DOSTRELL_REFUSE_OLD_FIREFOX), and leaves out only the
+; extension's section when the extension is already installed.
 ;
 ;   makensis -DOSTRELL_DLL=path/to/bin/ostrellapi.dll [-DOSTRELL_UNICODE | -DOSTRELL_AMD64]
-;            [-DOSTRELL_OUTFILE=path/to/setup.exe] ostrell-example.nsi
+;            [-DOSTRELL_REFUSE_OLD_FIREFOX] [-DOSTRELL_OUTFILE=path/to/setup.exe]
+;            ostrell-example.nsi
+;
+; From the SDK's examples/nsis folder, in a Linux shell and in cmd alike (forward slashes):
+;   makensis -DOSTRELL_DLL=../../bin/ostrellapi.dll ostrell-example.nsi
 ;
 ; -DOSTRELL_AMD64 makes a 64-bit installer (Target amd64-unicode), which packs the SDK's
 ; bin\x64\ostrellapi.dll beside the bin\ostrellapi.dll given.
@@ -16,9 +21,9 @@
 ;   flags=0x11          the flag word
 ;   pluginsdir=...      the folder the module was extracted to and called from
 ;   decision=...        in the order taken: check-failed, refused-unsupported, warned-too-old,
-;                       skipped-extension-present, installed
-; Exit status: 0 once installed or when the extension was already there and the user chose to
-; stop; 2 when the installer refused to go on.
+;                       refused-too-old, left-out-extension, installed
+; A module that could not be asked ("check-failed") refuses nothing: the installer goes on.
+; Exit status: 0 once installed; 2 when the installer refused to go on.
 
 !ifdef OSTRELL_AMD64
     Target amd64-unicode
@@ -38,6 +43,7 @@
 !addincludedir "${__FILEDIR__}\..\..\nsis"
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include Sections.nsh
 !include OstrellCompatibility.nsh
 
 Name "Ostrell Example"
@@ -46,6 +52,7 @@ InstallDir "$PROGRAMFILES\Ostrell Example"
 RequestExecutionLevel admin
 ShowInstDetails show
 
+Page components
 Page directory
 Page instfiles
 
@@ -75,6 +82,23 @@ FunctionEnd
 !macroend
 !define LogLine `!insertmacro LogLine`
 
+Section "Ostrell Example" SectionMain
+    SectionIn RO
+    SetOutPath $INSTDIR
+    File "${__FILEDIR__}\ostrell-readme.txt"
+SectionEnd
+
+; Stands for the Firefox extension.
+Section "Ostrell extension" SectionExtension
+    SetOutPath $INSTDIR
+    File "${__FILEDIR__}\ostrell-extension.txt"
+SectionEnd
+
+Section "-Record"
+    ${LogLine} "decision=installed"
+SectionEnd
+
+; After the sections: it names the extension's one.
 Function .onInit
     ${GetParameters} $R0
     ClearErrors
@@ -85,13 +109,13 @@ Function .onInit
     ${EndIf}
     Delete $ResultFile
 
+    ; A module that can't be asked proves nothing about the machine: say so, and go on as on a
+    ; machine with nothing to say.
     ${OstrellCompatibilityCheck} "${OSTRELL_DLL}" $CheckResult $CheckFlags
     ${If} ${Errors}
         ${LogLine} "return=$CheckResult"
         ${LogLine} "decision=check-failed"
-        MessageBox MB_OK|MB_ICONSTOP \
-            "Setup could not check this computer (ostrellapi.dll did not answer)." /SD IDOK
-        Abort
+        Return
     ${EndIf}
     IntFmt $R1 "0x%02X" $CheckFlags
     ${LogLine} "return=$CheckResult"
@@ -108,25 +132,22 @@ Function .onInit
     ${EndIf}
 
     ${If} ${OstrellBrowserTooOld} $CheckFlags
+!ifdef OSTRELL_REFUSE_OLD_FIREFOX
+        ${LogLine} "decision=refused-too-old"
+        MessageBox MB_OK|MB_ICONSTOP \
+            "Ostrell needs Firefox 1.5 or later. Update Firefox, then run Setup again." /SD IDOK
+        Abort
+!else
         ${LogLine} "decision=warned-too-old"
         MessageBox MB_OK|MB_ICONEXCLAMATION \
             "Your Firefox is older than 1.5. Ostrell will be installed, but it works only once \
             Firefox has been updated." /SD IDOK
+!endif
     ${EndIf}
 
+    ; The extension is already there: install the rest, leave out the extension's section.
     ${If} ${OstrellExtensionInstalled} $CheckFlags
-        MessageBox MB_YESNO|MB_ICONQUESTION \
-            "The Ostrell extension is already installed in Firefox. Skip the installation?" \
-            /SD IDYES IDNO install_anyway
-        ${LogLine} "decision=skipped-extension-present"
-        SetErrorLevel 0  ; nothing went wrong: Quit in .onInit would otherwise exit with 2
-        Quit
-        install_anyway:
+        ${LogLine} "decision=left-out-extension"
+        !insertmacro UnselectSection ${SectionExtension}
     ${EndIf}
 FunctionEnd
-
-Section "Ostrell Example"
-    SetOutPath $INSTDIR
-    File "${__FILEDIR__}\ostrell-readme.txt"
-    ${LogLine} "decision=installed"
-SectionEnd

@@ -6,9 +6,11 @@
 //   ostrell_inno_tests.exe MAJOR COMPILER_DIR SDK_TREE NO_EXPORT_DLL PROBE_SCRIPT WORK_DIR
 //
 // MAJOR is the Inno Setup line the compiler in COMPILER_DIR (ISCC.exe) must say it is, 5 or 6.
-// SDK_TREE is what `cmake --install` made; its examples\inno\ostrell.iss is compiled as it is,
-// and again packing NO_EXPORT_DLL (a DLL without the export) and a cut copy of the module (a
-// damaged download) instead of the module. PROBE_SCRIPT is control_word.iss. The installers and
+// SDK_TREE is what `cmake --install` made; its examples\inno\ostrell.iss (on the SDK's
+// inno\OstrellCompatibility.iss) is compiled as it is, again with /DOstrellRefuseOldFirefox, and
+// again packing NO_EXPORT_DLL (a DLL without the export) and a cut copy of the module (a damaged
+// download) instead of the module. Each row is the front page's policy on one machine: refused
+// or installed, the extension's file left out or not, and what the log says. PROBE_SCRIPT is control_word.iss. The installers and
 // the compilers' output go to WORK_DIR. Paths may be Unix paths (drive Z:).
 //
 // Setup is a GUI program even when silent: run this under with-display.sh. Every row runs
@@ -34,13 +36,14 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The installers
 
-enum Setup { kExample, kNoExport, kDamaged, kControlWord, kSetupCount };
+enum Setup { kExample, kRefusing, kNoExport, kDamaged, kControlWord, kSetupCount };
 
 struct Build {
     const char* name;
     const char* tag;  // names its output folder
     std::string script;
     std::string dll;  // packed in place of the module; empty: the SDK's own
+    const char* define;  // one more /D for ISCC; null: none
     std::string exe;  // once compiled
 };
 
@@ -66,6 +69,7 @@ void Compile(Report& report, int major, const std::string& compiler, Build& buil
     const std::string outputDir = workDir + "\\" + build.tag;
     std::string command = Quote(compiler) + " " + Quote("/O" + outputDir);
     if (!build.dll.empty()) command += " " + Quote("/DOstrellDll=" + build.dll);
+    if (build.define != nullptr) command += " " + Quote(std::string("/D") + build.define);
     command += " " + Quote(build.script);
     const ProcessOutcome outcome = RunProcess(command);
     const std::string printed = outcome.Printed();
@@ -133,19 +137,26 @@ const Row kRows[] = {
     {"machine Firefox 2.0: installed without a question", "ff20", kExample,
      {"2.0", false, kNoProfile, nullptr, nullptr}, {"0", "0x01", {"installed"}, true}, nullptr,
      false},
-    {"machine Firefox 1.0: warned, and by default not installed", "ff10", kExample,
+    {"machine Firefox 1.0: warned, then installed", "ff10", kExample,
      {"1.0", false, kNoProfile, nullptr, nullptr},
-     {"0", "0x11", {"warned-too-old", "declined-too-old"}, false}, nullptr, false},
-    // Declined at the warning: the extension's question never comes.
-    {"machine Firefox 1.0 with the product key: warned, not installed, not asked further",
+     {"0", "0x11", {"warned-too-old", "installed"}, true}, nullptr, false},
+    {"machine Firefox 1.0 with the product key: warned, installed without the extension",
      "ff10key", kExample, {"1.0", true, kNoProfile, nullptr, nullptr},
-     {"0", "0x13", {"warned-too-old", "declined-too-old"}, false}, nullptr, false},
-    {"machine Firefox 2.0, the extension by the product key: skipped", "key", kExample,
-     {"2.0", true, kNoProfile, nullptr, nullptr},
-     {"0", "0x03", {"skipped-extension-present"}, false}, nullptr, false},
-    {"machine Firefox 2.0, the extension in the default profile's cache: skipped", "cache",
-     kExample, {"2.0", false, kWith, nullptr, nullptr},
-     {"0", "0x03", {"skipped-extension-present"}, false}, nullptr, false},
+     {"0", "0x13", {"warned-too-old", "left-out-extension", "installed"}, true}, nullptr, false},
+    {"machine Firefox 2.0, the extension by the product key: installed without the extension",
+     "key", kExample, {"2.0", true, kNoProfile, nullptr, nullptr},
+     {"0", "0x03", {"left-out-extension", "installed"}, true}, nullptr, false},
+    {"machine Firefox 2.0, the extension in the default profile's cache: installed without the "
+     "extension",
+     "cache", kExample, {"2.0", false, kWith, nullptr, nullptr},
+     {"0", "0x03", {"left-out-extension", "installed"}, true}, nullptr, false},
+    // Compiled with /DOstrellRefuseOldFirefox: the old Firefox is refused, the rest is as above.
+    {"refusing build, machine Firefox 1.0: refused", "refuse10", kRefusing,
+     {"1.0", false, kNoProfile, nullptr, nullptr}, {"0", "0x11", {"refused-too-old"}, false},
+     nullptr, false},
+    {"refusing build, machine Firefox 2.0: installed", "refuse20", kRefusing,
+     {"2.0", false, kNoProfile, nullptr, nullptr}, {"0", "0x01", {"installed"}, true}, nullptr,
+     false},
     {"machine Firefox 2.0, a default profile without the extension, temp folder with spaces: "
      "installed",
      "nocache", kExample, {"2.0", false, kWithout, nullptr, nullptr},
@@ -165,23 +176,24 @@ const Row kRows[] = {
      "Windows version: 5.0.2195 SP3", true},
     {"Firefox 1.5 - 2^-52 written out exactly: too old", "x87below", kExample,
      {kBelowOneAndAHalf, false, kNoProfile, nullptr, nullptr},
-     {"0", "0x11", {"warned-too-old", "declined-too-old"}, false}, nullptr, false},
+     {"0", "0x11", {"warned-too-old", "installed"}, true}, nullptr, false},
     {"Firefox at the halfway point below 1.5: rounds to 1.5, installed", "x87half", kExample,
      {kHalfway, false, kNoProfile, nullptr, nullptr}, {"0", "0x01", {"installed"}, true}, nullptr,
      false},
     {"Firefox just under the halfway point below 1.5: too old", "x87under", kExample,
      {kUnderHalfway, false, kNoProfile, nullptr, nullptr},
-     {"0", "0x11", {"warned-too-old", "declined-too-old"}, false}, nullptr, false},
+     {"0", "0x11", {"warned-too-old", "installed"}, true}, nullptr, false},
     {"Firefox just over the halfway point below 1.5: installed", "x87over", kExample,
      {kOverHalfway, false, kNoProfile, nullptr, nullptr}, {"0", "0x01", {"installed"}, true},
      nullptr, false},
-    // A file that is not the module: Setup must end cleanly, say why, and install nothing.
-    {"a DLL without the export: check failed, nothing installed", "noexport", kNoExport,
-     {"2.0", false, kNoProfile, nullptr, nullptr}, {"error", nullptr, {"check-failed"}, false},
-     nullptr, false},
-    {"a damaged DLL that can't be loaded: check failed, nothing installed", "damaged", kDamaged,
-     {"2.0", false, kNoProfile, nullptr, nullptr}, {"error", nullptr, {"check-failed"}, false},
-     nullptr, false},
+    // A file that is not the module: the include says it could not ask, Setup logs why and
+    // refuses nothing on that ground alone.
+    {"a DLL without the export: could not ask, logged, installed", "noexport", kNoExport,
+     {"2.0", false, kNoProfile, nullptr, nullptr},
+     {"error", nullptr, {"check-failed", "installed"}, true}, nullptr, false},
+    {"a damaged DLL that can't be loaded: could not ask, logged, installed", "damaged", kDamaged,
+     {"2.0", false, kNoProfile, nullptr, nullptr},
+     {"error", nullptr, {"check-failed", "installed"}, true}, nullptr, false},
 };
 
 // Setup's uninstall entry for the example: a row that installed leaves it, and the next would
@@ -189,6 +201,8 @@ const Row kRows[] = {
 constexpr char kUninstallKey[] =
     "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ostrell_is1";
 constexpr char kInstalledFile[] = "README.md";
+// The extension's part, left out when the extension is already installed.
+constexpr char kExtensionFile[] = "ostrell-extension.txt";
 constexpr DWORD kSetupTimeoutMs = 60000;
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -201,6 +215,13 @@ std::string SetupCommand(const std::string& exe, const std::string& folder) {
                   Quote(exe).c_str(), folder.c_str(), folder.c_str(), folder.c_str());
 }
 
+bool HasDecision(const Expected& expected, const char* decision) {
+    for (const char* taken : expected.decisions) {
+        if (std::string(taken) == decision) return true;
+    }
+    return false;
+}
+
 // What Setup's log must hold besides the result file: the module's answer and the decisions on
 // the example's "Ostrell:" lines, the installation only when there was one, and Setup's own end.
 std::string JudgeLog(const Expected& expected, const std::string& log) {
@@ -210,13 +231,12 @@ std::string JudgeLog(const Expected& expected, const std::string& log) {
             Format("Ostrell: OstrellCompatibilityCheck returned %s, flags %s", expected.result,
                    expected.flags);
         if (!Contains(log, answer)) why += "the log lacks \"" + answer + "\"; ";
-    } else {
-        const size_t said = log.find("Ostrell: ostrellapi.dll could not be called: ");
-        if (said == std::string::npos) {
-            why += "the log doesn't say the module could not be called; ";
-        } else if (log.find("suppressed message box", said) == std::string::npos) {
-            why += "no message box after the failed call; ";
-        }
+    } else if (!Contains(log, "Ostrell: could not ask ostrellapi.dll: ")) {
+        why += "the log doesn't say the module could not be asked; ";
+    }
+    if (HasDecision(expected, "warned-too-old") &&
+        !Contains(log, "Ostrell: Firefox is older than 1.5; installing all the same")) {
+        why += "the log doesn't say the installation went on with the old Firefox; ";
     }
     for (const char* decision : expected.decisions) {
         if (!Contains(log, std::string("Ostrell: decision ") + decision)) {
@@ -298,8 +318,13 @@ void RunRow(Report& report, int major, const Row& row, const Build (&builds)[kSe
             }
             why += JudgeLog(row.expected, log);
         }
-        why += JudgeTraces(row.expected.installed && !endsEarly, folder + "\\app", kInstalledFile,
-                           temp);
+        const bool installed = row.expected.installed && !endsEarly;
+        why += JudgeTraces(installed, folder + "\\app", kInstalledFile, temp);
+        const bool extension = installed && !HasDecision(row.expected, "left-out-extension");
+        if (installed && Exists(folder + "\\app\\" + kExtensionFile) != extension) {
+            why += extension ? "the extension's part is missing; "
+                             : "the extension's part was installed; ";
+        }
         if (!why.empty()) why += "result file: " + OneLine(result.text) + " | log: " + OneLine(log);
     }
     if (why.empty()) {
@@ -412,10 +437,12 @@ void RunAll(int major, Report& report, const std::vector<std::string>& arguments
     }
 
     Build builds[kSetupCount] = {
-        {"the SDK's example", "example", example, "", ""},
-        {"the example with a DLL without the export", "no-export", example, noExport, ""},
-        {"the example with a damaged DLL", "damaged-dll", example, damaged, ""},
-        {"the control-word probe", "control-word", probe, module, ""},
+        {"the SDK's example", "example", example, "", nullptr, ""},
+        {"the example refusing an old Firefox", "refusing", example, "", "OstrellRefuseOldFirefox",
+         ""},
+        {"the example with a DLL without the export", "no-export", example, noExport, nullptr, ""},
+        {"the example with a damaged DLL", "damaged-dll", example, damaged, nullptr, ""},
+        {"the control-word probe", "control-word", probe, module, nullptr, ""},
     };
     for (Build& build : builds) Compile(report, major, compiler, build, workDir);
 

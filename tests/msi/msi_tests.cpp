@@ -69,8 +69,15 @@ const Row kRows[] = {
     {"no Firefox: installed with the extension feature", {}, "", 0, {"1", "0", "installed"}, "0"},
     {"machine Firefox 2.0: installed", {"2.0", false, kNoProfile, nullptr, nullptr}, "", 0,
      {"0", "1", "installed"}, "1"},
-    {"machine Firefox 1.0: refused", {"1.0", false, kNoProfile, nullptr, nullptr}, "", kRefused,
+    {"machine Firefox 1.0: installed", {"1.0", false, kNoProfile, nullptr, nullptr}, "", 0,
+     {"0", "17", "installed"}, "17"},
+    {"machine Firefox 1.0 with OSTRELL_REFUSE_OLD_FIREFOX=1: refused",
+     {"1.0", false, kNoProfile, nullptr, nullptr}, "OSTRELL_REFUSE_OLD_FIREFOX=1", kRefused,
      kNothing, "17"},
+    {"machine Firefox 2.0 with OSTRELL_REFUSE_OLD_FIREFOX=1: installed",
+     {"2.0", false, kNoProfile, nullptr, nullptr}, "OSTRELL_REFUSE_OLD_FIREFOX=1", 0,
+     {"0", "1", "installed"}, "1"},
+    // The switch of earlier examples, which asked for what is now the default, still installs.
     {"machine Firefox 1.0 with OSTRELL_ALLOW_OLD_FIREFOX=1: installed",
      {"1.0", false, kNoProfile, nullptr, nullptr}, "OSTRELL_ALLOW_OLD_FIREFOX=1", 0,
      {"0", "17", "installed"}, "17"},
@@ -95,12 +102,13 @@ const Row kRows[] = {
      {"1", "0", "installed"}, "0"},
     // The action sets every property from the machine: one given on the command line does not
     // survive it, either way.
-    {"Firefox 2.0 with OSTRELL_BROWSER_TOO_OLD=1 given: installed",
-     {"2.0", false, kNoProfile, nullptr, nullptr}, "OSTRELL_BROWSER_TOO_OLD=1", 0,
-     {"0", "1", "installed"}, "1"},
-    {"Firefox 1.0 with OSTRELL_RESULT=1 OSTRELL_FLAGS=0 given: refused",
-     {"1.0", false, kNoProfile, nullptr, nullptr}, "OSTRELL_RESULT=1 OSTRELL_FLAGS=0", kRefused,
-     kNothing, "17"},
+    {"Firefox 2.0, OSTRELL_REFUSE_OLD_FIREFOX=1 and OSTRELL_BROWSER_TOO_OLD=1 given: installed",
+     {"2.0", false, kNoProfile, nullptr, nullptr},
+     "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_BROWSER_TOO_OLD=1", 0, {"0", "1", "installed"}, "1"},
+    {"Firefox 1.0, OSTRELL_REFUSE_OLD_FIREFOX=1 and OSTRELL_RESULT=1 OSTRELL_FLAGS=0 given: "
+     "refused",
+     {"1.0", false, kNoProfile, nullptr, nullptr},
+     "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_RESULT=1 OSTRELL_FLAGS=0", kRefused, kNothing, "17"},
 };
 
 // The record key in this process's view, else in the 64-bit view. An x64 package's components
@@ -436,10 +444,12 @@ const X64Row kX64Rows[] = {
       "0"}, {nullptr, false}},
     {{"64-bit view Firefox 140.0 alone: installed", {}, "", 0, {"0", "1", "installed"}, "1"},
      {"140.0 (x64 en-US)", false}},
-    {{"64-bit view Firefox 1.0 alone: refused", {}, "", kRefused, kNothing, "17"},
+    {{"64-bit view Firefox 1.0 alone, OSTRELL_REFUSE_OLD_FIREFOX=1: refused", {},
+      "OSTRELL_REFUSE_OLD_FIREFOX=1", kRefused, kNothing, "17"},
      {"1.0", false}},
-    {{"32-bit view 1.0 decides over 64-bit view 2.0: refused",
-      {"1.0", false, kNoProfile, nullptr, nullptr}, "", kRefused, kNothing, "17"}, {"2.0", false}},
+    {{"32-bit view 1.0 decides over 64-bit view 2.0: installed, too old",
+      {"1.0", false, kNoProfile, nullptr, nullptr}, "", 0, {"0", "17", "installed"}, "17"},
+     {"2.0", false}},
     {{"32-bit view 2.0 decides over 64-bit view 1.0: installed",
       {"2.0", false, kNoProfile, nullptr, nullptr}, "", 0, {"0", "1", "installed"}, "1"},
      {"1.0", false}},

@@ -2,8 +2,9 @@
 // state this program makes in its private prefix, and checks what the installer found, what it
 // decided, its exit status, and whether it really installed.
 //
-//   ostrell_nsis_tests.exe EXAMPLE_INSTALLER_EXE INCLUDE_TESTS_EXE
+//   ostrell_nsis_tests.exe EXAMPLE_INSTALLER_EXE INCLUDE_TESTS_EXE REFUSING_EXAMPLE_EXE
 //
+// REFUSING_EXAMPLE_EXE is the example built with -DOSTRELL_REFUSE_OLD_FIREFOX.
 // Paths may be Unix paths; they are reached through Wine's Z: drive. First the include's own
 // checks run (INCLUDE_TESTS_EXE, built from include_tests.nsi with the same character set) and
 // their report lines become rows here. Then every row of the table runs its own copy of the
@@ -32,6 +33,8 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The rows
 
+enum Build { kExample, kRefusing };
+
 struct Row {
     const char* name;
     const char* tag;         // names the row's folder and the installer's copy
@@ -39,9 +42,12 @@ struct Row {
     const char* tempFolder;  // below the row's folder: TEMP and TMP for the installer
     Expected expected;
     DWORD exitCode;
+    Build build = kExample;
 };
 
 constexpr char kInstalledFile[] = "ostrell-readme.txt";
+// The extension's section, left out when the extension is already installed.
+constexpr char kExtensionFile[] = "ostrell-extension.txt";
 
 // Windows 2000 and XP keep TEMP under "Documents and Settings": the extracted module's path
 // has spaces.
@@ -70,24 +76,38 @@ const Row kRows[] = {
     {"temp folder with spaces, Firefox 2.0: installed", "spaces",
      {"2.0", false, kNoProfile, nullptr, nullptr}, kSpacedTemp,
      {"0", "0x01", {"installed"}, true}, 0},
-    {"machine Firefox 1.0 with the extension: warned, then skipped", "ext",
+    {"machine Firefox 1.0 with the extension: warned, installed without the extension", "ext",
      {"1.0", true, kNoProfile, nullptr, nullptr}, "temp",
-     {"0", "0x13", {"warned-too-old", "skipped-extension-present"}, false}, 0},
-    {"machine Firefox 2.0 with the extension: skipped without a warning", "ext20",
+     {"0", "0x13", {"warned-too-old", "left-out-extension", "installed"}, true}, 0},
+    {"machine Firefox 2.0 with the extension: installed without the extension", "ext20",
      {"2.0", true, kNoProfile, nullptr, nullptr}, "temp",
-     {"0", "0x03", {"skipped-extension-present"}, false}, 0},
+     {"0", "0x03", {"left-out-extension", "installed"}, true}, 0},
     // The extension is only asked about when Firefox is registered.
     {"the extension's key without Firefox: installed", "extonly",
      {nullptr, true, kWith, nullptr, nullptr}, "temp", {"1", "0x00", {"installed"}, true}, 0},
-    {"Firefox 2.0, the extension in the default profile's cache: skipped", "cache",
+    {"Firefox 2.0, the extension in the default profile's cache: installed without it", "cache",
      {"2.0", false, kWith, nullptr, nullptr}, "temp",
-     {"0", "0x03", {"skipped-extension-present"}, false}, 0},
+     {"0", "0x03", {"left-out-extension", "installed"}, true}, 0},
     {"Firefox 2.0, a default profile without the extension: installed", "nocache",
      {"2.0", false, kWithout, nullptr, nullptr}, "temp", {"0", "0x01", {"installed"}, true}, 0},
     {"Windows NT 4.0, Firefox 2.0 and the extension in the cache: refused", "nt40cache",
      {"2.0", false, kWith, "nt40", nullptr}, "temp",
      {"0", "0x0B", {"refused-unsupported"}, false}, 2},
+    // Built with -DOSTRELL_REFUSE_OLD_FIREFOX: the old Firefox is refused, the rest is as above.
+    {"refusing build, machine Firefox 1.0: refused", "refuse10",
+     {"1.0", false, kNoProfile, nullptr, nullptr}, "temp",
+     {"0", "0x11", {"refused-too-old"}, false}, 2, kRefusing},
+    {"refusing build, machine Firefox 2.0 with the extension: installed without it", "refuse20",
+     {"2.0", true, kNoProfile, nullptr, nullptr}, "temp",
+     {"0", "0x03", {"left-out-extension", "installed"}, true}, 0, kRefusing},
 };
+
+bool HasDecision(const Expected& expected, const char* decision) {
+    for (const char* taken : expected.decisions) {
+        if (std::string(taken) == decision) return true;
+    }
+    return false;
+}
 
 std::string Judge(const Row& row, const InstallerRun& run, const std::string& folder,
                   const std::string& temp) {
@@ -104,6 +124,12 @@ std::string Judge(const Row& row, const InstallerRun& run, const std::string& fo
                       Join(pluginsDir).c_str());
     }
     why += JudgeTraces(row.expected.installed, folder + "\\app", kInstalledFile, temp);
+    const bool extension =
+        row.expected.installed && !HasDecision(row.expected, "left-out-extension");
+    if (row.expected.installed && Exists(folder + "\\app\\" + kExtensionFile) != extension) {
+        why += extension ? "the extension's section is missing; "
+                         : "the extension's section was installed; ";
+    }
     if (!why.empty()) why += "result file: " + OneLine(result.text);
     return why;
 }
@@ -211,7 +237,8 @@ void RunIncludeTests(Report& report, const std::string& program, const std::stri
 void RunAll(Report& report, const std::vector<std::string>& arguments) {
     const std::string& installer = arguments[0];
     const std::string& includeTests = arguments[1];
-    for (const std::string& program : {installer, includeTests}) {
+    const std::string& refusing = arguments[2];
+    for (const std::string& program : {installer, includeTests, refusing}) {
         if (!Exists(program)) {
             report.Stop("no program at " + program);
             return;
@@ -221,7 +248,7 @@ void RunAll(Report& report, const std::vector<std::string>& arguments) {
     RunIncludeTests(report, includeTests, base);
     for (const Row& row : kRows) {
         report.NextRow();
-        RunRow(report, row, installer, base);
+        RunRow(report, row, row.build == kRefusing ? refusing : installer, base);
     }
     std::string error;
     DeleteTree(base, &error);
@@ -231,6 +258,7 @@ void RunAll(Report& report, const std::vector<std::string>& arguments) {
 
 const TestProgram& harness::ThisTestProgram() {
     static const TestProgram program = {
-        "ostrell_nsis_tests", {{"", "EXAMPLE_INSTALLER_EXE INCLUDE_TESTS_EXE", RunAll}}};
+        "ostrell_nsis_tests", {{"", "EXAMPLE_INSTALLER_EXE INCLUDE_TESTS_EXE REFUSING_EXAMPLE_EXE",
+                                RunAll}}};
     return program;
 }

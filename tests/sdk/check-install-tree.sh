@@ -46,6 +46,8 @@ declare -A origin=(
     [nsis/OstrellCompatibility.nsh]=$source/nsis/OstrellCompatibility.nsh
     [README.md]=$build/generated/README.md
     [CHANGELOG.md]=$source/CHANGELOG.md
+    [LICENSE]=$source/LICENSE
+    [inno/OstrellCompatibility.iss]=$source/inno/OstrellCompatibility.iss
 )
 # The examples go out as they are in the source tree, whatever they hold.
 while IFS= read -r file; do

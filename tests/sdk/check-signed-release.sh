@@ -122,9 +122,14 @@ else
     fail "the signed checker and DLL under Wine"
 fi
 example=$work/ostrell-example-signed.exe
+refusing=$work/ostrell-example-refusing-signed.exe
 if "$makensis" -V2 -WX -DOSTRELL_DLL="$sdk/bin/ostrellapi.dll" -DOSTRELL_OUTFILE="$example" \
-        "$source/examples/nsis/ostrell-example.nsi" >"$work/makensis" 2>&1; then
-    if bash "$run_in_prefix" "$pristine" "$nsis_tests" "$example" "$include_tests" >"$work/nsis" 2>&1; then
+        "$source/examples/nsis/ostrell-example.nsi" >"$work/makensis" 2>&1 &&
+   "$makensis" -V2 -WX -DOSTRELL_DLL="$sdk/bin/ostrellapi.dll" -DOSTRELL_OUTFILE="$refusing" \
+        -DOSTRELL_REFUSE_OLD_FIREFOX "$source/examples/nsis/ostrell-example.nsi" \
+        >>"$work/makensis" 2>&1; then
+    if bash "$run_in_prefix" "$pristine" "$nsis_tests" "$example" "$include_tests" "$refusing" \
+            >"$work/nsis" 2>&1; then
         pass "the NSIS example with the signed DLL decides right on every machine state"
     else
         cat "$work/nsis"

@@ -2,7 +2,7 @@
 //
 //   ostrell_sdk_tests.exe version DLL
 //       the version resource, read back with GetFileVersionInfoA and VerQueryValueA
-//   ostrell_sdk_tests.exe callers DLL CALLER_MINGW CALLER_MSVC_LIB DYNAMIC
+//   ostrell_sdk_tests.exe callers DLL CALLER_MINGW CALLER_MSVC_LIB DYNAMIC DYNAMIC_REFUSING
 //       examples/c/caller.c linked with each import library, and examples/c/dynamic.c, each run
 //       from a folder that holds it and a copy of the DLL
 //   ostrell_sdk_tests.exe checker DLL CHECKER_EXE
@@ -122,7 +122,7 @@ void RunVersion(Report& report, const std::string& dll) {
         {"FileDescription", "Ostrell installer compatibility check"},
         {"FileVersion", kVersionText},
         {"InternalName", "ostrellapi"},
-        {"LegalCopyright", "Copyright (C) Quenlow"},
+        {"LegalCopyright", "Copyright (C) 2026 Quenlow, MIT License"},
         {"OriginalFilename", "ostrellapi.dll"},
         {"ProductName", "Ostrell"},
         {"ProductVersion", kVersionText},
@@ -149,7 +149,8 @@ void RunVersion(Report& report, const std::string& dll) {
 // The C examples: linked with each import library, or loading the DLL themselves.
 
 void RunCallers(Report& report, const std::string& dll, const std::string& callerMingw,
-                const std::string& callerMsvcLib, const std::string& dynamic) {
+                const std::string& callerMsvcLib, const std::string& dynamic,
+                const std::string& dynamicRefusing) {
     const std::string folder = MakeTempFolder("ostrell-sdk-callers");
     const std::string lonely = MakeTempFolder("ostrell-sdk-no-dll");
     std::string error;
@@ -157,6 +158,7 @@ void RunCallers(Report& report, const std::string& dll, const std::string& calle
                        CopyInto(callerMingw, folder, "caller-mingw.exe", &error) &&
                        CopyInto(callerMsvcLib, folder, "caller-lib.exe", &error) &&
                        CopyInto(dynamic, folder, "dynamic.exe", &error) &&
+                       CopyInto(dynamicRefusing, folder, "dynamic-refusing.exe", &error) &&
                        CopyInto(callerMingw, lonely, "caller-mingw.exe", &error) &&
                        CopyInto(dynamic, lonely, "dynamic.exe", &error);
     report.NextRow();
@@ -174,17 +176,33 @@ void RunCallers(Report& report, const std::string& dll, const std::string& calle
         DWORD exitCode;
         const char* firstLine;  // what standard output starts with; null: prints nothing
     } rows[] = {
-        {"caller linked with libostrellapi.dll.a, no Firefox", Quote(folder + "\\caller-mingw.exe"),
-         nullptr, 0, "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\n"},
-        {"caller linked with libostrellapi.dll.a, Firefox 1.0",
-         Quote(folder + "\\caller-mingw.exe"), "1.0", 1,
-         "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\n"},
-        {"caller linked with ostrellapi.lib, no Firefox", Quote(folder + "\\caller-lib.exe"),
-         nullptr, 0, "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\n"},
-        {"caller linked with ostrellapi.lib, Firefox 2.0", Quote(folder + "\\caller-lib.exe"),
-         "2.0", 0, "OstrellCompatibilityCheck returned 0, flags 0x00000001\r\n"},
-        {"dynamic.c, the DLL beside it, Firefox 1.0", Quote(folder + "\\dynamic.exe"), "1.0", 1,
-         "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\n"},
+        // The answer, then what the SDK's policy does with it: an old Firefox is warned about
+        // and the installation goes on, unless built to refuse it.
+        {"caller linked with libostrellapi.dll.a, no Firefox: install",
+         Quote(folder + "\\caller-mingw.exe"), nullptr, 0,
+         "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\ninstall: no Firefox"},
+        {"caller linked with libostrellapi.dll.a, Firefox 1.0: warn, install",
+         Quote(folder + "\\caller-mingw.exe"), "1.0", 0,
+         "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\nwarn: the installed "
+         "Firefox is older than 1.5; the extension works once it is updated\r\n"
+         "install: the extension"},
+        {"caller linked with ostrellapi.lib, no Firefox: install",
+         Quote(folder + "\\caller-lib.exe"), nullptr, 0,
+         "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\ninstall: "},
+        {"caller linked with ostrellapi.lib, Firefox 2.0: install",
+         Quote(folder + "\\caller-lib.exe"), "2.0", 0,
+         "OstrellCompatibilityCheck returned 0, flags 0x00000001\r\ninstall: the extension is "
+         "added"},
+        {"dynamic.c, the DLL beside it, Firefox 1.0: warn, install",
+         Quote(folder + "\\dynamic.exe"), "1.0", 0,
+         "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\nwarn: "},
+        {"dynamic.c with OSTRELL_REFUSE_OLD_FIREFOX, Firefox 1.0: refuse",
+         Quote(folder + "\\dynamic-refusing.exe"), "1.0", 1,
+         "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\nrefuse: the installed "
+         "Firefox is older than 1.5; update it first\r\n"},
+        {"dynamic.c with OSTRELL_REFUSE_OLD_FIREFOX, Firefox 2.0: install",
+         Quote(folder + "\\dynamic-refusing.exe"), "2.0", 0,
+         "OstrellCompatibilityCheck returned 0, flags 0x00000001\r\ninstall: "},
         {"dynamic.c given the DLL's path, no Firefox",
          Quote(lonely + "\\dynamic.exe") + " " + Quote(folder + "\\ostrellapi.dll"), nullptr, 0,
          "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\n"},
@@ -368,8 +386,8 @@ const TestProgram& harness::ThisTestProgram() {
         "ostrell_sdk_tests",
         {
             {"version", "DLL", [](Report& r, const Arguments& a) { RunVersion(r, a[0]); }},
-            {"callers", "DLL CALLER_MINGW CALLER_MSVC_LIB DYNAMIC",
-             [](Report& r, const Arguments& a) { RunCallers(r, a[0], a[1], a[2], a[3]); }},
+            {"callers", "DLL CALLER_MINGW CALLER_MSVC_LIB DYNAMIC DYNAMIC_REFUSING",
+             [](Report& r, const Arguments& a) { RunCallers(r, a[0], a[1], a[2], a[3], a[4]); }},
             {"checker", "DLL CHECKER_EXE",
              [](Report& r, const Arguments& a) { RunCheckerOptions(r, a[0], a[1]); }},
         }};

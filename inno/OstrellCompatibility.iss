@@ -1,0 +1,97 @@
+; OstrellCompatibility.iss - asks ostrellapi.dll, from an Inno Setup 5.6 or 6 script (and a
+; 64-bit Setup of Inno Setup 7), whether this machine can take the Ostrell extension.
+;
+; Usage, anywhere before the script's own [Code] uses it:
+;
+;   #define OstrellDll "C:\path\to\sdk\bin\ostrellapi.dll"   ; optional, see below
+;   #include "C:\path\to\sdk\inno\OstrellCompatibility.iss"
+;
+;   [Code]
+;   function InitializeSetup(): Boolean;
+;   var
+;     Answer: Integer;
+;     Flags: Cardinal;
+;   begin
+;     Result := True;
+;     if not OstrellAsk(Answer, Flags) then
+;       Exit;  { could not ask: logged; decide on your own }
+;     if (Flags and OstrellSystemUnsupported) <> 0 then
+;     begin
+;       SuppressibleMsgBox('This version of Windows is not supported.', mbCriticalError,
+;         MB_OK, IDOK);
+;       Result := False;
+;     end;
+;   end;
+;
+; OstrellDll is the DLL to pack, a path on the machine that runs the compiler, as for Source:
+; a relative path is taken from the folder of the script being compiled. Without it the include
+; packs the SDK's own module beside it: ..\bin\ostrellapi.dll, or ..\bin\x64\ostrellapi.dll when
+; the script defines OstrellSetup64 (a 64-bit Setup, SetupArchitecture=x64 of Inno Setup 7: a
+; process loads only modules of its own architecture).
+;
+; The DLL goes into [Files] with dontcopy: it is packed but never installed. Setup extracts it to
+; its temporary folder {tmp} at the first call, loads it from there by its full path, and removes
+; it when it ends. The declaration is delayload, so a DLL that can't be loaded or lacks the export
+; raises an exception at the call, which OstrellAsk catches, instead of stopping Setup with a
+; run-time error before the script runs.
+;
+; function OstrellAsk(var Answer: Integer; var Flags: Cardinal): Boolean;
+;   True when the module answered: Answer is its return value (1 only when Windows is supported
+;   and no Firefox is registered, else 0) and Flags its flag word. False when it could not be
+;   asked (Answer -1, Flags 0). Either way one line starting "Ostrell:" goes to Setup's log
+;   (/LOG): the answer, or "could not ask" and why. It shows nothing.
+;
+; The bits of the flag word (several can be set at once: test bits, never compare the word):
+;   OstrellBrowserRegistered  $01  Firefox is registered (machine or user registry)
+;   OstrellExtensionInstalled $02  the extension is installed; asked only when registered
+;   OstrellSystemUnsupported  $08  older than Windows 2000 with Service Pack 3
+;   OstrellBrowserTooOld      $10  the registered Firefox is older than 1.5
+
+#ifndef OSTRELL_COMPATIBILITY_ISS
+#define OSTRELL_COMPATIBILITY_ISS
+
+#ifndef OstrellDll
+  #ifdef OstrellSetup64
+    #define OstrellDll AddBackslash(ExtractFilePath(__PATHFILENAME__)) + "..\bin\x64\ostrellapi.dll"
+  #else
+    #define OstrellDll AddBackslash(ExtractFilePath(__PATHFILENAME__)) + "..\bin\ostrellapi.dll"
+  #endif
+#endif
+
+[Files]
+; Keep dontcopy entries before the others: with SolidCompression=yes, Setup would have to
+; decompress every file listed before it first.
+Source: "{#OstrellDll}"; DestName: "ostrellapi.dll"; Flags: dontcopy
+
+[Code]
+const
+  OstrellBrowserRegistered  = $01;
+  OstrellExtensionInstalled = $02;
+  OstrellSystemUnsupported  = $08;
+  OstrellBrowserTooOld      = $10;
+
+{ int __stdcall OstrellCompatibilityCheck(CompatibilityFlags* flags), exported undecorated. A var
+  Cardinal is passed as a pointer to a 32-bit word, which the DLL writes once and never reads. }
+function OstrellCompatibilityCheck(var Flags: Cardinal): Integer;
+  external 'OstrellCompatibilityCheck@files:ostrellapi.dll stdcall delayload';
+
+function OstrellAsk(var Answer: Integer; var Flags: Cardinal): Boolean;
+begin
+  Answer := -1;
+  Flags := 0;
+  try
+    Answer := OstrellCompatibilityCheck(Flags);
+    Result := True;
+    Log('Ostrell: OstrellCompatibilityCheck returned ' + IntToStr(Answer) + ', flags ' +
+      Format('0x%.2x', [Flags]));
+  except
+    { The DLL is damaged or was removed after Setup unpacked it (an anti-virus program), or it
+      is not the module. }
+    Answer := -1;
+    Flags := 0;
+    Result := False;
+    Log('Ostrell: could not ask ostrellapi.dll: ' + GetExceptionMessage);
+  end;
+end;
+
+#endif

@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# The build lines the pages give, run as an author pastes them into a shell, in an SDK tree that
+# `cmake --install` makes: makensis from examples/nsis with forward slashes, wixl from bin/ with
+# the package written outside the SDK. Each works as written, and each given a wrong path stops
+# with the toolkit's own error naming that path as it was typed; wixl without OstrellMsiDll stops
+# with the include's message naming it, and writes no package.
+# Usage: check-build-lines.sh CMAKE BUILD_DIR MAKENSIS WIXL
+set -u
+cmake=$1 build=$2 makensis=$3 wixl=$4
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+pass() { echo "ok:   $*"; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/ostrell-lines.XXXXXX") \
+    || { echo "FAIL: no temporary folder"; exit 1; }
+trap 'rm -rf "$work"' EXIT
+sdk=$work/sdk
+"$cmake" --install "$build" --prefix "$sdk" >"$work/install.log" 2>&1 \
+    || { cat "$work/install.log"; echo "FAIL: cmake --install failed"; exit 1; }
+
+# line NAME DIR EXPECT OUTPUT WORDS COMMAND...: COMMAND, run in DIR, succeeds (EXPECT ok) and
+# writes OUTPUT, or fails (EXPECT fails), prints WORDS (a fixed text) and writes no OUTPUT.
+line() {
+    local name=$1 dir=$2 expect=$3 output=$4 words=$5
+    shift 5
+    rm -f "$output"
+    local status=0
+    (cd "$dir" && "$@") >"$work/out.log" 2>&1 || status=$?
+    if [ "$expect" = ok ]; then
+        if [ "$status" -eq 0 ] && [ -s "$output" ]; then
+            pass "$name"
+        else
+            fail "$name: exit $status, $(tail -n 3 "$work/out.log" | tr '\n' ' ')"
+        fi
+    elif [ "$status" -eq 0 ] || [ -e "$output" ]; then
+        local written=not
+        [ -e "$output" ] && written=was
+        fail "$name: exit $status, and $output $written written"
+    elif ! grep -qF -- "$words" "$work/out.log"; then
+        fail "$name: the error does not name \"$words\": $(tail -n 3 "$work/out.log" | tr '\n' ' ')"
+    else
+        pass "$name: $(grep -F -- "$words" "$work/out.log" | head -n 1)"
+    fi
+}
+
+setup=$work/setup.exe
+line "makensis -DOSTRELL_DLL=../../bin/ostrellapi.dll from examples/nsis" \
+    "$sdk/examples/nsis" ok "$setup" "" \
+    "$makensis" -V2 -DOSTRELL_DLL=../../bin/ostrellapi.dll -DOSTRELL_OUTFILE="$setup" \
+    ostrell-example.nsi
+line "makensis given a DLL that is not there" "$sdk/examples/nsis" fails "$setup" \
+    "../../bin/no-such.dll" \
+    "$makensis" -V2 -DOSTRELL_DLL=../../bin/no-such.dll -DOSTRELL_OUTFILE="$setup" \
+    ostrell-example.nsi
+
+package=$work/package.msi
+line "wixl -I ../wix -D OstrellMsiDll=ostrellmsi.dll from bin, the package outside the SDK" \
+    "$sdk/bin" ok "$package" "" \
+    "$wixl" -I ../wix -D OstrellMsiDll=ostrellmsi.dll -o "$package" \
+    ../examples/wix/ostrell-example.wxs
+line "wixl without OstrellMsiDll" "$sdk/bin" fails "$package" "OstrellMsiDll is not set" \
+    "$wixl" -I ../wix -o "$package" ../examples/wix/ostrell-example.wxs
+line "wixl given a DLL that is not there" "$sdk/bin" fails "$package" "no-such.dll" \
+    "$wixl" -I ../wix -D OstrellMsiDll=no-such.dll -o "$package" \
+    ../examples/wix/ostrell-example.wxs
+leftovers=$(cd "$sdk" && find . -name '*.msi' -o -name '*.exe' ! -name ostrell-check.exe)
+if [ -z "$leftovers" ]; then pass "nothing written into the SDK"
+else fail "written into the SDK: $leftovers"; fi
+
+if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
+echo "all checks passed"
