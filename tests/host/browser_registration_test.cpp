@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "contract.h"
+#include "expected_reads.h"
 #include "standin.h"
 
 namespace {
@@ -14,8 +16,8 @@ using standin::Machine;
 using standin::RegistryValue;
 using standin::Wow64;
 
-constexpr char kBrowserKey[] = "Software\\Mozilla\\Mozilla Firefox";
-constexpr char kVersionValue[] = "CurrentVersion";
+using contract::kBrowserKey;
+using contract::kVersionValue;
 constexpr DWORD kUntouched = 0xDEADBEEF;
 
 // What one hive holds of the browser's key.
@@ -57,18 +59,17 @@ Machine MachineWith(const HiveState& localMachine, const HiveState& currentUser)
 using standin::Call;
 using standin::Function;
 
-constexpr char kOwnViewAccess[] = "0x20019";         // KEY_READ
-constexpr char kSixtyFourBitAccess[] = "0x20119";    // KEY_READ | KEY_WOW64_64KEY
-constexpr char kThirtyTwoBitAccess[] = "0x20219";    // KEY_READ | KEY_WOW64_32KEY
+constexpr DWORD kOwnViewAccess = KEY_READ;
+constexpr DWORD kSixtyFourBitAccess = KEY_READ | KEY_WOW64_64KEY;
+constexpr DWORD kThirtyTwoBitAccess = KEY_READ | KEY_WOW64_32KEY;
 
 // The hive of an open: "HKLM" (the process's own view of the machine hive: the 32-bit module's
 // 32-bit view, the 64-bit module's 64-bit view), "HKLM64" (the 64-bit view by its flag),
 // "HKLM32" (the 32-bit view by its flag), "HKCU".
 std::string HiveOf(const Call& open) {
-    const std::string& access = open.arguments[3];
-    if (access == kSixtyFourBitAccess) return open.arguments[0] + "64";
-    if (access == kThirtyTwoBitAccess) return open.arguments[0] + "32";
-    return open.arguments[0];
+    if (open.access == kSixtyFourBitAccess) return open.hive + "64";
+    if (open.access == kThirtyTwoBitAccess) return open.hive + "32";
+    return open.hive;
 }
 
 // The hives whose key the probe tried to open, in order.
@@ -91,12 +92,12 @@ void ExpectSoundRegistryUse() {
         const Call& call = calls[i];
         SCOPED_TRACE(testing::PrintToString(call));
         if (call.function != Function::RegOpenKeyExA) continue;
-        const std::string& access = call.arguments[3];
-        EXPECT_EQ(call.arguments[1], kBrowserKey);
-        EXPECT_EQ(call.arguments[2], "0");
+        const DWORD access = call.access;
+        EXPECT_EQ(call.key, kBrowserKey);
+        EXPECT_EQ(call.options, 0u);
         EXPECT_TRUE(access == kOwnViewAccess ||
                     ((access == kSixtyFourBitAccess || access == kThirtyTwoBitAccess) &&
-                     call.arguments[0] == "HKLM"))
+                     call.hive == "HKLM"))
             << access;
         if (call.result != "0") continue;  // not opened: nothing to query or close
         ASSERT_LT(i + 2, calls.size()) << "no query and close after the open";
@@ -128,10 +129,10 @@ void ExpectSoundWow64Question() {
         SCOPED_TRACE(testing::PrintToString(call));
         if (call.function == Function::GetProcAddress) {
             ASSERT_GT(i, 0u);
-            if (call.arguments == found2.arguments) {
+            if (call.name == "IsWow64Process2") {
                 EXPECT_EQ(calls[i - 1], kernel);
             } else {
-                EXPECT_EQ(call.arguments, found.arguments);
+                EXPECT_EQ(call.name, "IsWow64Process");
                 EXPECT_EQ(calls[i - 1], missing2);
             }
         }
@@ -196,11 +197,16 @@ const std::vector<HiveCase>& HiveCases() {
 TEST(BrowserRegistration, FollowsTheHiveTable) {
     for (const HiveCase& c : HiveCases()) {
         SCOPED_TRACE(c.name);
-        standin::Install(MachineWith(c.localMachine, c.currentUser));
+        const Machine machine = MachineWith(c.localMachine, c.currentUser);
+        const expected_reads::Question expected =
+            expected_reads::Ask(contract::kBrowserReads, machine, c.userHiveOnly != 0);
+        standin::Install(machine);
         DWORD tooOld = kUntouched;
         EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, &tooOld), c.registered);
         EXPECT_EQ(tooOld, c.tooOld);
         EXPECT_EQ(HivesOpened(), c.hivesOpened);
+        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        EXPECT_EQ(expected.answered, c.registered);
         ExpectSoundRegistryUse();
     }
 }
@@ -351,11 +357,15 @@ TEST(BrowserRegistration, ReadsTheMachineHiveInBothViewsUnderWow64) {
         machine.wow64 = c.wow64;
         machine.wow64Process2 = c.wow64Process2;
         machine.process64 = c.process64;
+        const expected_reads::Question expected =
+            expected_reads::Ask(contract::kBrowserReads, machine, c.userHiveOnly != 0);
         standin::Install(std::move(machine));
         DWORD tooOld = kUntouched;
         EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, &tooOld), c.registered);
         EXPECT_EQ(tooOld, c.tooOld);
         EXPECT_EQ(Steps(), c.steps);
+        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        EXPECT_EQ(expected.answered, c.registered);
         // Without either function there is nothing to call, but both were looked for.
         if (c.wow64 == Wow64::Missing &&
             c.wow64Process2.kind == standin::Wow64Process2::Missing && !c.process64) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "contract.h"
 #include "standin.h"
 
 namespace {
@@ -151,9 +152,10 @@ constexpr State kStates[] = {
      ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::NearlyFullProfilePath},
 };
 
-constexpr char kBrowserKey[] = "Software\\Mozilla\\Mozilla Firefox";
-constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
-constexpr char kId[] = "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}";
+using contract::kBrowserKey;
+using contract::kProductKey;
+using contract::kVersionValue;
+constexpr const char* kId = contract::kExtensionId;
 constexpr char kOtherId[] = "{972ce4c6-7e08-4474-a285-3208198ce6fd}";
 constexpr std::size_t kLargestCache = 262143;
 
@@ -185,10 +187,10 @@ std::string CacheBytes(Cache cache) {
 void AddBrowser(Machine& machine, Hive hive, Firefox firefox) {
     if (firefox == Firefox::KeyWithoutValue) machine.Key(hive, kBrowserKey);
     if (firefox == Firefox::Recent) {
-        machine.Value(hive, kBrowserKey, "CurrentVersion", standin::Text("2.0.0.4 (en-US)"));
+        machine.Value(hive, kBrowserKey, kVersionValue, standin::Text("2.0.0.4 (en-US)"));
     }
     if (firefox == Firefox::Old) {
-        machine.Value(hive, kBrowserKey, "CurrentVersion", standin::Text("1.0.7"));
+        machine.Value(hive, kBrowserKey, kVersionValue, standin::Text("1.0.7"));
     }
 }
 
@@ -213,7 +215,7 @@ Machine MachineFor(const State& state) {
     AddBrowser(machine, Hive::LocalMachine64, state.sixtyFourBitView);
     machine.wow64 = state.wow64;
     if (state.product != ProductKey::None) {
-        machine.Value(Hive::LocalMachine, kProductKey, "id",
+        machine.Value(Hive::LocalMachine, kProductKey, contract::kProductIdValue,
                       standin::Text(state.product == ProductKey::Yes ? "1.0" : ""));
     }
     // With the default in Profile19, the list's Profile0 names a profile without a cache.
@@ -259,16 +261,16 @@ Question AskedBy(const std::vector<Call>& calls, std::size_t index) {
     const Call& call = calls[index];
     if (call.function == Function::GetVersionExA) return Question::System;
     if (IsRelease(call)) return Question::Release;
-    if (call.function == Function::GetProcAddress && call.arguments[0] == "kernel32" &&
-        call.arguments[1] == "IsWow64Process2") {
+    if (call.function == Function::GetProcAddress && call.handle == "kernel32" &&
+        call.name == "IsWow64Process2") {
         return Question::Wow64Process2Lookup;
     }
     if (call.function == Function::GetModuleHandleA || call.function == Function::IsWow64Process ||
-        (call.function == Function::GetProcAddress && call.arguments[0] == "kernel32")) {
+        (call.function == Function::GetProcAddress && call.handle == "kernel32")) {
         // Asked after the product key's open: for the product key.
         for (std::size_t open = index; open-- > 0;) {
             if (calls[open].function != Function::RegOpenKeyExA) continue;
-            if (calls[open].arguments[1] == kProductKey) return Question::ProductKeyWow64;
+            if (calls[open].key == kProductKey) return Question::ProductKeyWow64;
             break;
         }
         return Question::Wow64;
@@ -277,10 +279,10 @@ Question AskedBy(const std::vector<Call>& calls, std::size_t index) {
         // A query is about the key opened last.
         std::size_t open = index;
         while (calls[open].function != Function::RegOpenKeyExA) --open;
-        const std::vector<std::string>& opened = calls[open].arguments;
-        if (opened[1] == kProductKey) return Question::ProductKey;
-        if (opened[0] != "HKLM") return Question::UserHiveBrowser;
-        const bool sixtyFourBit = opened[3] == "0x20119";
+        const Call& opened = calls[open];
+        if (opened.key == kProductKey) return Question::ProductKey;
+        if (opened.hive != "HKLM") return Question::UserHiveBrowser;
+        const bool sixtyFourBit = opened.access == (KEY_READ | KEY_WOW64_64KEY);
         return sixtyFourBit ? Question::MachineHive64Browser : Question::MachineHiveBrowser;
     }
     if (call.function == Function::GetPrivateProfileIntA) {

@@ -132,15 +132,29 @@ std::string KeyLabel(HKEY key) {
     return "key#" + std::to_string(value);
 }
 
-void Record(Function function, std::vector<std::string> arguments, std::string result,
-            std::string out = "") {
+// Records `call` (its function, its arguments as shown and by name) with what it answered.
+void Record(Call call, std::string result, std::string out = "") {
     World& world = TheWorld();
-    Call call{function, std::move(arguments), std::move(result), std::move(out), world.injecting};
+    call.result = std::move(result);
+    call.out = std::move(out);
+    call.injected = world.injecting;
     if (world.injecting) {
         world.injectedMade = true;
         world.injectedAt = world.calls.size();
     }
     world.calls.push_back(std::move(call));
+}
+
+// A call whose one argument is the module or file it names, or the handle it gives back.
+Call NamedCall(Function function, const std::string& name) {
+    Call call{function, {name}};
+    call.name = name;
+    return call;
+}
+Call HandleCall(Function function, const std::string& handle) {
+    Call call{function, {handle}};
+    call.handle = handle;
+    return call;
 }
 
 std::string Number(unsigned long value) { return std::to_string(value); }
@@ -248,6 +262,14 @@ Machine& Machine::Value(Hive hive, const std::string& path, const std::string& n
 Machine& Machine::DenyKey(Hive hive, const std::string& path) {
     keys[KeyName(hive, path)].denied = true;
     return *this;
+}
+
+const RegistryValue* Machine::ValueAt(Hive hive, const std::string& path,
+                                      const std::string& name) const {
+    const auto key = keys.find(KeyName(hive, path));
+    if (key == keys.end() || key->second.denied) return nullptr;
+    const auto value = key->second.values.find(Lower(name));
+    return value == key->second.values.end() ? nullptr : &value->second;
 }
 
 void Install(Machine machine) {
@@ -367,8 +389,11 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
     const bool sizeRight = info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXA);
     const bool restZero = standin::AllZero(reinterpret_cast<const char*>(info) + sizeof(DWORD),
                                            sizeof(OSVERSIONINFOEXA) - sizeof(DWORD));
-    const std::vector<std::string> arguments = {
-        "size " + standin::Number(info->dwOSVersionInfoSize), restZero ? "rest zero" : "rest not zero"};
+    standin::Call call = {Function::GetVersionExA,
+                          {"size " + standin::Number(info->dwOSVersionInfoSize),
+                           restZero ? "rest zero" : "rest not zero"}};
+    call.bufferSize = info->dwOSVersionInfoSize;
+    call.bufferZeroed = restZero;
     // Like the oldest systems, which refuse a record they do not know.
     if (machine.versionQueryFails || !sizeRight || injected) {
         if (injected && sizeRight && !machine.versionQueryFails) {
@@ -377,7 +402,7 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
             info->dwMinorVersion = 0;
             info->wServicePackMajor = 0;
         }
-        standin::Record(Function::GetVersionExA, arguments, "FALSE");
+        standin::Record(call, "FALSE");
         return FALSE;
     }
     info->dwMajorVersion = machine.major;
@@ -389,18 +414,23 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
     info->wServicePackMinor = 1;
     info->wSuiteMask = 0x0100;
     info->wProductType = machine.productType;
-    standin::Record(Function::GetVersionExA, arguments, "TRUE");
+    standin::Record(call, "TRUE");
     return TRUE;
 }
 
 LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const std::vector<std::string> arguments = {standin::KeyLabel(hive), subKey,
-                                                standin::Number(options), standin::Hex(access)};
+    standin::Call call = {Function::RegOpenKeyExA,
+                          {standin::KeyLabel(hive), subKey, standin::Number(options),
+                           standin::Hex(access)}};
+    call.hive = standin::KeyLabel(hive);
+    call.key = subKey;
+    call.options = options;
+    call.access = access;
     if (hive != HKEY_LOCAL_MACHINE && hive != HKEY_CURRENT_USER) {
         ++world.misused;
-        standin::Record(Function::RegOpenKeyExA, arguments, "6");
+        standin::Record(call, "6");
         return 6;  // ERROR_INVALID_HANDLE: the module only opens keys below the two hives
     }
     // Only the machine hive has two views, and only on a 64-bit Windows. Each process names
@@ -426,13 +456,14 @@ LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY*
     else if (found->second.denied) status = ERROR_ACCESS_DENIED;
     if (injected) status = world.machine.injectedRegistryResult;
     if (status != ERROR_SUCCESS) {
-        standin::Record(Function::RegOpenKeyExA, arguments, standin::Signed(status));
+        standin::Record(call, standin::Signed(status));
         return status;
     }
     const std::uintptr_t handle = world.nextKey++;
     world.openKeys[handle] = found->first;
     *result = reinterpret_cast<HKEY>(handle);
-    standin::Record(Function::RegOpenKeyExA, arguments, "0", standin::KeyLabel(*result));
+    call.handle = standin::KeyLabel(*result);
+    standin::Record(call, "0", call.handle);
     return ERROR_SUCCESS;
 }
 
@@ -440,12 +471,18 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
                       DWORD* size) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const std::vector<std::string> arguments = {
-        standin::KeyLabel(key), valueName, reserved ? "reserved set" : "reserved null",
-        type ? "type asked" : "type null",
-        data == nullptr || size == nullptr ? "no buffer" : standin::Buffer(data, *size)};
-    const auto record = [&arguments](LONG status) {
-        standin::Record(Function::RegQueryValueExA, arguments, standin::Signed(status));
+    const bool buffer = data != nullptr && size != nullptr;
+    standin::Call call = {Function::RegQueryValueExA,
+                          {standin::KeyLabel(key), valueName,
+                           reserved ? "reserved set" : "reserved null",
+                           type ? "type asked" : "type null",
+                           buffer ? standin::Buffer(data, *size) : "no buffer"}};
+    call.handle = standin::KeyLabel(key);
+    call.value = valueName;
+    call.bufferSize = buffer ? *size : 0;
+    call.bufferZeroed = buffer && standin::AllZero(data, *size);
+    const auto record = [&call](LONG status) {
+        standin::Record(call, standin::Signed(status));
     };
     const auto open = world.openKeys.find(reinterpret_cast<std::uintptr_t>(key));
     if (open == world.openKeys.end()) {
@@ -500,6 +537,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
     const bool injected = standin::BeforeCall();
     const standin::Machine& machine = TheWorld().machine;
+    const bool bufferZeroed = standin::AllZero(buffer, size);
     UINT result = 0;
     const std::string& folder = machine.systemDirectory;
     if (machine.systemDirectoryFails) {
@@ -510,8 +548,10 @@ UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
         std::memcpy(buffer, folder.c_str(), folder.size() + 1);
         result = injected ? 0 : static_cast<UINT>(folder.size());
     }
-    standin::Record(Function::GetSystemDirectoryA, {standin::Number(size)},
-                    standin::Number(result));
+    standin::Call call = {Function::GetSystemDirectoryA, {standin::Number(size)}};
+    call.bufferSize = size;
+    call.bufferZeroed = bufferZeroed;
+    standin::Record(call, standin::Number(result));
     return result;
 }
 
@@ -521,7 +561,7 @@ HMODULE LoadLibraryA(LPCSTR path) {
     const bool isSystemShell =
         standin::Lower(path) == standin::Lower(world.machine.systemDirectory + "\\shell32.dll");
     if (!isSystemShell || world.machine.shellMissing || injected) {
-        standin::Record(Function::LoadLibraryA, {path}, "null");
+        standin::Record(standin::NamedCall(Function::LoadLibraryA, path), "null");
         return nullptr;
     }
     // Loading a loaded module hands out the same handle and counts one more reference.
@@ -529,7 +569,8 @@ HMODULE LoadLibraryA(LPCSTR path) {
                                                         : world.loadedModules.begin()->first;
     ++world.loadedModules[handle];
     const auto module = reinterpret_cast<HMODULE>(handle);
-    standin::Record(Function::LoadLibraryA, {path}, standin::ModuleLabel(module));
+    standin::Record(standin::NamedCall(Function::LoadLibraryA, path),
+                    standin::ModuleLabel(module));
     return module;
 }
 
@@ -537,20 +578,23 @@ HMODULE GetModuleHandleA(LPCSTR name) {
     const bool injected = standin::BeforeCall();
     const std::string lower = standin::Lower(name);
     if (injected || (lower != "kernel32.dll" && lower != "kernel32")) {
-        standin::Record(Function::GetModuleHandleA, {name}, "null");
+        standin::Record(standin::NamedCall(Function::GetModuleHandleA, name), "null");
         return nullptr;
     }
     const auto kernel = reinterpret_cast<HMODULE>(standin::kKernelModule);
-    standin::Record(Function::GetModuleHandleA, {name}, standin::ModuleLabel(kernel));
+    standin::Record(standin::NamedCall(Function::GetModuleHandleA, name),
+                    standin::ModuleLabel(kernel));
     return kernel;
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const std::vector<std::string> arguments = {standin::ModuleLabel(module), name};
-    const auto record = [&arguments](const char* result) {
-        standin::Record(Function::GetProcAddress, arguments, result);
+    standin::Call call = {Function::GetProcAddress, {standin::ModuleLabel(module), name}};
+    call.handle = standin::ModuleLabel(module);
+    call.name = name;
+    const auto record = [&call](const char* result) {
+        standin::Record(call, result);
     };
     if (reinterpret_cast<std::uintptr_t>(module) == standin::kKernelModule) {
         const bool wow64Query = std::strcmp(name, "IsWow64Process") == 0 &&
@@ -591,7 +635,8 @@ BOOL FreeLibrary(HMODULE module) {
         if (--loaded->second == 0) world.loadedModules.erase(loaded);
         result = injected ? FALSE : TRUE;
     }
-    standin::Record(Function::FreeLibrary, {standin::ModuleLabel(module)}, standin::Truth(result));
+    standin::Record(standin::HandleCall(Function::FreeLibrary, standin::ModuleLabel(module)),
+                    standin::Truth(result));
     return result;
 }
 
@@ -602,19 +647,20 @@ BOOL IsWow64Process(HANDLE process, BOOL* wow64) {
     const bool self = process == NtCurrentProcess();
     // Asking about another process, or giving nowhere to answer, tells nothing about this one.
     if (!self || wow64 == nullptr) ++world.misused;
-    const std::vector<std::string> arguments = {
-        self ? "current process" : "another process",
-        wow64 == nullptr ? "no out-parameter" : "out-parameter"};
+    standin::Call call = {Function::IsWow64Process,
+                          {self ? "current process" : "another process",
+                           wow64 == nullptr ? "no out-parameter" : "out-parameter"}};
+    call.handle = self ? "current process" : "another process";
     if (injected || world.machine.wow64 == standin::Wow64::Fails) {
         // What the out-parameter holds after a failure is not defined: TRUE, so that a caller
         // who reads it anyway shows.
         if (wow64 != nullptr) *wow64 = TRUE;
-        standin::Record(Function::IsWow64Process, arguments, "FALSE");
+        standin::Record(call, "FALSE");
         return FALSE;
     }
     const bool yes = world.machine.wow64 == standin::Wow64::Yes && !world.machine.process64;
     if (wow64 != nullptr) *wow64 = yes ? TRUE : FALSE;
-    standin::Record(Function::IsWow64Process, arguments, "TRUE", yes ? "TRUE" : "FALSE");
+    standin::Record(call, "TRUE", yes ? "TRUE" : "FALSE");
     return TRUE;
 }
 
@@ -624,23 +670,24 @@ BOOL IsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeMachi
     standin::World& world = TheWorld();
     const bool self = process == NtCurrentProcess();
     if (!self || processMachine == nullptr) ++world.misused;
-    const std::vector<std::string> arguments = {
-        self ? "current process" : "another process",
-        processMachine == nullptr ? "no process machine" : "process machine",
-        nativeMachine == nullptr ? "no native machine" : "native machine"};
+    standin::Call call = {Function::IsWow64Process2,
+                          {self ? "current process" : "another process",
+                           processMachine == nullptr ? "no process machine" : "process machine",
+                           nativeMachine == nullptr ? "no native machine" : "native machine"}};
+    call.handle = self ? "current process" : "another process";
     const standin::Wow64Process2& answer = world.machine.wow64Process2;
     if (injected || answer.kind == standin::Wow64Process2::Fails) {
         // Undefined after a failure: the answer of WoW64, so a caller who reads it shows.
         if (processMachine != nullptr) *processMachine = standin::kMachineI386;
         if (nativeMachine != nullptr) *nativeMachine = standin::kMachineAmd64;
-        standin::Record(Function::IsWow64Process2, arguments, "FALSE");
+        standin::Record(call, "FALSE");
         return FALSE;
     }
     const USHORT machine = world.machine.process64 ? standin::kMachineUnknown
                                                    : answer.processMachine;
     if (processMachine != nullptr) *processMachine = machine;
     if (nativeMachine != nullptr) *nativeMachine = answer.nativeMachine;
-    standin::Record(Function::IsWow64Process2, arguments, "TRUE", standin::Hex(machine));
+    standin::Record(call, "TRUE", standin::Hex(machine));
     return TRUE;
 }
 
@@ -650,12 +697,14 @@ HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPST
     standin::World& world = TheWorld();
     const HRESULT result = injected ? world.machine.injectedShellResult : world.machine.folderResult;
     // The shell writes at most MAX_PATH bytes, so that is what the buffer must hold.
-    standin::Record(Function::SHGetFolderPathA,
-                    {owner ? "owner set" : "owner null",
-                     standin::Hex(static_cast<unsigned long>(folder)),
-                     token ? "token set" : "token null", standin::Number(flags),
-                     standin::Buffer(path, MAX_PATH)},
-                    standin::Hex(static_cast<unsigned long>(static_cast<DWORD>(result))));
+    standin::Call call = {Function::SHGetFolderPathA,
+                          {owner ? "owner set" : "owner null",
+                           standin::Hex(static_cast<unsigned long>(folder)),
+                           token ? "token set" : "token null", standin::Number(flags),
+                           standin::Buffer(path, MAX_PATH)}};
+    call.bufferSize = MAX_PATH;
+    call.bufferZeroed = standin::AllZero(path, MAX_PATH);
+    standin::Record(call, standin::Hex(static_cast<unsigned long>(static_cast<DWORD>(result))));
     if (world.machine.folderResult < 0) return world.machine.folderResult;
     const std::string text = world.machine.appDataFolder.substr(0, MAX_PATH - 1);
     std::memcpy(path, text.c_str(), text.size() + 1);
@@ -679,8 +728,12 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
         }
         result = static_cast<UINT>(negative ? -number : number);
     }
-    standin::Record(Function::GetPrivateProfileIntA,
-                    {section, key, standin::Signed(defaultValue), file}, standin::Number(result));
+    standin::Call call = {Function::GetPrivateProfileIntA,
+                          {section, key, standin::Signed(defaultValue), file}};
+    call.key = section;
+    call.value = key;
+    call.name = file;
+    standin::Record(call, standin::Number(result));
     return result;
 }
 
@@ -688,15 +741,22 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
                                DWORD size, LPCSTR file) {
     const bool injected = standin::BeforeCall();
     const std::string bufferState = standin::Buffer(buffer, size);
+    const bool bufferZeroed = standin::AllZero(buffer, size);
     std::string value;
     if (!standin::IniValue(file, section, key, &value)) value = defaultText;
     // Cut to fit, terminator included.
     if (size != 0 && value.size() > size - 1) value.resize(size - 1);
     if (size != 0) std::memcpy(buffer, value.c_str(), value.size() + 1);
     const DWORD copied = injected ? 0 : static_cast<DWORD>(value.size());
-    standin::Record(Function::GetPrivateProfileStringA,
-                    {section, key, std::string("\"") + defaultText + "\"", bufferState, file},
-                    standin::Number(copied));
+    standin::Call call = {Function::GetPrivateProfileStringA,
+                          {section, key, std::string("\"") + defaultText + "\"", bufferState,
+                           file}};
+    call.key = section;
+    call.value = key;
+    call.name = file;
+    call.bufferSize = size;
+    call.bufferZeroed = bufferZeroed;
+    standin::Record(call, standin::Number(copied));
     return copied;
 }
 
@@ -704,31 +764,36 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD sharing, SECURITY_ATTRIBUTES
                    DWORD disposition, DWORD attributes, HANDLE templateFile) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const std::vector<std::string> arguments = {
-        path, standin::Hex(access), standin::Hex(sharing),
-        security ? "security set" : "security null", standin::Number(disposition),
-        standin::Hex(attributes), templateFile ? "template set" : "template null"};
+    standin::Call call = {Function::CreateFileA,
+                          {path, standin::Hex(access), standin::Hex(sharing),
+                           security ? "security set" : "security null",
+                           standin::Number(disposition), standin::Hex(attributes),
+                           templateFile ? "template set" : "template null"}};
+    call.name = path;
+    call.access = access;
     const auto found = world.machine.files.find(standin::Lower(path));
     if (found == world.machine.files.end() || found->second.heldForWriting || injected) {
-        standin::Record(Function::CreateFileA, arguments, "INVALID_HANDLE_VALUE");
+        standin::Record(call, "INVALID_HANDLE_VALUE");
         return INVALID_HANDLE_VALUE;
     }
     const std::uintptr_t handle = world.nextFile++;
     world.openFiles[handle] = found->first;
     const auto file = reinterpret_cast<HANDLE>(handle);
-    standin::Record(Function::CreateFileA, arguments, standin::FileLabel(file));
+    call.handle = standin::FileLabel(file);
+    standin::Record(call, call.handle);
     return file;
 }
 
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const std::vector<std::string> arguments = {standin::FileLabel(file),
-                                                sizeHigh ? "high asked" : "high null"};
+    standin::Call call = {Function::GetFileSize,
+                          {standin::FileLabel(file), sizeHigh ? "high asked" : "high null"}};
+    call.handle = standin::FileLabel(file);
     const auto open = world.openFiles.find(reinterpret_cast<std::uintptr_t>(file));
     if (open == world.openFiles.end()) {
         ++world.misused;
-        standin::Record(Function::GetFileSize, arguments, standin::Number(0xFFFFFFFFu));
+        standin::Record(call, standin::Number(0xFFFFFFFFu));
         return 0xFFFFFFFFu;
     }
     const standin::FileState& state = world.machine.files[open->second];
@@ -736,7 +801,7 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
     if (state.reportedSize >= 0) size = static_cast<DWORD>(state.reportedSize);
     if (state.sizeQueryFails || injected) size = 0xFFFFFFFFu;
     if (sizeHigh != nullptr) *sizeHigh = 0;
-    standin::Record(Function::GetFileSize, arguments, standin::Number(size));
+    standin::Record(call, standin::Number(size));
     return size;
 }
 
@@ -745,17 +810,20 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, OVERLAPPED*
     standin::World& world = TheWorld();
     const std::size_t room = standin::RoomInBlock(buffer);
     const bool zeroed = standin::AllZero(buffer, std::min<std::size_t>(room, toRead));
-    const std::vector<std::string> arguments = {
+    standin::Call call = {Function::ReadFile, {
         standin::FileLabel(file),
         room == 0 ? std::string("a buffer outside the heap")
                   : std::to_string(room) + (zeroed ? " zeroed" : " dirty") + " heap bytes",
         standin::Number(toRead),
         read == nullptr ? "no counter" : *read == 0 ? "counter 0" : "counter set",
-        overlapped ? "overlapped set" : "overlapped null"};
+        overlapped ? "overlapped set" : "overlapped null"}};
+    call.handle = standin::FileLabel(file);
+    call.bufferSize = static_cast<DWORD>(room);
+    call.bufferZeroed = room != 0 && zeroed;
     const auto open = world.openFiles.find(reinterpret_cast<std::uintptr_t>(file));
     if (open == world.openFiles.end() || read == nullptr || room < toRead) {
         ++world.misused;
-        standin::Record(Function::ReadFile, arguments, "FALSE");
+        standin::Record(call, "FALSE");
         return FALSE;
     }
     const standin::FileState& state = world.machine.files[open->second];
@@ -766,7 +834,7 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, OVERLAPPED*
     if (injected) placed = 0;
     *read = static_cast<DWORD>(placed);
     const BOOL result = state.readReportsFailure || injected ? FALSE : TRUE;
-    standin::Record(Function::ReadFile, arguments, standin::Truth(result), std::to_string(placed));
+    standin::Record(call, standin::Truth(result), std::to_string(placed));
     return result;
 }
 
@@ -779,7 +847,8 @@ BOOL CloseHandle(HANDLE handle) {
     } else {
         result = injected ? FALSE : TRUE;
     }
-    standin::Record(Function::CloseHandle, {standin::FileLabel(handle)}, standin::Truth(result));
+    standin::Record(standin::HandleCall(Function::CloseHandle, standin::FileLabel(handle)),
+                    standin::Truth(result));
     return result;
 }
 
@@ -832,7 +901,8 @@ LONG RegCloseKey(HKEY key) {
     } else {
         result = injected ? 6 : ERROR_SUCCESS;
     }
-    standin::Record(Function::RegCloseKey, {standin::KeyLabel(key)}, standin::Signed(result));
+    standin::Record(standin::HandleCall(Function::RegCloseKey, standin::KeyLabel(key)),
+                    standin::Signed(result));
     return result;
 }
 

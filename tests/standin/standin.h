@@ -88,6 +88,10 @@ struct Machine {
                    RegistryValue value);
     // The key exists but opening it is refused.
     Machine& DenyKey(Hive hive, const std::string& path);
+    // The value a query of `name` under `path` reads, or null when the key is missing or
+    // refused or holds no such value.
+    const RegistryValue* ValueAt(Hive hive, const std::string& path,
+                                 const std::string& name) const;
 
     struct KeyState {
         bool denied = false;
@@ -186,8 +190,10 @@ enum class Function {
 };
 const char* NameOf(Function function);
 
-// One platform call as the stand-in answered it. Arguments are named the way the stand-in sees
-// them: hives "HKLM" and "HKCU"; handles "key#1", "file#1", "module#1", "kernel32"; flags and
+// One platform call as the stand-in answered it. Tests read the arguments that matter by name
+// (hive, key, value, access, bufferSize, ...); `arguments` holds every argument as a failure's
+// message shows it, and is what two calls are compared by. They are shown the way the stand-in
+// sees them: hives "HKLM" and "HKCU"; handles "key#1", "file#1", "module#1", "kernel32"; flags and
 // access masks in hex ("0x20019"); numbers in decimal; texts as given; a buffer by its size and
 // whether it was zero-filled ("256 zeroed bytes"); a pointer by whether one was given
 // ("reserved null", "type asked"). The result is the return value named the same way, and `out`
@@ -207,6 +213,23 @@ struct Call {
     std::string result;
     std::string out;
     bool injected = false;  // the call that Machine::failingCall made fail
+
+    // The arguments by name, "" or 0 where the call has no such argument:
+    // the key, file or module the call used ("key#1", "file#1", "kernel32"), or the process a
+    // WoW64 question was about ("current process")
+    std::string handle;
+    std::string hive;  // RegOpenKeyExA: "HKLM" or "HKCU"
+    // RegOpenKeyExA: the subkey; the profile calls: the section
+    std::string key;
+    // RegQueryValueExA: the value's name; the profile calls: the key in the section
+    std::string value;
+    // GetModuleHandleA, LoadLibraryA: the module; GetProcAddress: the function; CreateFileA and
+    // the profile calls: the file
+    std::string name;
+    DWORD options = 0;          // RegOpenKeyExA: the options
+    DWORD access = 0;           // RegOpenKeyExA: the access mask; CreateFileA: the access asked
+    DWORD bufferSize = 0;       // the out-buffer's size, for the calls that fill one
+    bool bufferZeroed = false;  // whether that buffer came zero-filled
 
     bool operator==(const Call& other) const;
     bool operator!=(const Call& other) const { return !(*this == other); }

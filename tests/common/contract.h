@@ -1,0 +1,33 @@
+// The contract's fixed texts as the tests, the tools and the bench know them: the keys and value
+// names the module reads, the extension's identifier, and the answer's flag names. Written here
+// once and apart from the module's own constants, so that a wrong text in the module is still
+// caught. Plain C++, no Windows types: the host tests, the Wine tests and the bench's floor all
+// include it.
+#pragma once
+
+namespace contract {
+
+// Firefox registers its version here, in the machine hive or the user's.
+constexpr char kBrowserKey[] = "Software\\Mozilla\\Mozilla Firefox";
+constexpr char kVersionValue[] = "CurrentVersion";
+
+// Our own installer records the extension here, in the machine hive.
+constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
+constexpr char kProductIdValue[] = "id";
+
+// The extension as Firefox's extensions.cache names it.
+constexpr char kExtensionId[] = "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}";
+
+// The answer's flags: their names in the header and their bits.
+struct Flag {
+    const char* name;
+    unsigned bit;
+};
+constexpr Flag kFlags[] = {
+    {"BrowserRegistered", 0x01},
+    {"ExtensionInstalled", 0x02},
+    {"SystemUnsupported", 0x08},
+    {"BrowserTooOld", 0x10},
+};
+
+}  // namespace contract
