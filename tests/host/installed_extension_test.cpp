@@ -104,7 +104,7 @@ TEST(InstalledExtension, ProductKeyAnswersFirst) {
         const auto lastOpen = std::find_if(calls.rbegin(), calls.rend(), [](const Call& call) {
             return call.function == Function::RegOpenKeyExA;
         });
-        EXPECT_LT(lastOpen.base() - calls.begin(), profile - calls.begin());
+        EXPECT_LT(lastOpen.base() - 1, profile);
         if (c.profileAsked) {
             EXPECT_EQ(std::count_if(calls.begin(), profile,
                                     [](const Call& call) {
