@@ -1,6 +1,7 @@
 #include "default_profile.h"
 
 #include "application_data_folder.h"
+#include "decimal_text.h"
 
 namespace ostrell {
 

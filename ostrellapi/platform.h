@@ -178,3 +178,15 @@ OSTRELL_IMPORT LONG OSTRELL_WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, 
 OSTRELL_IMPORT LONG OSTRELL_WINAPI RegCloseKey(HKEY key);
 
 }  // extern "C"
+
+namespace ostrell {
+
+// `name` in `module` as the function type it has, or null where the module lacks it. FARPROC
+// stands for any function; going through void (*)() says so to the compiler.
+template <typename Function>
+Function ProcAddress(HMODULE module, LPCSTR name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+}  // namespace ostrell
+

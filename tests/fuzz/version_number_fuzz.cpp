@@ -7,6 +7,8 @@
 //   - the words inf, infinity and nan (any case) are no number: length 0 and +0.0.
 #include "version_number.h"
 
+#include "float_bits.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,11 +21,7 @@
 
 namespace {
 
-uint64_t Bits(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using float_bits::Bits;
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 

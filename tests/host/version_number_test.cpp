@@ -15,19 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "float_bits.h"
+
 namespace {
 
-uint64_t Bits(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-double FromBits(uint64_t bits) {
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using float_bits::Bits;
+using float_bits::FromBits;
 
 const double kInfinity = std::numeric_limits<double>::infinity();
 

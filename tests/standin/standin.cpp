@@ -157,6 +157,10 @@ Call HandleCall(Function function, const std::string& handle) {
     return call;
 }
 
+// ERROR_INVALID_HANDLE: what a registry call answers for a key that is not open. The module
+// never looks at it (a failed close leaves nothing to give back), so platform.h doesn't name it.
+constexpr LONG kInvalidHandle = 6;
+
 std::string Number(unsigned long value) { return std::to_string(value); }
 std::string Signed(long value) { return std::to_string(value); }
 std::string Truth(BOOL value) { return value ? "TRUE" : "FALSE"; }
@@ -430,8 +434,9 @@ LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY*
     call.access = access;
     if (hive != HKEY_LOCAL_MACHINE && hive != HKEY_CURRENT_USER) {
         ++world.misused;
-        standin::Record(call, "6");
-        return 6;  // ERROR_INVALID_HANDLE: the module only opens keys below the two hives
+        // The module only opens keys below the two hives.
+        standin::Record(call, standin::Signed(standin::kInvalidHandle));
+        return standin::kInvalidHandle;
     }
     // Only the machine hive has two views, and only on a 64-bit Windows. Each process names
     // the other view with a flag and its own with none.
@@ -487,8 +492,8 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
     const auto open = world.openKeys.find(reinterpret_cast<std::uintptr_t>(key));
     if (open == world.openKeys.end()) {
         ++world.misused;
-        record(6);
-        return 6;
+        record(standin::kInvalidHandle);
+        return standin::kInvalidHandle;
     }
     const auto& values = world.machine.keys[open->second].values;
     const auto found = values.find(standin::Lower(valueName));
@@ -895,11 +900,11 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
 LONG RegCloseKey(HKEY key) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    LONG result = 6;
+    LONG result = standin::kInvalidHandle;
     if (world.openKeys.erase(reinterpret_cast<std::uintptr_t>(key)) == 0) {
         ++world.misused;
     } else {
-        result = injected ? 6 : ERROR_SUCCESS;
+        result = injected ? standin::kInvalidHandle : ERROR_SUCCESS;
     }
     standin::Record(standin::HandleCall(Function::RegCloseKey, standin::KeyLabel(key)),
                     standin::Signed(result));

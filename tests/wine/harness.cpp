@@ -405,25 +405,13 @@ bool CopyInto(const std::string& from, const std::string& folder, const std::str
     return false;
 }
 
-namespace {
-
-// Every folder on the way to `path`'s last component, from the top down.
-bool MakeParentFolders(const std::string& path, std::string* error) {
-    // Past "X:\" the first backslash ends a folder that may be missing.
-    for (size_t at = path.find('\\', 3); at != std::string::npos; at = path.find('\\', at + 1)) {
-        const std::string folder = path.substr(0, at);
-        if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-            *error = Format("cannot make %s (error %lu)", folder.c_str(), GetLastError());
-            return false;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error) {
-    if (!MakeParentFolders(path, error)) return false;
+    // The folder it is in, unless that is a drive's root.
+    const size_t folderEnd = path.rfind('\\');
+    if (folderEnd != std::string::npos && folderEnd > 2 &&
+        !MakeFolders(path.substr(0, folderEnd), error)) {
+        return false;
+    }
     HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {

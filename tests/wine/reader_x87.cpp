@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "float_bits.h"
 #include "harness.h"
 #include "version_number.h"
 
@@ -29,11 +30,7 @@ using namespace harness;
 
 namespace {
 
-uint64_t Bits(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using float_bits::Bits;
 
 // The x87 control word: every exception masked, precision (bits 8-9) and rounding (10-11).
 constexpr unsigned short kX87Default = 0x027F;  // 53-bit, to nearest: Windows' default
