@@ -1,8 +1,7 @@
-// The contract's fixed texts as the tests, the tools and the bench know them: the keys and value
-// names the module reads, the extension's identifier, and the answer's flag names. Written here
-// once and apart from the module's own constants, so that a wrong text in the module is still
-// caught. Plain C++, no Windows types: the host tests, the Wine tests and the bench's floor all
-// include it.
+// The contract's fixed texts as the tests and the bench know them: the keys and value names the
+// module reads and the extension's identifier. Written here once and apart from the module's
+// own constants, so that a wrong text in the module is still caught. Plain C++, no Windows types:
+// the host tests, the fuzz targets, the Wine tests and both benchmarks include it.
 #pragma once
 
 namespace contract {
@@ -17,17 +16,5 @@ constexpr char kProductIdValue[] = "id";
 
 // The extension as Firefox's extensions.cache names it.
 constexpr char kExtensionId[] = "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}";
-
-// The answer's flags: their names in the header and their bits.
-struct Flag {
-    const char* name;
-    unsigned bit;
-};
-constexpr Flag kFlags[] = {
-    {"BrowserRegistered", 0x01},
-    {"ExtensionInstalled", 0x02},
-    {"SystemUnsupported", 0x08},
-    {"BrowserTooOld", 0x10},
-};
 
 }  // namespace contract

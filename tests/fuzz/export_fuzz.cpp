@@ -42,6 +42,7 @@
 #include <sstream>
 #include <string>
 
+#include "contract.h"
 #include "standin.h"
 
 namespace {
@@ -49,9 +50,9 @@ namespace {
 using standin::Hive;
 using standin::Machine;
 
-constexpr char kBrowserKey[] = "Software\\Mozilla\\Mozilla Firefox";
-constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
-constexpr char kIdentifier[] = "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}";
+using contract::kBrowserKey;
+using contract::kProductKey;
+constexpr const auto& kIdentifier = contract::kExtensionId;
 constexpr std::size_t kLargestCache = 0x40000 - 1;  // the module reads caches up to this size
 
 constexpr uint32_t kSpecialNumbers[15] = {

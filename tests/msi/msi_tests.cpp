@@ -376,8 +376,6 @@ void RunAll(Report& report, const std::vector<std::string>& arguments) {
 // An x64 package's 32-bit components (the example marks none Win64) go where a 32-bit
 // program's files go, and their registry values into the 32-bit view, which this program reads.
 constexpr char kInstallFolderX64Package[] = "C:\\Program Files (x86)\\Ostrell Example";
-constexpr char kFirefoxKey[] = "Software\\Mozilla\\Mozilla Firefox";
-constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
 
 // What the machine hive's 64-bit view holds: Firefox's CurrentVersion (null: no key) and
 // whether the product key's "id" is there.
