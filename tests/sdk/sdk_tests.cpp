@@ -40,9 +40,12 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 #define OSTRELL_STRINGIFY2(x) #x
 #define OSTRELL_STRINGIFY(x) OSTRELL_STRINGIFY2(x)
+// Left as written: clang-format takes the macros for calls and joins the texts past 100 columns.
+// clang-format off
 constexpr char kVersionText[] =
     OSTRELL_STRINGIFY(OSTRELL_VERSION_MAJOR) "." OSTRELL_STRINGIFY(OSTRELL_VERSION_MINOR) "."
     OSTRELL_STRINGIFY(OSTRELL_VERSION_PATCH) "." OSTRELL_STRINGIFY(OSTRELL_VERSION_TWEAK);
+// clang-format on
 constexpr DWORD kVersionMs = (OSTRELL_VERSION_MAJOR << 16) | OSTRELL_VERSION_MINOR;
 constexpr DWORD kVersionLs = (OSTRELL_VERSION_PATCH << 16) | OSTRELL_VERSION_TWEAK;
 
