@@ -65,8 +65,8 @@ bool ResolveDefaultProfile(NarrowString& profileFolder) {
     FindDefaultSection(profileList.Text(), section);
 
     ProfileValue path = {};
-    const DWORD copied = GetPrivateProfileStringA(section.bytes, kPathKey, "", path.bytes,
-                                                  MAX_PATH, profileList.Text());
+    const DWORD copied = GetPrivateProfileStringA(section.bytes, kPathKey, "", path.bytes, MAX_PATH,
+                                                  profileList.Text());
     const DWORD pathLength = BoundedTextLength(path.bytes, MAX_PATH);
     if (copied == 0 || pathLength == 0) return false;
 

@@ -66,8 +66,8 @@ typedef struct OstrellHinstance* HINSTANCE;
 typedef HINSTANCE HMODULE;
 typedef struct OstrellHwnd* HWND;
 typedef LONG_PTR(OSTRELL_WINAPI* FARPROC)();  // INT_PTR, as wide as a pointer
-struct SECURITY_ATTRIBUTES;  // never given: always null
-struct OVERLAPPED;           // never given: always null
+struct SECURITY_ATTRIBUTES;                   // never given: always null
+struct OVERLAPPED;                            // never given: always null
 
 // SHGetFolderPathA, as GetProcAddress finds it in shell32.
 typedef HRESULT(OSTRELL_WINAPI* SHGetFolderPathAFunction)(HWND owner, int folder, HANDLE token,
@@ -159,12 +159,11 @@ OSTRELL_IMPORT DWORD OSTRELL_WINAPI GetPrivateProfileStringA(LPCSTR section, LPC
                                                              LPCSTR defaultText, LPSTR buffer,
                                                              DWORD size, LPCSTR file);
 OSTRELL_IMPORT HANDLE OSTRELL_WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD sharing,
-                                                 SECURITY_ATTRIBUTES* security,
-                                                 DWORD disposition, DWORD attributes,
-                                                 HANDLE templateFile);
+                                                 SECURITY_ATTRIBUTES* security, DWORD disposition,
+                                                 DWORD attributes, HANDLE templateFile);
 OSTRELL_IMPORT DWORD OSTRELL_WINAPI GetFileSize(HANDLE file, DWORD* sizeHigh);
-OSTRELL_IMPORT BOOL OSTRELL_WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead,
-                                            DWORD* read, OVERLAPPED* overlapped);
+OSTRELL_IMPORT BOOL OSTRELL_WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read,
+                                            OVERLAPPED* overlapped);
 OSTRELL_IMPORT BOOL OSTRELL_WINAPI CloseHandle(HANDLE handle);
 OSTRELL_IMPORT HANDLE OSTRELL_WINAPI GetProcessHeap();
 OSTRELL_IMPORT LPVOID OSTRELL_WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size);
@@ -189,4 +188,3 @@ Function ProcAddress(HMODULE module, LPCSTR name) {
 }
 
 }  // namespace ostrell
-

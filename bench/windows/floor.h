@@ -70,11 +70,11 @@ struct NoMarks {
 
 // Which way the floor went, so the bench can check it took the module's road.
 struct Outcome {
-    bool fits = true;          // every joined text fit in 256 bytes
+    bool fits = true;  // every joined text fit in 256 bytes
     bool registered = false;
-    bool productId = false;    // a non-empty id: the call ended there
-    int defaultSection = -1;   // the section whose Path was read; -1: none asked
-    DWORD cacheRead = 0;       // bytes ReadFile placed
+    bool productId = false;   // a non-empty id: the call ended there
+    int defaultSection = -1;  // the section whose Path was read; -1: none asked
+    DWORD cacheRead = 0;      // bytes ReadFile placed
 };
 
 namespace floor_detail {
@@ -137,8 +137,8 @@ inline DWORD BoundedLength(const char* text, DWORD size) {
 // RegOpenKeyExA, RegQueryValueExA into 256 zeroed bytes, RegCloseKey; true when the query
 // succeeded.
 template <class Marks>
-bool ReadValue(HKEY hive, const char* subKey, const char* name, BYTE (&value)[256],
-               Marks& mark, REGSAM view = 0) {
+bool ReadValue(HKEY hive, const char* subKey, const char* name, BYTE (&value)[256], Marks& mark,
+               REGSAM view = 0) {
     HKEY key = nullptr;
     const LONG opened = RegOpenKeyExA(hive, subKey, 0, KEY_READ | view, &key);
     mark(Step::kRegistry);
@@ -263,10 +263,10 @@ void ExtensionCalls(Outcome& outcome, Marks& mark) {
     mark(Step::kHeapAlloc);
     if (!listAllocated) return;
     const DWORD folderLength = BoundedLength(folder, MAX_PATH);
-    bool fits = profileList.Append(folder, folderLength) &&
-                (folderLength == 0 || folder[folderLength - 1] == '\\' ||
-                 profileList.Append("\\")) &&
-                profileList.Append("Mozilla\\Firefox");
+    bool fits =
+        profileList.Append(folder, folderLength) &&
+        (folderLength == 0 || folder[folderLength - 1] == '\\' || profileList.Append("\\")) &&
+        profileList.Append("Mozilla\\Firefox");
     const DWORD dataDirLength = profileList.Length();
     fits = fits && profileList.Append("\\profiles.ini");
     if (!fits) {

@@ -48,9 +48,9 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
         return false;
     }
     DWORD written = 0;
-    const BOOL wrote = bytes.empty() || WriteFile(file, bytes.data(),
-                                                  static_cast<DWORD>(bytes.size()), &written,
-                                                  nullptr);
+    const BOOL wrote =
+        bytes.empty() ||
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     const DWORD lastError = GetLastError();
     CloseHandle(file);
     if (!wrote || (!bytes.empty() && written != bytes.size())) {

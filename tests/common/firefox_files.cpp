@@ -51,8 +51,8 @@ std::string ExtensionCache(bool withOstrell, const char* lineEnd) {
     const std::string theme = "{972ce4c6-7e08-4474-a285-3208198ce6fd}";
     const std::string talkback = "talkback@mozilla.org";
     const std::string other = "{d10d0bf8-f5b5-c8b4-a8b2-2b9879e08c5d}";
-    std::string text = line("app-global", theme, global + theme) +
-                       line("app-global", talkback, global + talkback);
+    std::string text =
+        line("app-global", theme, global + theme) + line("app-global", talkback, global + talkback);
     if (withOstrell) text += line("app-profile", kExtensionId, std::string("rel%") + kExtensionId);
     return text + line("app-profile", other, "rel%" + other);
 }

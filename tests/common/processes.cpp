@@ -37,8 +37,8 @@ ProcessOutcome RunProcess(const std::string& commandLine) {
     HANDLE errFile = CreateFileA(errPath, GENERIC_READ | GENERIC_WRITE,
                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable, CREATE_ALWAYS,
                                  FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                             &inheritable, OPEN_EXISTING, 0, nullptr);
+    HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inheritable,
+                             OPEN_EXISTING, 0, nullptr);
     if (errFile == INVALID_HANDLE_VALUE) {
         outcome.error = Format("cannot make %s (error %lu)", errPath, GetLastError());
         CloseHandle(readEnd);

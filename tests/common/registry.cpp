@@ -121,8 +121,7 @@ bool RegistryVersion::Set(const char* version, const char* build, DWORD csdVersi
     RegDeleteValueA(key, "CurrentMajorVersionNumber");
     RegDeleteValueA(key, "CurrentMinorVersionNumber");
     RegCloseKey(key);
-    if (!SetStringValue(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentVersion", version,
-                        error) ||
+    if (!SetStringValue(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentVersion", version, error) ||
         !SetStringValue(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentBuildNumber", build,
                         error)) {
         return false;

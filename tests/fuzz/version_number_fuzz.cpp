@@ -82,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         libraryLength = static_cast<std::size_t>(end - forLibrary.c_str());
     }
     // What the reader took must itself read whole, to the same value.
-    const std::string extent = forLibrary.substr(0, std::min<std::size_t>(reading.length,
-                                                                          forLibrary.size()));
+    const std::string extent =
+        forLibrary.substr(0, std::min<std::size_t>(reading.length, forLibrary.size()));
     char* end = nullptr;
     const double ofExtent = strtod_l(extent.c_str(), &end, c);
     const auto extentLength = static_cast<std::size_t>(end - extent.c_str());
@@ -100,8 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                      static_cast<unsigned long long>(Bits(reading.value)), reading.value,
                      reading.length, static_cast<unsigned long long>(Bits(whole)), whole,
                      libraryLength, word ? " (a word the reader doesn't know)" : "",
-                     static_cast<unsigned long long>(Bits(ofExtent)), extentLength,
-                     reading.length);
+                     static_cast<unsigned long long>(Bits(ofExtent)), extentLength, reading.length);
         __builtin_trap();
     }
     return 0;

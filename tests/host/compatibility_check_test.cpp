@@ -51,8 +51,7 @@ Machine MachineWith(System system, Browser browser, Extension extension = Extens
     }
     machine.versionQueryFails = system == System::QueryFails;
     switch (browser) {
-    case Browser::None:
-        break;
+    case Browser::None: break;
     case Browser::Recent:
         machine.Value(Hive::LocalMachine, kBrowserKey, kVersionValue, standin::Text("2.0"));
         break;
@@ -142,10 +141,10 @@ TEST(CompatibilityCheck, AsksTheSystemFirstAndTheRegistryAlways) {
             steps.push_back(standin::NameOf(call.function));
             if (call.function == Function::RegOpenKeyExA) steps.back() += " " + call.hive;
         }
-        EXPECT_EQ(steps, (std::vector<std::string>{"GetVersionExA", "RegOpenKeyExA HKLM",
-                                                   "GetModuleHandleA", "GetProcAddress",
-                                                   "GetProcAddress", "IsWow64Process",
-                                                   "RegOpenKeyExA HKCU"}));
+        EXPECT_EQ(steps,
+                  (std::vector<std::string>{"GetVersionExA", "RegOpenKeyExA HKLM",
+                                            "GetModuleHandleA", "GetProcAddress", "GetProcAddress",
+                                            "IsWow64Process", "RegOpenKeyExA HKCU"}));
     }
 }
 

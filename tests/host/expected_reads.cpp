@@ -35,10 +35,8 @@ bool ToldSixtyFourBit(const standin::Machine& machine) {
     switch (machine.wow64Process2.kind) {
     case Wow64Process2::Answers:
         return machine.wow64Process2.processMachine != standin::kMachineUnknown;
-    case Wow64Process2::Fails:
-        return false;
-    case Wow64Process2::Missing:
-        break;
+    case Wow64Process2::Fails: return false;
+    case Wow64Process2::Missing: break;
     }
     return machine.wow64 == standin::Wow64::Yes;
 }
@@ -52,12 +50,11 @@ bool Answers(const contract::RegistryRead& row, const standin::Machine& machine)
 }  // namespace
 
 std::ostream& operator<<(std::ostream& stream, const Open& open) {
-    return stream << open.hive << "\\" << open.key << " 0x" << std::hex << open.access
-                  << std::dec;
+    return stream << open.hive << "\\" << open.key << " 0x" << std::hex << open.access << std::dec;
 }
 
-Question Ask(const contract::RegistryRead* rows, std::size_t count,
-             const standin::Machine& machine, bool userHiveOnly) {
+Question Ask(const contract::RegistryRead* rows, std::size_t count, const standin::Machine& machine,
+             bool userHiveOnly) {
     Question question;
     for (std::size_t i = 0; i < count && !question.answered; ++i) {
         const contract::RegistryRead& row = rows[i];

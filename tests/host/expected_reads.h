@@ -30,8 +30,8 @@ struct Question {
     std::vector<Open> opens;
     bool answered = false;
 };
-Question Ask(const contract::RegistryRead* rows, std::size_t count,
-             const standin::Machine& machine, bool userHiveOnly = false);
+Question Ask(const contract::RegistryRead* rows, std::size_t count, const standin::Machine& machine,
+             bool userHiveOnly = false);
 template <std::size_t N>
 Question Ask(const contract::RegistryRead (&rows)[N], const standin::Machine& machine,
              bool userHiveOnly = false) {

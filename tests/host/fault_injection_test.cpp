@@ -16,11 +16,11 @@
 
 namespace {
 
+using standin::Call;
+using standin::Function;
 using standin::Hive;
 using standin::Machine;
 using standin::Wow64;
-using standin::Call;
-using standin::Function;
 
 enum class System { Supported, TooOld, QueryRefused };
 enum class Firefox { None, KeyWithoutValue, Recent, Old };
@@ -31,10 +31,10 @@ enum class Cache { Missing, WithoutId, WithId, LargestWithoutId, LargestWithId }
 // each of them grow at a different append, so that an allocation fails there too.
 enum class Texts {
     Short,
-    LongSystemFolder,     // 250 characters: the shell's path grows
-    FullAppDataFolder,    // 255 characters: the backslash after it grows the profile list path
-    LongAppDataFolder,    // 239 characters: "\profiles.ini" and the profile folder's "\" grow
-    LongProfilePath,      // a Path of 240 characters: the profile folder grows
+    LongSystemFolder,       // 250 characters: the shell's path grows
+    FullAppDataFolder,      // 255 characters: the backslash after it grows the profile list path
+    LongAppDataFolder,      // 239 characters: "\profiles.ini" and the profile folder's "\" grow
+    LongProfilePath,        // a Path of 240 characters: the profile folder grows
     NearlyFullProfilePath,  // a Path of 225 characters: the cache path grows
 };
 
@@ -44,8 +44,8 @@ struct State {
     Firefox machineHive;
     Firefox userHive;
     ProductKey product;
-    Profile profile;  // where profiles.ini puts the default
-    Cache cache;      // the default profile's extensions.cache
+    Profile profile;           // where profiles.ini puts the default
+    Cache cache;               // the default profile's extensions.cache
     CompatibilityFlags flags;  // the answer when nothing fails
     Texts texts = Texts::Short;
     Firefox sixtyFourBitView = Firefox::None;  // the machine hive's 64-bit view
@@ -74,9 +74,8 @@ constexpr State kStates[] = {
      Profile::Profile0, Cache::WithoutId, 0x19},
     {"unsupported, old browser, extension in the cache", System::TooOld, Firefox::Old,
      Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithId, 0x1B},
-    {"version query refused, this user's old browser, extension in the cache",
-     System::QueryRefused, Firefox::None, Firefox::Old, ProductKey::None, Profile::Profile0,
-     Cache::WithId, 0x1B},
+    {"version query refused, this user's old browser, extension in the cache", System::QueryRefused,
+     Firefox::None, Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithId, 0x1B},
 
     // The registration probe's ways.
     {"machine hive recent, user hive old", System::Supported, Firefox::Recent, Firefox::Old,
@@ -85,8 +84,8 @@ constexpr State kStates[] = {
      ProductKey::Yes, Profile::Profile0, Cache::WithoutId, 0x13},
     {"machine key without its value, user hive old", System::Supported, Firefox::KeyWithoutValue,
      Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x11},
-    {"user hive alone, recent", System::Supported, Firefox::None, Firefox::Recent,
-     ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01},
+    {"user hive alone, recent", System::Supported, Firefox::None, Firefox::Recent, ProductKey::None,
+     Profile::Profile0, Cache::WithoutId, 0x01},
 
     // The extension probe's ways.
     {"product key and cache both name the extension", System::Supported, Firefox::Recent,
@@ -103,8 +102,8 @@ constexpr State kStates[] = {
      ProductKey::None, Profile::Profile19, Cache::WithoutId, 0x11},
     {"no cache file", System::Supported, Firefox::Recent, Firefox::None, ProductKey::None,
      Profile::Profile0, Cache::Missing, 0x01},
-    {"262,143-byte cache without the identifier", System::Supported, Firefox::Recent,
-     Firefox::None, ProductKey::None, Profile::Profile0, Cache::LargestWithoutId, 0x01},
+    {"262,143-byte cache without the identifier", System::Supported, Firefox::Recent, Firefox::None,
+     ProductKey::None, Profile::Profile0, Cache::LargestWithoutId, 0x01},
     {"262,143-byte cache ending in the identifier", System::Supported, Firefox::Recent,
      Firefox::None, ProductKey::None, Profile::Profile0, Cache::LargestWithId, 0x03},
 
@@ -121,18 +120,18 @@ constexpr State kStates[] = {
     {"under WoW64, own view key without its value, 64-bit view old", System::Supported,
      Firefox::KeyWithoutValue, Firefox::Recent, ProductKey::None, Profile::Profile0,
      Cache::WithoutId, 0x11, Texts::Short, Firefox::Old, Wow64::Yes},
-    {"under WoW64, 64-bit key without its value, user hive old", System::Supported,
-     Firefox::None, Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithId, 0x13,
-     Texts::Short, Firefox::KeyWithoutValue, Wow64::Yes},
+    {"under WoW64, 64-bit key without its value, user hive old", System::Supported, Firefox::None,
+     Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithId, 0x13, Texts::Short,
+     Firefox::KeyWithoutValue, Wow64::Yes},
     {"under WoW64, nothing registered", System::Supported, Firefox::None, Firefox::None,
      ProductKey::Yes, Profile::Profile0, Cache::WithId, 0x00, Texts::Short, Firefox::None,
      Wow64::Yes},
     {"IsWow64Process says FALSE, user hive old", System::Supported, Firefox::None, Firefox::Old,
      ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x11, Texts::Short, Firefox::Recent,
      Wow64::No},
-    {"IsWow64Process fails, user hive recent", System::Supported, Firefox::None,
-     Firefox::Recent, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01, Texts::Short,
-     Firefox::Old, Wow64::Fails},
+    {"IsWow64Process fails, user hive recent", System::Supported, Firefox::None, Firefox::Recent,
+     ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01, Texts::Short, Firefox::Old,
+     Wow64::Fails},
     {"no IsWow64Process, user hive recent", System::Supported, Firefox::None, Firefox::Recent,
      ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::Short, Firefox::None,
      Wow64::Missing},
@@ -140,12 +139,10 @@ constexpr State kStates[] = {
     // Texts that outgrow their first allocation.
     {"a 250-character system folder", System::Supported, Firefox::Recent, Firefox::None,
      ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::LongSystemFolder},
-    {"a 255-character application-data folder", System::Supported, Firefox::Recent,
-     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithId, 0x03,
-     Texts::FullAppDataFolder},
-    {"a 239-character application-data folder", System::Supported, Firefox::Recent,
-     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithId, 0x03,
-     Texts::LongAppDataFolder},
+    {"a 255-character application-data folder", System::Supported, Firefox::Recent, Firefox::None,
+     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::FullAppDataFolder},
+    {"a 239-character application-data folder", System::Supported, Firefox::Recent, Firefox::None,
+     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::LongAppDataFolder},
     {"a 240-character profile Path", System::Supported, Firefox::Recent, Firefox::None,
      ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::LongProfilePath},
     {"a 225-character profile Path", System::Supported, Firefox::Recent, Firefox::None,
@@ -165,10 +162,8 @@ std::string CacheLine(const std::string& id) {
 
 std::string CacheBytes(Cache cache) {
     switch (cache) {
-    case Cache::WithoutId:
-        return CacheLine(kOtherId);
-    case Cache::WithId:
-        return CacheLine(kOtherId) + CacheLine(kId);
+    case Cache::WithoutId: return CacheLine(kOtherId);
+    case Cache::WithId: return CacheLine(kOtherId) + CacheLine(kId);
     case Cache::LargestWithoutId:
     case Cache::LargestWithId: {
         // Other extensions' lines, then 38 last bytes: the identifier or another one.
@@ -178,8 +173,7 @@ std::string CacheBytes(Cache cache) {
         bytes += cache == Cache::LargestWithId ? kId : kOtherId;
         return bytes;
     }
-    case Cache::Missing:
-        break;
+    case Cache::Missing: break;
     }
     return "";
 }
@@ -222,13 +216,14 @@ Machine MachineFor(const State& state) {
     if (state.profile == Profile::Profile0) {
         machine.File(browserData + "\\profiles.ini",
                      "[General]\r\nStartWithLastProfile=1\r\n\r\n[Profile0]\r\nName=default\r\n"
-                     "IsRelative=1\r\nPath=" + path + "\r\nDefault=1\r\n");
+                     "IsRelative=1\r\nPath=" +
+                         path + "\r\nDefault=1\r\n");
     }
     if (state.profile == Profile::Profile19) {
         machine.File(browserData + "\\profiles.ini",
                      "[Profile0]\r\nName=old\r\nIsRelative=1\r\nPath=Profiles/old\r\n\r\n"
-                     "[Profile19]\r\nName=default\r\nIsRelative=1\r\nPath=" + path +
-                         "\r\nDefault=1\r\n");
+                     "[Profile19]\r\nName=default\r\nIsRelative=1\r\nPath=" +
+                         path + "\r\nDefault=1\r\n");
     }
     if (state.cache != Cache::Missing) {
         machine.File(browserData + "\\" + path + "\\extensions.cache", CacheBytes(state.cache));
@@ -246,10 +241,10 @@ enum class Question {
     ProductKeyWow64,       // the same question again, for the product key's 64-bit view
     UserHiveBrowser,
     ProductKey,
-    DefaultFound,   // the Default lookup that found the default section
-    DefaultPassed,  // a Default lookup that read 0
+    DefaultFound,    // the Default lookup that found the default section
+    DefaultPassed,   // a Default lookup that read 0
     ProfileOrCache,  // the shell, profiles.ini's Path, the cache file
-    Release,        // RegCloseKey, FreeLibrary, CloseHandle
+    Release,         // RegCloseKey, FreeLibrary, CloseHandle
 };
 
 bool IsRelease(const Call& call) {
@@ -328,8 +323,7 @@ bool CacheNamesExtension(const State& state) {
 CompatibilityFlags ExpectedAnswer(const State& state, Question failed, CompatibilityFlags clean) {
     const CompatibilityFlags withoutExtension = clean & ~CompatibilityFlags{ExtensionInstalled};
     switch (failed) {
-    case Question::System:
-        return clean | SystemUnsupported;
+    case Question::System: return clean | SystemUnsupported;
     case Question::MachineHiveBrowser:
     case Question::MachineHive64Browser:
     case Question::Wow64:
@@ -348,8 +342,7 @@ CompatibilityFlags ExpectedAnswer(const State& state, Question failed, Compatibi
         return state.profile == Profile::Profile0 ? clean : withoutExtension;
     case Question::DefaultPassed:
     case Question::Release:
-    case Question::Wow64Process2Lookup:
-        return clean;
+    case Question::Wow64Process2Lookup: return clean;
     case Question::ProductKeyWow64:
         // These machines hold the product key in the 32-bit view only.
         return clean;
@@ -411,9 +404,9 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
             const bool registry = call.function == Function::RegOpenKeyExA ||
                                   call.function == Function::RegQueryValueExA;
             const std::vector<LONG> results =
-                registry ? std::vector<LONG>(std::begin(kRegistryFailures),
-                                             std::end(kRegistryFailures))
-                         : std::vector<LONG>{ERROR_FILE_NOT_FOUND};
+                registry
+                    ? std::vector<LONG>(std::begin(kRegistryFailures), std::end(kRegistryFailures))
+                    : std::vector<LONG>{ERROR_FILE_NOT_FOUND};
             for (const LONG registryResult : results) {
                 SCOPED_TRACE("call " + std::to_string(n) + " fails" +
                              (registry ? " with " + std::to_string(registryResult) : "") + ": " +

@@ -89,10 +89,11 @@ TEST(InstalledExtension, ProductKeyAnswersFirst) {
         EXPECT_EQ(calls[0].result, c.hasKey ? "0" : "2");
         if (c.hasKey) {
             ASSERT_GE(calls.size(), 3u);
-            EXPECT_EQ(calls[1], (Call{Function::RegQueryValueExA,
-                                      {"key#1", kProductIdValue, "reserved null", "type null",
-                                       "256 zeroed bytes"},
-                                      calls[1].result}));
+            EXPECT_EQ(
+                calls[1],
+                (Call{Function::RegQueryValueExA,
+                      {"key#1", kProductIdValue, "reserved null", "type null", "256 zeroed bytes"},
+                      calls[1].result}));
             EXPECT_EQ(calls[2], (Call{Function::RegCloseKey, {"key#1"}, "0"}));
         }
         // After a yes nothing else is looked at; otherwise every read of the product key comes
@@ -138,18 +139,48 @@ TEST(InstalledExtension, ProductKeyIsReadInBothViewsOnA64BitWindows) {
     const standin::Wow64Process2 arm64 =
         standin::Wow64Process2Answers(standin::kMachineI386, standin::kMachineArm64);
     const ViewCase cases[] = {
-        {"32-bit module under WoW64, 32-bit view", Where::ThirtyTwoBit, false, Wow64::Yes, none,
-         true, {"32"}},
-        {"32-bit module under WoW64, 64-bit view only", Where::SixtyFourBit, false, Wow64::Yes,
-         none, true, {"32", "64"}},
-        {"32-bit module under WoW64, nowhere", Where::Nowhere, false, Wow64::Yes, none, false,
+        {"32-bit module under WoW64, 32-bit view",
+         Where::ThirtyTwoBit,
+         false,
+         Wow64::Yes,
+         none,
+         true,
+         {"32"}},
+        {"32-bit module under WoW64, 64-bit view only",
+         Where::SixtyFourBit,
+         false,
+         Wow64::Yes,
+         none,
+         true,
          {"32", "64"}},
-        {"32-bit module on ARM64, 64-bit view only", Where::SixtyFourBit, false, Wow64::No, arm64,
-         true, {"32", "64"}},
-        {"32-bit Windows: the 64-bit view is never opened", Where::SixtyFourBit, false, Wow64::No,
-         none, false, {"32"}},
+        {"32-bit module under WoW64, nowhere",
+         Where::Nowhere,
+         false,
+         Wow64::Yes,
+         none,
+         false,
+         {"32", "64"}},
+        {"32-bit module on ARM64, 64-bit view only",
+         Where::SixtyFourBit,
+         false,
+         Wow64::No,
+         arm64,
+         true,
+         {"32", "64"}},
+        {"32-bit Windows: the 64-bit view is never opened",
+         Where::SixtyFourBit,
+         false,
+         Wow64::No,
+         none,
+         false,
+         {"32"}},
         {"64-bit module, 32-bit view", Where::ThirtyTwoBit, true, Wow64::Yes, none, true, {"32"}},
-        {"64-bit module, 64-bit view only", Where::SixtyFourBit, true, Wow64::Yes, none, true,
+        {"64-bit module, 64-bit view only",
+         Where::SixtyFourBit,
+         true,
+         Wow64::Yes,
+         none,
+         true,
          {"32", "64"}},
         {"64-bit module, both", Where::Both, true, Wow64::Yes, none, true, {"32"}},
         {"64-bit module, nowhere", Where::Nowhere, true, Wow64::Yes, none, false, {"32", "64"}},
@@ -161,8 +192,7 @@ TEST(InstalledExtension, ProductKeyIsReadInBothViewsOnA64BitWindows) {
             machine.Value(Hive::LocalMachine, kProductKey, kProductIdValue, standin::Text("1.0"));
         }
         if (c.product == Where::SixtyFourBit || c.product == Where::Both) {
-            machine.Value(Hive::LocalMachine64, kProductKey, kProductIdValue,
-                          standin::Text("1.0"));
+            machine.Value(Hive::LocalMachine64, kProductKey, kProductIdValue, standin::Text("1.0"));
         }
         machine.process64 = c.process64;
         machine.wow64 = c.wow64;
@@ -216,8 +246,7 @@ struct ContentCase {
 std::vector<ContentCase> ContentCases() {
     const std::string id = kId;
     std::string upper = id;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return {
         {"the extension's line among others", kOtherLine + CacheLine(id) + kOtherLine, true},
         {"only other extensions", kOtherLine + kOtherLine, false},
@@ -239,8 +268,7 @@ std::vector<ContentCase> ContentCases() {
         {"near-matches, then the identifier",
          [&] {
              std::string text;
-             for (DWORD i = 0; i < 37; ++i)
-                 text += id.substr(0, i) + "}";
+             for (DWORD i = 0; i < 37; ++i) text += id.substr(0, i) + "}";
              return text + id;
          }(),
          true},
@@ -288,7 +316,9 @@ TEST(ExtensionIdentifier, AgreesWithAPlainSearch) {
             case 0: text += alphabet[random() % alphabet.size()]; break;
             case 1: text += id.substr(random() % id.size(), random() % 12); break;
             case 2: text += id.substr(0, random() % id.size()); break;
-            default: if (random() % 8 == 0) text += id; break;
+            default:
+                if (random() % 8 == 0) text += id;
+                break;
             }
         }
         texts.push_back(text);
@@ -323,12 +353,14 @@ TEST(InstalledExtension, ReadsTheCacheWholeWithOneCall) {
     const std::string size = std::to_string(cache.size());
     const std::vector<Call> expected = {
         {Function::CreateFileA,
-         {kCache, "0x80000000", "0x1", "security null", "3", "0x80", "template null"}, "file#1"},
+         {kCache, "0x80000000", "0x1", "security null", "3", "0x80", "template null"},
+         "file#1"},
         {Function::GetFileSize, {"file#1", "high null"}, size},
         {Function::ReadFile,
          {"file#1", std::to_string(cache.size() + 1) + " zeroed heap bytes", size, "counter 0",
           "overlapped null"},
-         "TRUE", size},
+         "TRUE",
+         size},
         {Function::CloseHandle, {"file#1"}, "TRUE"},
     };
     const auto& calls = standin::Calls();
@@ -338,8 +370,7 @@ TEST(InstalledExtension, ReadsTheCacheWholeWithOneCall) {
     EXPECT_EQ(fileCalls, expected);
     // Only the read buffer is as large as the file.
     std::size_t large = 0;
-    for (const auto& allocation : standin::Allocations())
-        large += allocation.size > 1024;
+    for (const auto& allocation : standin::Allocations()) large += allocation.size > 1024;
     EXPECT_LE(large, 1u);
     EXPECT_EQ(standin::Allocations().back().size, cache.size() + 1);
     // Before CloseHandle one block fewer is held than before ReadFile: the read buffer was
@@ -432,8 +463,8 @@ TEST(InstalledExtension, NoFileOrNoProfileMeansNo) {
         std::vector<std::string> opened;  // the paths CreateFileA was given
         for (const Call& call : standin::CallsOf(Function::CreateFileA))
             opened.push_back(call.name);
-        EXPECT_EQ(opened, c.cacheAsked ? std::vector<std::string>{kCache}
-                                       : std::vector<std::string>{});
+        EXPECT_EQ(opened,
+                  c.cacheAsked ? std::vector<std::string>{kCache} : std::vector<std::string>{});
         EXPECT_TRUE(standin::CallsOf(Function::CloseHandle).empty());
         EXPECT_EQ(standin::Unreleased(), "");
     }

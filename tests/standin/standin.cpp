@@ -36,7 +36,7 @@ constexpr std::uintptr_t kKernelModule = 0x6000;
 constexpr std::uintptr_t kProcessHeap = 0x7000;
 
 struct Block {
-    std::size_t number;  // index into World::allocations
+    std::size_t number;                  // index into World::allocations
     std::vector<unsigned char> storage;  // the block, then the guard
 };
 
@@ -70,9 +70,9 @@ struct World {
     std::vector<Allocation> allocations;
     int misused = 0;
     int overruns = 0;
-    int callNumber = 0;       // platform calls begun, the heap's not counted
-    bool injecting = false;   // the call being answered is Machine::failingCall
-    bool injectedMade = false;  // the call Machine::failingCall names was made
+    int callNumber = 0;          // platform calls begun, the heap's not counted
+    bool injecting = false;      // the call being answered is Machine::failingCall
+    bool injectedMade = false;   // the call Machine::failingCall names was made
     std::size_t injectedAt = 0;  // its index in calls
 };
 
@@ -89,12 +89,9 @@ std::string Lower(std::string text) {
 
 const char* HiveName(Hive hive) {
     switch (hive) {
-    case Hive::LocalMachine:
-        return "HKLM";
-    case Hive::CurrentUser:
-        return "HKCU";
-    case Hive::LocalMachine64:
-        break;
+    case Hive::LocalMachine: return "HKLM";
+    case Hive::CurrentUser: return "HKCU";
+    case Hive::LocalMachine64: break;
     }
     return "HKLM64";
 }
@@ -185,7 +182,8 @@ std::size_t RoomInBlock(const void* at) {
     for (const auto& [start, block] : TheWorld().blocks) {
         const auto* first = static_cast<const unsigned char*>(start);
         const std::size_t size = TheWorld().allocations[block.number].size;
-        if (byte >= first && byte < first + size) return static_cast<std::size_t>(first + size - byte);
+        if (byte >= first && byte < first + size)
+            return static_cast<std::size_t>(first + size - byte);
     }
     return 0;
 }
@@ -231,7 +229,9 @@ bool IniValue(const std::string& path, const std::string& section, const std::st
 }  // namespace
 
 Wow64Process2 Wow64Process2Missing() { return {}; }
-Wow64Process2 Wow64Process2Fails() { return {Wow64Process2::Fails, kMachineUnknown, kMachineUnknown}; }
+Wow64Process2 Wow64Process2Fails() {
+    return {Wow64Process2::Fails, kMachineUnknown, kMachineUnknown};
+}
 Wow64Process2 Wow64Process2Answers(USHORT processMachine, USHORT nativeMachine) {
     return {Wow64Process2::Answers, processMachine, nativeMachine};
 }
@@ -248,7 +248,8 @@ RegistryValue Bytes(const std::string& bytes, DWORD type) { return {type, bytes}
 
 RegistryValue Dword(unsigned int value) {
     std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
     return {kRegDword, bytes};
 }
 
@@ -319,8 +320,8 @@ const char* NameOf(Function function) {
 }
 
 bool Call::operator==(const Call& other) const {
-    return function == other.function && arguments == other.arguments &&
-           result == other.result && out == other.out && injected == other.injected;
+    return function == other.function && arguments == other.arguments && result == other.result &&
+           out == other.out && injected == other.injected;
 }
 
 std::ostream& operator<<(std::ostream& stream, const Call& call) {
@@ -425,9 +426,9 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
 LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    standin::Call call = {Function::RegOpenKeyExA,
-                          {standin::KeyLabel(hive), subKey, standin::Number(options),
-                           standin::Hex(access)}};
+    standin::Call call = {
+        Function::RegOpenKeyExA,
+        {standin::KeyLabel(hive), subKey, standin::Number(options), standin::Hex(access)}};
     call.hive = standin::KeyLabel(hive);
     call.key = subKey;
     call.options = options;
@@ -449,16 +450,18 @@ LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY*
         (otherView && (hive != HKEY_LOCAL_MACHINE || !world.machine.SixtyFourBitWindows()))) {
         ++world.misused;
     }
-    auto hiveId = hive == HKEY_LOCAL_MACHINE ? standin::Hive::LocalMachine
-                                             : standin::Hive::CurrentUser;
+    auto hiveId =
+        hive == HKEY_LOCAL_MACHINE ? standin::Hive::LocalMachine : standin::Hive::CurrentUser;
     if (hive == HKEY_LOCAL_MACHINE && world.machine.SixtyFourBitWindows() &&
         process64 != otherView) {
         hiveId = standin::Hive::LocalMachine64;
     }
     const auto found = world.machine.keys.find(standin::KeyName(hiveId, subKey));
     LONG status = ERROR_SUCCESS;
-    if (found == world.machine.keys.end()) status = ERROR_FILE_NOT_FOUND;
-    else if (found->second.denied) status = ERROR_ACCESS_DENIED;
+    if (found == world.machine.keys.end())
+        status = ERROR_FILE_NOT_FOUND;
+    else if (found->second.denied)
+        status = ERROR_ACCESS_DENIED;
     if (injected) status = world.machine.injectedRegistryResult;
     if (status != ERROR_SUCCESS) {
         standin::Record(call, standin::Signed(status));
@@ -477,18 +480,15 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
     const bool buffer = data != nullptr && size != nullptr;
-    standin::Call call = {Function::RegQueryValueExA,
-                          {standin::KeyLabel(key), valueName,
-                           reserved ? "reserved set" : "reserved null",
-                           type ? "type asked" : "type null",
-                           buffer ? standin::Buffer(data, *size) : "no buffer"}};
+    standin::Call call = {
+        Function::RegQueryValueExA,
+        {standin::KeyLabel(key), valueName, reserved ? "reserved set" : "reserved null",
+         type ? "type asked" : "type null", buffer ? standin::Buffer(data, *size) : "no buffer"}};
     call.handle = standin::KeyLabel(key);
     call.value = valueName;
     call.bufferSize = buffer ? *size : 0;
     call.bufferZeroed = buffer && standin::AllZero(data, *size);
-    const auto record = [&call](LONG status) {
-        standin::Record(call, standin::Signed(status));
-    };
+    const auto record = [&call](LONG status) { standin::Record(call, standin::Signed(status)); };
     const auto open = world.openKeys.find(reinterpret_cast<std::uintptr_t>(key));
     if (open == world.openKeys.end()) {
         ++world.misused;
@@ -570,12 +570,11 @@ HMODULE LoadLibraryA(LPCSTR path) {
         return nullptr;
     }
     // Loading a loaded module hands out the same handle and counts one more reference.
-    std::uintptr_t handle = world.loadedModules.empty() ? world.nextModule++
-                                                        : world.loadedModules.begin()->first;
+    std::uintptr_t handle =
+        world.loadedModules.empty() ? world.nextModule++ : world.loadedModules.begin()->first;
     ++world.loadedModules[handle];
     const auto module = reinterpret_cast<HMODULE>(handle);
-    standin::Record(standin::NamedCall(Function::LoadLibraryA, path),
-                    standin::ModuleLabel(module));
+    standin::Record(standin::NamedCall(Function::LoadLibraryA, path), standin::ModuleLabel(module));
     return module;
 }
 
@@ -598,9 +597,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     standin::Call call = {Function::GetProcAddress, {standin::ModuleLabel(module), name}};
     call.handle = standin::ModuleLabel(module);
     call.name = name;
-    const auto record = [&call](const char* result) {
-        standin::Record(call, result);
-    };
+    const auto record = [&call](const char* result) { standin::Record(call, result); };
     if (reinterpret_cast<std::uintptr_t>(module) == standin::kKernelModule) {
         const bool wow64Query = std::strcmp(name, "IsWow64Process") == 0 &&
                                 world.machine.wow64 != standin::Wow64::Missing;
@@ -688,8 +685,8 @@ BOOL IsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeMachi
         standin::Record(call, "FALSE");
         return FALSE;
     }
-    const USHORT machine = world.machine.process64 ? standin::kMachineUnknown
-                                                   : answer.processMachine;
+    const USHORT machine =
+        world.machine.process64 ? standin::kMachineUnknown : answer.processMachine;
     if (processMachine != nullptr) *processMachine = machine;
     if (nativeMachine != nullptr) *nativeMachine = answer.nativeMachine;
     standin::Record(call, "TRUE", standin::Hex(machine));
@@ -700,13 +697,14 @@ BOOL IsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeMachi
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const HRESULT result = injected ? world.machine.injectedShellResult : world.machine.folderResult;
+    const HRESULT result =
+        injected ? world.machine.injectedShellResult : world.machine.folderResult;
     // The shell writes at most MAX_PATH bytes, so that is what the buffer must hold.
-    standin::Call call = {Function::SHGetFolderPathA,
-                          {owner ? "owner set" : "owner null",
-                           standin::Hex(static_cast<unsigned long>(folder)),
-                           token ? "token set" : "token null", standin::Number(flags),
-                           standin::Buffer(path, MAX_PATH)}};
+    standin::Call call = {
+        Function::SHGetFolderPathA,
+        {owner ? "owner set" : "owner null", standin::Hex(static_cast<unsigned long>(folder)),
+         token ? "token set" : "token null", standin::Number(flags),
+         standin::Buffer(path, MAX_PATH)}};
     call.bufferSize = MAX_PATH;
     call.bufferZeroed = standin::AllZero(path, MAX_PATH);
     standin::Record(call, standin::Hex(static_cast<unsigned long>(static_cast<DWORD>(result))));
@@ -753,9 +751,9 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
     if (size != 0 && value.size() > size - 1) value.resize(size - 1);
     if (size != 0) std::memcpy(buffer, value.c_str(), value.size() + 1);
     const DWORD copied = injected ? 0 : static_cast<DWORD>(value.size());
-    standin::Call call = {Function::GetPrivateProfileStringA,
-                          {section, key, std::string("\"") + defaultText + "\"", bufferState,
-                           file}};
+    standin::Call call = {
+        Function::GetPrivateProfileStringA,
+        {section, key, std::string("\"") + defaultText + "\"", bufferState, file}};
     call.key = section;
     call.value = key;
     call.name = file;
@@ -769,11 +767,11 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD sharing, SECURITY_ATTRIBUTES
                    DWORD disposition, DWORD attributes, HANDLE templateFile) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    standin::Call call = {Function::CreateFileA,
-                          {path, standin::Hex(access), standin::Hex(sharing),
-                           security ? "security set" : "security null",
-                           standin::Number(disposition), standin::Hex(attributes),
-                           templateFile ? "template set" : "template null"}};
+    standin::Call call = {
+        Function::CreateFileA,
+        {path, standin::Hex(access), standin::Hex(sharing),
+         security ? "security set" : "security null", standin::Number(disposition),
+         standin::Hex(attributes), templateFile ? "template set" : "template null"}};
     call.name = path;
     call.access = access;
     const auto found = world.machine.files.find(standin::Lower(path));
@@ -815,13 +813,16 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, OVERLAPPED*
     standin::World& world = TheWorld();
     const std::size_t room = standin::RoomInBlock(buffer);
     const bool zeroed = standin::AllZero(buffer, std::min<std::size_t>(room, toRead));
-    standin::Call call = {Function::ReadFile, {
-        standin::FileLabel(file),
-        room == 0 ? std::string("a buffer outside the heap")
-                  : std::to_string(room) + (zeroed ? " zeroed" : " dirty") + " heap bytes",
-        standin::Number(toRead),
-        read == nullptr ? "no counter" : *read == 0 ? "counter 0" : "counter set",
-        overlapped ? "overlapped set" : "overlapped null"}};
+    standin::Call call = {
+        Function::ReadFile,
+        {standin::FileLabel(file),
+         room == 0 ? std::string("a buffer outside the heap")
+                   : std::to_string(room) + (zeroed ? " zeroed" : " dirty") + " heap bytes",
+         standin::Number(toRead),
+         read == nullptr ? "no counter"
+         : *read == 0    ? "counter 0"
+                         : "counter set",
+         overlapped ? "overlapped set" : "overlapped null"}};
     call.handle = standin::FileLabel(file);
     call.bufferSize = static_cast<DWORD>(room);
     call.bufferZeroed = room != 0 && zeroed;
@@ -833,7 +834,8 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, OVERLAPPED*
     }
     const standin::FileState& state = world.machine.files[open->second];
     std::size_t placed = std::min<std::size_t>(toRead, state.bytes.size());
-    if (state.readPlaces >= 0) placed = std::min<std::size_t>(placed, static_cast<std::size_t>(state.readPlaces));
+    if (state.readPlaces >= 0)
+        placed = std::min<std::size_t>(placed, static_cast<std::size_t>(state.readPlaces));
     std::memcpy(buffer, state.bytes.data(), placed);
     // An injected failure places the bytes too, but counts none read.
     if (injected) placed = 0;
@@ -865,7 +867,8 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
     const std::size_t number = world.allocations.size();
     world.allocations.push_back({size, flags, false, false});
     const int ordinal = static_cast<int>(number) + 1;
-    if (world.machine.allocationFails && world.machine.allocationFails(ordinal, size)) return nullptr;
+    if (world.machine.allocationFails && world.machine.allocationFails(ordinal, size))
+        return nullptr;
     standin::Block block{number, {}};
     const unsigned char fill = (flags & HEAP_ZERO_MEMORY) != 0 ? 0 : standin::kFreshByte;
     block.storage.assign(size, fill);

@@ -90,8 +90,7 @@ struct Machine {
     Machine& DenyKey(Hive hive, const std::string& path);
     // The value a query of `name` under `path` reads, or null when the key is missing or
     // refused or holds no such value.
-    const RegistryValue* ValueAt(Hive hive, const std::string& path,
-                                 const std::string& name) const;
+    const RegistryValue* ValueAt(Hive hive, const std::string& path, const std::string& name) const;
 
     struct KeyState {
         bool denied = false;
@@ -118,9 +117,9 @@ struct Machine {
     // The loader and the shell.
     std::string systemDirectory = "C:\\WINDOWS\\system32";
     bool systemDirectoryFails = false;
-    bool shellMissing = false;             // LoadLibraryA of the system's shell32 fails
-    bool shellLacksFolderLookup = false;   // GetProcAddress finds no SHGetFolderPathA
-    HRESULT folderResult = 0;              // what SHGetFolderPathA returns
+    bool shellMissing = false;               // LoadLibraryA of the system's shell32 fails
+    bool shellLacksFolderLookup = false;     // GetProcAddress finds no SHGetFolderPathA
+    HRESULT folderResult = 0;                // what SHGetFolderPathA returns
     std::string appDataFolder = "C:\\Data";  // what it writes, cut to 259 characters
 
     // Files by their path, matched without regard to case. profiles.ini is one of them: the
@@ -147,7 +146,7 @@ struct Machine {
     //   LoadLibraryA, GetProcAddress      null; no module is loaded
     //   GetModuleHandleA                  null
     //   IsWow64Process                    FALSE, and TRUE in its out-parameter
-//   IsWow64Process2                   FALSE, and i386 on AMD64 in its out-parameters
+    //   IsWow64Process2                   FALSE, and i386 on AMD64 in its out-parameters
     //   SHGetFolderPathA                  injectedShellResult
     //   GetPrivateProfileIntA             the default it was given (0 is "missing")
     //   GetPrivateProfileStringA          0 characters

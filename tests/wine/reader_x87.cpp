@@ -81,10 +81,25 @@ std::vector<ControlWord> ControlWords() {
 }
 
 std::vector<std::string> Texts() {
-    std::vector<std::string> texts = {"2.0", "1.5", "1.49", "1.4999", "1.5.0.9 (en-US)", "1.0.7",
-                                      "3.6.28", "10.0", "0.1", "0.3", "1.10", "2.0.0.20",
-                                      "123456789012345", "0.000000000000000000001",
-                                      "999999999999999e22", "1e-22", "15e-1", "-1.5", "-0"};
+    std::vector<std::string> texts = {"2.0",
+                                      "1.5",
+                                      "1.49",
+                                      "1.4999",
+                                      "1.5.0.9 (en-US)",
+                                      "1.0.7",
+                                      "3.6.28",
+                                      "10.0",
+                                      "0.1",
+                                      "0.3",
+                                      "1.10",
+                                      "2.0.0.20",
+                                      "123456789012345",
+                                      "0.000000000000000000001",
+                                      "999999999999999e22",
+                                      "1e-22",
+                                      "15e-1",
+                                      "-1.5",
+                                      "-0"};
     // A fixed pseudo-random sequence, so a failure comes back on the next run.
     uint32_t state = 20261222;
     auto next = [&state] {
@@ -144,12 +159,12 @@ void RunReader(Report& report, const std::vector<std::string>&) {
             const bool wordKept = x87After == word.x87 && mxcsrAfter == word.mxcsr;
             if (Bits(got.value) != Bits(expected) || !wordKept) {
                 if (wrong++ == 0) {
-                    first = Format("\"%s\" read as %.17g (bits %016llX), strtod %.17g "
-                                   "(bits %016llX)%s",
-                                   text.c_str(), got.value,
-                                   static_cast<unsigned long long>(Bits(got.value)), expected,
-                                   static_cast<unsigned long long>(Bits(expected)),
-                                   wordKept ? "" : "; the caller's control words were changed");
+                    first = Format(
+                        "\"%s\" read as %.17g (bits %016llX), strtod %.17g "
+                        "(bits %016llX)%s",
+                        text.c_str(), got.value, static_cast<unsigned long long>(Bits(got.value)),
+                        expected, static_cast<unsigned long long>(Bits(expected)),
+                        wordKept ? "" : "; the caller's control words were changed");
                 }
             }
         }
