@@ -21,12 +21,6 @@ bool SystemShellPath(NarrowString& path) {
     return path.Append(systemFolder, length) && path.Append(kShellFile);
 }
 
-SHGetFolderPathAFunction LookUp(HMODULE module) {
-    const FARPROC found = GetProcAddress(module, kFolderLookup);
-    // FARPROC stands for any function; going through void (*)() says so to the compiler.
-    return reinterpret_cast<SHGetFolderPathAFunction>(reinterpret_cast<void (*)()>(found));
-}
-
 }  // namespace
 
 bool GetApplicationDataFolder(FolderPath& folder) {
@@ -35,7 +29,7 @@ bool GetApplicationDataFolder(FolderPath& folder) {
     if (!SystemShellPath(shellPath)) return false;
     const ScopedModule shell(LoadLibraryA(shellPath.Text()));
     if (!shell.IsValid()) return false;
-    const SHGetFolderPathAFunction getFolderPath = LookUp(shell.Get());
+    const auto getFolderPath = ProcAddress<SHGetFolderPathAFunction>(shell.Get(), kFolderLookup);
     if (getFolderPath == nullptr) return false;
     const HRESULT result =
         getFolderPath(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder.bytes);

@@ -26,8 +26,8 @@ bool ProbeHive(HKEY hive, RegistryView view, DWORD* tooOld) {
 // A 32-bit Firefox registers in the machine hive's 32-bit view; a 64-bit Firefox on a 64-bit
 // Windows in the 64-bit view. Both modules read the 32-bit view first and the 64-bit one only
 // when it yields nothing, so a 32-bit and a 64-bit installer on one machine get one answer. The
-// 32-bit module asks about WoW64 only then, so 32-bit Windows and machines with a 32-bit
-// Firefox see no call they did not see before.
+// 32-bit module asks about WoW64 only then, so on a 32-bit Windows and on machines with a
+// 32-bit Firefox it asks nothing about WoW64.
 bool ProbeMachineHive(DWORD* tooOld) {
     if (ProbeHive(HKEY_LOCAL_MACHINE, ThirtyTwoBitView(), tooOld)) return true;
     return IsSixtyFourBitWindows() && ProbeHive(HKEY_LOCAL_MACHINE, SixtyFourBitView(), tooOld);

@@ -4,7 +4,7 @@
 // exception masked and, in the 64-bit module, under the SSE unit's default control register;
 // the caller gets its own floating-point environment back, both units' flags included.
 #define OSTRELLAPI_BUILDING
-#include "ostrellapi.h"
+#include "compatibility_check.h"
 
 #include "browser_registration.h"
 #include "installed_extension.h"
@@ -12,7 +12,9 @@
 #include "system_requirement.h"
 #include "x87.h"
 
-extern "C" int OSTRELLAPI_CALL OstrellCompatibilityCheck(CompatibilityFlags* flags) {
+namespace ostrell {
+
+int CheckCompatibility(CompatibilityFlags* flags) {
     const ostrell::ScopedX87Environment callersEnvironment;
     const ostrell::ScopedSseControl callersSseControl;
     CompatibilityFlags found = 0;
@@ -35,4 +37,10 @@ extern "C" int OSTRELLAPI_CALL OstrellCompatibilityCheck(CompatibilityFlags* fla
 
     if (flags != nullptr) *flags = found;
     return result;
+}
+
+}  // namespace ostrell
+
+extern "C" int OSTRELLAPI_CALL OstrellCompatibilityCheck(CompatibilityFlags* flags) {
+    return ostrell::CheckCompatibility(flags);
 }

@@ -24,9 +24,12 @@ DecimalText ReadDecimalDigits(const char* text, unsigned size, DecimalDigits& d)
     // Nothing at or after `size` is looked at: the caller's buffer need not hold a zero byte.
     // A zero byte reads as the end of the text, since no part of a number matches it.
     // Built for size, the compiler would call this for every byte.
+    // Left as written: clang-format 14 takes the lambda's attribute for a subscript.
+    // clang-format off
     auto at = [text, size](unsigned i) __attribute__((always_inline)) -> unsigned {
         return i < size ? static_cast<unsigned char>(text[i]) : 0u;
     };
+    // clang-format on
 
     unsigned i = 0;
     while (at(i) == ' ' || at(i) - 9u <= 4u) ++i;

@@ -14,9 +14,9 @@ constexpr unsigned kFront = 9;
 
 struct DecimalDigits {
     unsigned char digit[kFront + kKeptDigits];  // 0-9, most significant first
-    unsigned count;   // digits in use, the first and the last nonzero; 0 is the value zero
-    int point;        // the value is 0.d1d2d3... * 10^point
-    bool truncated;   // nonzero digits were dropped behind the last one kept
+    unsigned count;  // digits in use, the first and the last nonzero; 0 is the value zero
+    int point;       // the value is 0.d1d2d3... * 10^point
+    bool truncated;  // nonzero digits were dropped behind the last one kept
 };
 
 inline void DropTrailingZeros(DecimalDigits& d) {

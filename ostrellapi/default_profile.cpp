@@ -1,6 +1,7 @@
 #include "default_profile.h"
 
 #include "application_data_folder.h"
+#include "decimal_text.h"
 
 namespace ostrell {
 
@@ -64,8 +65,8 @@ bool ResolveDefaultProfile(NarrowString& profileFolder) {
     FindDefaultSection(profileList.Text(), section);
 
     ProfileValue path = {};
-    const DWORD copied = GetPrivateProfileStringA(section.bytes, kPathKey, "", path.bytes,
-                                                  MAX_PATH, profileList.Text());
+    const DWORD copied = GetPrivateProfileStringA(section.bytes, kPathKey, "", path.bytes, MAX_PATH,
+                                                  profileList.Text());
     const DWORD pathLength = BoundedTextLength(path.bytes, MAX_PATH);
     if (copied == 0 || pathLength == 0) return false;
 

@@ -32,9 +32,9 @@ constexpr unsigned kQuickDigits = 15;
 constexpr int kQuickPowers = 22;
 static_assert(PowerOf(10, kQuickDigits) <= 1ull << kDoubleBits, "the digits are an exact double");
 static_assert(PowerOfTenIsExact(kQuickPowers, kDoubleBits), "the powers are exact doubles");
-constexpr double kPowersOfTen[kQuickPowers + 1] = {
-    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+constexpr double kPowersOfTen[kQuickPowers + 1] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                   1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                   1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
 // On the x87 in both modules (and on the host), so the two modules give the same bits.
 #if defined(__i386__) || defined(__x86_64__)
@@ -61,8 +61,8 @@ bool QuickDoubleBits(const DecimalDigits& d, unsigned long long& bits) {
     long long digits = 0;
     for (unsigned i = 0; i < d.count; ++i) digits = digits * 10 + d.digit[i];
     const double value =
-        RoundedOnce(static_cast<double>(digits),
-                    kPowersOfTen[exponent < 0 ? -exponent : exponent], exponent < 0);
+        RoundedOnce(static_cast<double>(digits), kPowersOfTen[exponent < 0 ? -exponent : exponent],
+                    exponent < 0);
     __builtin_memcpy(&bits, &value, sizeof bits);
     return true;
 }

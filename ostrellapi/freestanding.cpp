@@ -1,6 +1,6 @@
 // The module links no C runtime, yet GCC may turn a zero-initialiser or a struct copy into a
-// call of memset or memcpy. None of the module's code calls either today; these two are kept as a
-// safety net, so that a change which makes the compiler call one still links and works. (Were it
+// call of memset or memcpy. The module's code is written to call neither; these two are a safety
+// net, so that a change which makes the compiler call one still links and works. (Were it
 // to call memmove or memcmp, which are not here, the link would fail.) Built without
 // loop-pattern detection, so the loops below do not become calls of themselves;
 // tests/pe/check-memory-fallbacks.sh names any object that calls them and fails when a

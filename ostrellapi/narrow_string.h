@@ -15,10 +15,6 @@ DWORD TextLength(const char* text);
 // the buffer holds none.
 DWORD BoundedTextLength(const char* text, DWORD size);
 
-// Writes `value` in decimal at `out`, which has room for 10 digits, without a terminator, and
-// answers how many digits it wrote.
-DWORD WriteDecimal(DWORD value, char* out);
-
 class NarrowString {
 public:
     NarrowString() noexcept = default;

@@ -66,8 +66,8 @@ typedef struct OstrellHinstance* HINSTANCE;
 typedef HINSTANCE HMODULE;
 typedef struct OstrellHwnd* HWND;
 typedef LONG_PTR(OSTRELL_WINAPI* FARPROC)();  // INT_PTR, as wide as a pointer
-struct SECURITY_ATTRIBUTES;  // never given: always null
-struct OVERLAPPED;           // never given: always null
+struct SECURITY_ATTRIBUTES;                   // never given: always null
+struct OVERLAPPED;                            // never given: always null
 
 // SHGetFolderPathA, as GetProcAddress finds it in shell32.
 typedef HRESULT(OSTRELL_WINAPI* SHGetFolderPathAFunction)(HWND owner, int folder, HANDLE token,
@@ -159,12 +159,11 @@ OSTRELL_IMPORT DWORD OSTRELL_WINAPI GetPrivateProfileStringA(LPCSTR section, LPC
                                                              LPCSTR defaultText, LPSTR buffer,
                                                              DWORD size, LPCSTR file);
 OSTRELL_IMPORT HANDLE OSTRELL_WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD sharing,
-                                                 SECURITY_ATTRIBUTES* security,
-                                                 DWORD disposition, DWORD attributes,
-                                                 HANDLE templateFile);
+                                                 SECURITY_ATTRIBUTES* security, DWORD disposition,
+                                                 DWORD attributes, HANDLE templateFile);
 OSTRELL_IMPORT DWORD OSTRELL_WINAPI GetFileSize(HANDLE file, DWORD* sizeHigh);
-OSTRELL_IMPORT BOOL OSTRELL_WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead,
-                                            DWORD* read, OVERLAPPED* overlapped);
+OSTRELL_IMPORT BOOL OSTRELL_WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read,
+                                            OVERLAPPED* overlapped);
 OSTRELL_IMPORT BOOL OSTRELL_WINAPI CloseHandle(HANDLE handle);
 OSTRELL_IMPORT HANDLE OSTRELL_WINAPI GetProcessHeap();
 OSTRELL_IMPORT LPVOID OSTRELL_WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size);
@@ -178,3 +177,14 @@ OSTRELL_IMPORT LONG OSTRELL_WINAPI RegQueryValueExA(HKEY key, LPCSTR valueName, 
 OSTRELL_IMPORT LONG OSTRELL_WINAPI RegCloseKey(HKEY key);
 
 }  // extern "C"
+
+namespace ostrell {
+
+// `name` in `module` as the function type it has, or null where the module lacks it. FARPROC
+// stands for any function; going through void (*)() says so to the compiler.
+template <typename Function>
+Function ProcAddress(HMODULE module, LPCSTR name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+}  // namespace ostrell

@@ -33,8 +33,8 @@ inline RegistryView SixtyFourBitView() {
     return ProcessIs64Bit() ? RegistryView::Own : RegistryView::SixtyFourBit;
 }
 
-// Opens `subKey` under `hive` in `view` for KEY_READ, queries `valueName` into `value` (zero-filled first,
-// 256 bytes offered, the type not asked for), and closes the key again before returning,
+// Opens `subKey` under `hive` in `view` for KEY_READ, queries `valueName` into `value` (zero-filled
+// first, 256 bytes offered, the type not asked for), and closes the key again before returning,
 // whatever the query gave. True only when the query succeeded; a value larger than the buffer
 // (ERROR_MORE_DATA) counts as no value, and `value` must not be used then.
 bool ReadRegistryValue(HKEY hive, RegistryView view, LPCSTR subKey, LPCSTR valueName,

@@ -1,9 +1,9 @@
-// The SSE unit's control and status register (MXCSR) around the whole call. x86-64 code does its double arithmetic there, and programs set the register as
-// they please: exceptions unmasked, denormals flushed to zero, another rounding. The owner saves
-// the caller's register, works under the processor's default (every exception masked, rounding
-// to nearest, denormals kept) and puts the caller's back whole, its status flags included, so a
-// caller finds the register as it left it. The 32-bit module's arithmetic is on the x87
-// (x87.h), and there the owner does nothing.
+// The SSE unit's control and status register (MXCSR) around the whole call. x86-64 code does its
+// double arithmetic there, and programs set the register as they please: exceptions unmasked,
+// denormals flushed to zero, another rounding. The owner saves the caller's register, works under
+// the processor's default (every exception masked, rounding to nearest, denormals kept) and puts
+// the caller's back whole, its status flags included, so a caller finds the register as it left it.
+// The 32-bit module's arithmetic is on the x87 (x87.h), and there the owner does nothing.
 #pragma once
 
 namespace ostrell {

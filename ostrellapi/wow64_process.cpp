@@ -10,16 +10,6 @@ constexpr char kKernelModule[] = "kernel32.dll";
 constexpr char kWow64Query[] = "IsWow64Process";
 constexpr char kWow64MachineQuery[] = "IsWow64Process2";
 
-// Looked up on every call rather than kept: the module holds no state between calls. The module
-// imports from KERNEL32, so it is loaded; GetModuleHandleA counts no reference, and there is
-// nothing to free.
-template <typename Function>
-Function LookUp(HMODULE kernel, LPCSTR name) {
-    const FARPROC found = GetProcAddress(kernel, name);
-    // FARPROC stands for any function; going through void (*)() says so to the compiler.
-    return reinterpret_cast<Function>(reinterpret_cast<void (*)()>(found));
-}
-
 // What the out-parameters hold after a failure is not defined, so a failure is a no.
 bool AskWow64Machine(IsWow64Process2Function isWow64Process2) {
     USHORT processMachine = IMAGE_FILE_MACHINE_UNKNOWN;
@@ -36,12 +26,15 @@ bool AskWow64(IsWow64ProcessFunction isWow64Process) {
     return wow64 != FALSE;
 }
 
+// Looked up on every call rather than kept: the module holds no state between calls. The module
+// imports from KERNEL32, so it is loaded; GetModuleHandleA counts no reference, and there is
+// nothing to free.
 bool IsRunningUnderWow64() {
     const HMODULE kernel = GetModuleHandleA(kKernelModule);
     if (kernel == nullptr) return false;
-    const auto isWow64Process2 = LookUp<IsWow64Process2Function>(kernel, kWow64MachineQuery);
+    const auto isWow64Process2 = ProcAddress<IsWow64Process2Function>(kernel, kWow64MachineQuery);
     if (isWow64Process2 != nullptr) return AskWow64Machine(isWow64Process2);
-    const auto isWow64Process = LookUp<IsWow64ProcessFunction>(kernel, kWow64Query);
+    const auto isWow64Process = ProcAddress<IsWow64ProcessFunction>(kernel, kWow64Query);
     return isWow64Process != nullptr && AskWow64(isWow64Process);
 }
 

@@ -26,15 +26,16 @@ namespace ostrell {
 class ScopedX87Environment {
 public:
     ScopedX87Environment() {
-        __asm__ volatile("fnstenv %[saved]\n\t"
-                         "fnclex\n\t"
-                         "movzwl %[saved], %%eax\n\t"
-                         "orl %[masks], %%eax\n\t"
-                         "movw %%ax, %[masked]\n\t"
-                         "fldcw %[masked]"
-                         : [saved] "=m"(saved_), [masked] "=m"(masked_)
-                         : [masks] "i"(kEveryExceptionMasked)
-                         : "eax", "cc", "memory");
+        __asm__ volatile(
+            "fnstenv %[saved]\n\t"
+            "fnclex\n\t"
+            "movzwl %[saved], %%eax\n\t"
+            "orl %[masks], %%eax\n\t"
+            "movw %%ax, %[masked]\n\t"
+            "fldcw %[masked]"
+            : [saved] "=m"(saved_), [masked] "=m"(masked_)
+            : [masks] "i"(kEveryExceptionMasked)
+            : "eax", "cc", "memory");
     }
     ~ScopedX87Environment() { __asm__ volatile("fldenv %0" : : "m"(saved_) : "memory"); }
     ScopedX87Environment(const ScopedX87Environment&) = delete;
@@ -60,12 +61,12 @@ constexpr unsigned kX87KeepOtherFields = 0xF0FF;
 constexpr unsigned kX87Precision53 = 0x0200;
 constexpr unsigned kX87Precision64 = 0x0300;
 
-#define OSTRELL_X87_OWN_CONTROL_WORD                                                        \
-    "fnstcw %[callers]\n\t"                                                                 \
-    "movzwl %[callers], %%eax\n\t"                                                          \
-    "andl %[keep], %%eax\n\t"                                                               \
-    "orl %[precision], %%eax\n\t"                                                           \
-    "movw %%ax, %[ours]\n\t"                                                                \
+#define OSTRELL_X87_OWN_CONTROL_WORD \
+    "fnstcw %[callers]\n\t"          \
+    "movzwl %[callers], %%eax\n\t"   \
+    "andl %[keep], %%eax\n\t"        \
+    "orl %[precision], %%eax\n\t"    \
+    "movw %%ax, %[ours]\n\t"         \
     "fldcw %[ours]\n\t"
 #define OSTRELL_X87_CALLERS_CONTROL_WORD "fldcw %[callers]"
 
@@ -74,13 +75,14 @@ constexpr unsigned kX87Precision64 = 0x0300;
 
 // digits * power or digits / power at 53-bit precision: one rounding, to the nearest double.
 // The operation works in st(0), which the statement pushes and pops again.
-#define OSTRELL_X87_ROUNDED_ONCE(operation)                                                 \
-    __asm__ volatile(OSTRELL_X87_OWN_CONTROL_WORD                                           \
-                     "fldl %[digits]\n\t" operation " %[power]\n\t"                        \
-                     "fstpl %[result]\n\t" OSTRELL_X87_CALLERS_CONTROL_WORD                 \
-                     : [result] "=m"(result), [callers] "=m"(callers), [ours] "=m"(ours)     \
+#define OSTRELL_X87_ROUNDED_ONCE(operation)                                                       \
+    __asm__ volatile(OSTRELL_X87_OWN_CONTROL_WORD                                                 \
+                     "fldl %[digits]\n\t" operation                                               \
+                     " %[power]\n\t"                                                              \
+                     "fstpl %[result]\n\t" OSTRELL_X87_CALLERS_CONTROL_WORD                       \
+                     : [result] "=m"(result), [callers] "=m"(callers), [ours] "=m"(ours)          \
                      : [digits] "m"(digits), [power] "m"(power), [keep] "i"(kX87KeepOtherFields), \
-                       [precision] "i"(kX87Precision53)                                     \
+                       [precision] "i"(kX87Precision53)                                           \
                      : "st", "eax", "cc", "memory")
 
 inline double X87RoundedOnce(double digits, double power, bool divide) {
@@ -99,29 +101,30 @@ inline double X87RoundedOnce(double digits, double power, bool divide) {
 // digits * 10^p or digits / 10^p at 64-bit precision, where 10^p = high * low * f0 * f1 * f2 * f3
 // (factors of 1 stand in for those not needed). The power is built in st(0) and the digits
 // loaded above it into st(0), the power then in st(1); the result is left in st(0).
-#define OSTRELL_X87_SCALED(operation)                                                       \
-    __asm__ volatile(OSTRELL_X87_OWN_CONTROL_WORD                                           \
-                     "fldl %[high]\n\t"                                                     \
-                     "fmull %[low]\n\t"                                                     \
-                     "fldt %[f0]\n\t"                                                       \
-                     "fmulp\n\t"                                                            \
-                     "fldt %[f1]\n\t"                                                       \
-                     "fmulp\n\t"                                                            \
-                     "fldt %[f2]\n\t"                                                       \
-                     "fmulp\n\t"                                                            \
-                     "fldt %[f3]\n\t"                                                       \
-                     "fmulp\n\t"                                                            \
-                     "fildll %[digits]\n\t" operation " %%st(1), %%st\n\t"                  \
-                     "fstp %%st(1)\n\t" OSTRELL_X87_CALLERS_CONTROL_WORD                    \
-                     : [result] "=t"(result), [callers] "=m"(callers), [ours] "=m"(ours)     \
-                     : [digits] "m"(digits), [high] "m"(high), [low] "m"(low), [f0] "m"(f0), \
-                       [f1] "m"(f1), [f2] "m"(f2), [f3] "m"(f3),                            \
-                       [keep] "i"(kX87KeepOtherFields), [precision] "i"(kX87Precision64)    \
+#define OSTRELL_X87_SCALED(operation)                                                             \
+    __asm__ volatile(OSTRELL_X87_OWN_CONTROL_WORD                                                 \
+                     "fldl %[high]\n\t"                                                           \
+                     "fmull %[low]\n\t"                                                           \
+                     "fldt %[f0]\n\t"                                                             \
+                     "fmulp\n\t"                                                                  \
+                     "fldt %[f1]\n\t"                                                             \
+                     "fmulp\n\t"                                                                  \
+                     "fldt %[f2]\n\t"                                                             \
+                     "fmulp\n\t"                                                                  \
+                     "fldt %[f3]\n\t"                                                             \
+                     "fmulp\n\t"                                                                  \
+                     "fildll %[digits]\n\t" operation                                             \
+                     " %%st(1), %%st\n\t"                                                         \
+                     "fstp %%st(1)\n\t" OSTRELL_X87_CALLERS_CONTROL_WORD                          \
+                     : [result] "=t"(result), [callers] "=m"(callers), [ours] "=m"(ours)          \
+                     : [digits] "m"(digits), [high] "m"(high), [low] "m"(low), [f0] "m"(f0),      \
+                       [f1] "m"(f1), [f2] "m"(f2), [f3] "m"(f3), [keep] "i"(kX87KeepOtherFields), \
+                       [precision] "i"(kX87Precision64)                                           \
                      : "st(1)", "eax", "cc")
 
 inline long double X87Scaled(long long digits, double high, double low, const long double& f0,
-                             const long double& f1, const long double& f2,
-                             const long double& f3, bool divide) {
+                             const long double& f1, const long double& f2, const long double& f3,
+                             bool divide) {
     long double result;
     unsigned short callers;
     unsigned short ours;

@@ -2,9 +2,8 @@
 // properties of the installation, so that launch conditions and feature conditions can read
 // them. A Windows Installer custom action takes the installation's handle, not a pointer, so it
 // can't call OstrellCompatibilityCheck itself; this is the call that it can make.
-#define OSTRELLAPI_BUILDING
-#include "ostrellapi.h"
-
+#include "compatibility_check.h"
+#include "decimal_text.h"
 #include "msi_platform.h"
 #include "narrow_string.h"
 #include "scoped_owners.h"
@@ -55,7 +54,7 @@ void LogFlags(MSIHANDLE install, const char* flags, int result) {
 // the first property can't be set; the action then returns at once and logs nothing.
 extern "C" UINT OSTRELL_WINAPI OstrellCompatibilityAction(MSIHANDLE install) {
     CompatibilityFlags flags = 0;
-    const int result = OstrellCompatibilityCheck(&flags);
+    const int result = ostrell::CheckCompatibility(&flags);
 
     if (MsiSetPropertyA(install, kResultProperty, result == 1 ? "1" : "0") != ERROR_SUCCESS) {
         return ERROR_SUCCESS;

@@ -7,7 +7,6 @@
 
 typedef unsigned long MSIHANDLE;  // 32 bits: an installation, a record
 
-#define ERROR_INVALID_HANDLE 6L
 #define INSTALLMESSAGE_INFO 0x04000000L  // informative: goes to the log only, never shown
 
 extern "C" {

@@ -40,12 +40,22 @@ if [ -n "${OSTRELL_SIGN_PKCS12:-}" ]; then
     fi
 fi
 
-source_dir=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt" 2>/dev/null)
-package=$(sed -n 's/^set(CPACK_PACKAGE_FILE_NAME "\(.*\)")$/\1/p' "$build/CPackConfig.cmake" 2>/dev/null)
-[ -n "$source_dir" ] && [ -n "$package" ] || die "$build is not a configured Windows build folder"
-if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null) || SOURCE_DATE_EPOCH=0
-fi
+# What the build says of itself (sdk-build.txt, which configuring it writes): the source tree,
+# the package's name, the 64-bit build folder, and the script that gives the commit's time.
+[ -f "$build/sdk-build.txt" ] || die "$build is not a configured Windows build folder"
+source_dir='' package='' x64_build='' commit_time_script=''
+while IFS='=' read -r key value; do
+    case $key in
+        source_dir) source_dir=$value ;;
+        package) package=$value ;;
+        x64_build) x64_build=$value ;;
+        commit_time_script) commit_time_script=$value ;;
+    esac
+done <"$build/sdk-build.txt"
+[ -n "$source_dir" ] && [ -n "$package" ] && [ -n "$commit_time_script" ] \
+    || die "$build is not a configured Windows build folder"
+SOURCE_DATE_EPOCH=$("$cmake" -DOSTRELL_SOURCE_DIR="$source_dir" -P "$commit_time_script") \
+    && [ -n "$SOURCE_DATE_EPOCH" ] || die "cannot tell the commit's time"
 export SOURCE_DATE_EPOCH
 
 staging=$(mktemp -d "$build/sdk-staging.XXXXXX") || die "cannot make a staging folder in $build"
@@ -63,7 +73,6 @@ step() {
 }
 
 # The 64-bit module and checker come from the windows-x64 build the 32-bit build names.
-x64_build=$(sed -n 's/^OSTRELL_X64_BUILD:PATH=//p' "$build/CMakeCache.txt")
 [ -n "$x64_build" ] && [ -f "$x64_build/CMakeCache.txt" ] \
     || die "no configured 64-bit build folder (${x64_build:-OSTRELL_X64_BUILD is not set}): cmake --preset windows-x64"
 step "building the 64-bit DLL and checker" \

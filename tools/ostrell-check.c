@@ -17,13 +17,7 @@
 
 #include "ostrellapi.h"
 
-enum {
-    ExitReturnedOne = 0,
-    ExitReturnedZero = 1,
-    ExitNoDll = 2,
-    ExitNoExport = 3,
-    ExitUsage = 4
-};
+enum { ExitReturnedOne = 0, ExitReturnedZero = 1, ExitNoDll = 2, ExitNoExport = 3, ExitUsage = 4 };
 
 enum Output { OutputText, OutputQuiet, OutputJson };
 
@@ -38,8 +32,7 @@ static const struct {
 };
 #define FLAG_NAME_COUNT (sizeof kFlagNames / sizeof kFlagNames[0])
 
-static const char kUsage[] =
-    "usage: ostrell-check [--quiet | --json] [path\\to\\ostrellapi.dll]\n";
+static const char kUsage[] = "usage: ostrell-check [--quiet | --json] [path\\to\\ostrellapi.dll]\n";
 
 static const char kHelp[] =
     "\n"
@@ -51,7 +44,8 @@ static const char kHelp[] =
     "  -q, --quiet   print nothing, not even why the DLL could not be loaded; only the exit\n"
     "                status tells\n"
     "      --json    print the answer as one line of JSON, e.g.\n"
-    "                {\"module\":\"C:\\\\ostrellapi.dll\",\"flags\":17,\"flagsHex\":\"0x00000011\",\n"
+    "                "
+    "{\"module\":\"C:\\\\ostrellapi.dll\",\"flags\":17,\"flagsHex\":\"0x00000011\",\n"
     "                 \"names\":[\"BrowserRegistered\",\"BrowserTooOld\"],\"return\":0}\n"
     "                (nothing on standard output when the DLL or its export is missing)\n"
     "  -h, --help    print this help and exit with status 0 (/? does the same)\n"
@@ -380,9 +374,10 @@ static int Check(const char* path, enum Output output) {
             PrintError(DecimalText(number, error, 0));
             PrintError(")\n");
             if (error == ErrorBadExeFormat) {
-                PrintError("ostrell-check: it is not a module of this checker's architecture: "
-                           "bin\\ostrell-check.exe asks bin\\ostrellapi.dll, "
-                           "bin\\x64\\ostrell-check.exe asks bin\\x64\\ostrellapi.dll\n");
+                PrintError(
+                    "ostrell-check: it is not a module of this checker's architecture: "
+                    "bin\\ostrell-check.exe asks bin\\ostrellapi.dll, "
+                    "bin\\x64\\ostrell-check.exe asks bin\\x64\\ostrellapi.dll\n");
             }
         }
         return ExitNoDll;

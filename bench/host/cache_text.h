@@ -5,9 +5,11 @@
 #include <cstddef>
 #include <string>
 
+#include "contract.h"
+
 namespace bench {
 
-constexpr char kIdentifier[] = "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}";
+inline constexpr const auto& kIdentifier = contract::kExtensionId;
 
 // Firefox's own extensions (a theme, Talkback) and one other, without the Ostrell extension:
 // what the cache holds on the typical machine.

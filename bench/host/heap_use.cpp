@@ -14,7 +14,7 @@ namespace {
 using standin::Hive;
 using standin::Machine;
 
-constexpr char kFirefoxKey[] = "Software\\Mozilla\\Mozilla Firefox";
+constexpr const auto& kFirefoxKey = contract::kBrowserKey;
 constexpr char kFirefoxFolder[] = "C:\\Data\\Mozilla\\Firefox";  // the stand-in's appdata
 constexpr char kProfileFolder[] = "Profiles/k3x9p2qa.default";
 
@@ -39,7 +39,8 @@ Machine Typical() {
 Machine Worst() {
     Machine machine;
     machine.Value(Hive::CurrentUser, kFirefoxKey, "CurrentVersion", standin::Text("2.0"));
-    machine.Value(Hive::LocalMachine, "Software\\Quenlow\\Ostrell", "id", standin::Text(""));
+    machine.Value(Hive::LocalMachine, contract::kProductKey, contract::kProductIdValue,
+                  standin::Text(""));
     std::string profiles = "[General]\nStartWithLastProfile=1\n";
     for (int index = 0; index < 20; ++index) {
         profiles += "\n[Profile" + std::to_string(index) + "]\nName=profile" +

@@ -37,9 +37,8 @@ public:
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
             // "name/min_time:0.050": the name as registered is the part before the slash.
             const std::string name = run.benchmark_name();
-            seconds_[name.substr(0, name.find('/'))].push_back(run.GetAdjustedRealTime() /
-                                                     benchmark::GetTimeUnitMultiplier(
-                                                         run.time_unit));
+            seconds_[name.substr(0, name.find('/'))].push_back(
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit));
         }
     }
     // Median seconds per iteration.
@@ -60,8 +59,7 @@ private:
 std::vector<std::string> order;
 
 void Register(const std::string& name, std::function<void(benchmark::State&)> body) {
-    benchmark::RegisterBenchmark(name.c_str(),
-                                 [body](benchmark::State& state) { body(state); })
+    benchmark::RegisterBenchmark(name.c_str(), [body](benchmark::State& state) { body(state); })
         ->Unit(benchmark::kNanosecond)
         ->MinTime(0.05);
     order.push_back(name);
@@ -76,10 +74,8 @@ struct VersionText {
 };
 
 const VersionText kVersionTexts[] = {
-    {"firefox2", "2.0.0.20 (en-US)"},
-    {"firefox15", "1.5.0.12"},
-    {"firefox36", "3.6.28 (en-US)"},
-    {"long", "1.49999999999999999999999999999"},
+    {"firefox2", "2.0.0.20 (en-US)"},      {"firefox15", "1.5.0.12"},
+    {"firefox36", "3.6.28 (en-US)"},       {"long", "1.49999999999999999999999999999"},
     {"largest", "1.7976931348623157e308"},  // a double written with 17 digits, at the range's end
 };
 
@@ -221,19 +217,24 @@ int main(int argc, char** argv) {
         }
     }
 
-    std::printf("Number reader: ostrell::ReadDecimalNumber against strtod_l in the \"C\" locale "
-                "(host, median of %d interleaved rounds)\n", rounds);
+    std::printf(
+        "Number reader: ostrell::ReadDecimalNumber against strtod_l in the \"C\" locale "
+        "(host, median of %d interleaved rounds)\n",
+        rounds);
     for (const VersionText& v : kVersionTexts) {
         const double reader = collector.Median(std::string("reader_") + v.name);
         const double library = collector.Median(std::string("strtod_") + v.name);
-        std::printf("  %-36s reader %7.1f ns   strtod_l %7.1f ns   ratio %.2f  "
-                    "(goal: reader <= strtod_l: %s)\n",
-                    ("\"" + std::string(v.text) + "\"").c_str(), reader * 1e9, library * 1e9,
-                    reader / library, Verdict(reader <= library));
+        std::printf(
+            "  %-36s reader %7.1f ns   strtod_l %7.1f ns   ratio %.2f  "
+            "(goal: reader <= strtod_l: %s)\n",
+            ("\"" + std::string(v.text) + "\"").c_str(), reader * 1e9, library * 1e9,
+            reader / library, Verdict(reader <= library));
     }
 
-    std::printf("Identifier search: ostrell::ContainsExtensionIdentifier against memmem "
-                "(host, median of %d interleaved rounds)\n", rounds);
+    std::printf(
+        "Identifier search: ostrell::ContainsExtensionIdentifier against memmem "
+        "(host, median of %d interleaved rounds)\n",
+        rounds);
     for (const Contents& contents : SearchContents()) {
         const auto seconds = [&](const char* who, size_t size) {
             return collector.Median(std::string(who) + "_" + contents.name + "_" +
@@ -242,18 +243,19 @@ int main(int argc, char** argv) {
         const double search = seconds("search", kLargest);
         const double library = seconds("memmem", kLargest);
         const double throughput = library / search;  // the search's bytes/s over memmem's
-        std::printf("  %-9s 262,143 bytes: search %7.1f us (%5.2f GB/s)   memmem %7.1f us "
-                    "(%5.2f GB/s)   throughput %.2f of memmem's  (goal >= 0.90: %s)\n",
-                    contents.name, search * 1e6, kLargest / search / 1e9, library * 1e6,
-                    kLargest / library / 1e9, throughput, Verdict(throughput >= 0.9));
+        std::printf(
+            "  %-9s 262,143 bytes: search %7.1f us (%5.2f GB/s)   memmem %7.1f us "
+            "(%5.2f GB/s)   throughput %.2f of memmem's  (goal >= 0.90: %s)\n",
+            contents.name, search * 1e6, kLargest / search / 1e9, library * 1e6,
+            kLargest / library / 1e9, throughput, Verdict(throughput >= 0.9));
         // Linear: the time per byte stays the same when the size is four times larger.
-        const double searchGrowth =
-            (search / kLargest) / (seconds("search", kQuarter) / kQuarter);
+        const double searchGrowth = (search / kLargest) / (seconds("search", kQuarter) / kQuarter);
         const double libraryGrowth =
             (library / kLargest) / (seconds("memmem", kQuarter) / kQuarter);
-        std::printf("            time per byte at 262,143 over that at 65,536 bytes: search "
-                    "%.2f, memmem %.2f (1.00 is linear)   [%s]\n",
-                    searchGrowth, libraryGrowth, contents.description);
+        std::printf(
+            "            time per byte at 262,143 over that at 65,536 bytes: search "
+            "%.2f, memmem %.2f (1.00 is linear)   [%s]\n",
+            searchGrowth, libraryGrowth, contents.description);
     }
     benchmark::Shutdown();
     return 0;

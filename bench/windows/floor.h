@@ -6,19 +6,16 @@
 //
 // The steps, as the module takes them:
 //   GetVersionExA (the extended record, 156 bytes)
-//   HKLM, then HKCU only when HKLM gave no value: RegOpenKeyExA "Software\Mozilla\Mozilla
-//     Firefox" KEY_READ, RegQueryValueExA "CurrentVersion" into 256 zeroed bytes, type not
-//     asked for, RegCloseKey
-//   between the two, only when HKLM gave no value: GetModuleHandleA "kernel32.dll",
-//     GetProcAddress "IsWow64Process2", and only when there is none "IsWow64Process", and the
-//     call found about this process (the pseudo-handle as it is, no GetCurrentProcess); under
-//     WoW64 HKLM again the same way with KEY_READ | KEY_WOW64_64KEY, and HKCU only when that
-//     gave no value either
+//   the browser's rows of the table of registry reads (tests/common/registry_reads.h), in order
+//     until one answers: each RegOpenKeyExA with KEY_READ and the row's view flag,
+//     RegQueryValueExA into 256 zeroed bytes, type not asked for, RegCloseKey; before a row in
+//     the 64-bit view the WoW64 question: GetModuleHandleA "kernel32.dll", GetProcAddress
+//     "IsWow64Process2", and only when there is none "IsWow64Process", and the call found about
+//     this process (the pseudo-handle as it is, no GetCurrentProcess); the row is read only
+//     under WoW64. The 64-bit module opens the 32-bit view with KEY_READ | KEY_WOW64_32KEY, its
+//     own 64-bit view with KEY_READ alone, and asks no WoW64 question.
 //   only when registered:
-//   HKLM "Software\Quenlow\Ostrell" "id" the same way, and when that gave no non-empty id the
-//     WoW64 question again and under WoW64 its 64-bit view; a non-empty id ends the call
-//   The 64-bit module opens the 32-bit view with KEY_READ | KEY_WOW64_32KEY, its own 64-bit
-//   view with KEY_READ alone, and asks no WoW64 question.
+//   the product key's rows the same way; an answer there ends the call
 //   GetSystemDirectoryA into 260 zeroed bytes; HeapAlloc(0, 256) for "<system>\shell32.dll";
 //     LoadLibraryA of it; GetProcAddress "SHGetFolderPathA"; the call with CSIDL_APPDATA and
 //     SHGFP_TYPE_CURRENT into 260 zeroed bytes; FreeLibrary; HeapFree of the path
@@ -40,6 +37,8 @@
 
 #include <windows.h>
 #include <shlobj.h>  // CSIDL_APPDATA, SHGFP_TYPE_CURRENT
+
+#include "registry_reads.h"
 
 namespace bench {
 
@@ -71,11 +70,11 @@ struct NoMarks {
 
 // Which way the floor went, so the bench can check it took the module's road.
 struct Outcome {
-    bool fits = true;          // every joined text fit in 256 bytes
+    bool fits = true;  // every joined text fit in 256 bytes
     bool registered = false;
-    bool productId = false;    // a non-empty id: the call ended there
-    int defaultSection = -1;   // the section whose Path was read; -1: none asked
-    DWORD cacheRead = 0;       // bytes ReadFile placed
+    bool productId = false;   // a non-empty id: the call ended there
+    int defaultSection = -1;  // the section whose Path was read; -1: none asked
+    DWORD cacheRead = 0;      // bytes ReadFile placed
 };
 
 namespace floor_detail {
@@ -138,8 +137,8 @@ inline DWORD BoundedLength(const char* text, DWORD size) {
 // RegOpenKeyExA, RegQueryValueExA into 256 zeroed bytes, RegCloseKey; true when the query
 // succeeded.
 template <class Marks>
-bool ReadValue(HKEY hive, const char* subKey, const char* name, BYTE (&value)[256],
-               Marks& mark, REGSAM view = 0) {
+bool ReadValue(HKEY hive, const char* subKey, const char* name, BYTE (&value)[256], Marks& mark,
+               REGSAM view = 0) {
     HKEY key = nullptr;
     const LONG opened = RegOpenKeyExA(hive, subKey, 0, KEY_READ | view, &key);
     mark(Step::kRegistry);
@@ -194,19 +193,33 @@ bool SixtyFourBitWindows(Marks& mark) {
 #endif
 }
 
-// A non-empty "id" of the product key in the machine hive's `view`.
-template <class Marks>
-bool ProductId(REGSAM view, Marks& mark) {
-    BYTE id[256];
-    return ReadValue(HKEY_LOCAL_MACHINE, "Software\\Quenlow\\Ostrell", "id", id, mark, view) &&
-           id[0] != 0;
+constexpr REGSAM ViewFlag(contract::ReadView view) {
+    return view == contract::ReadView::ThirtyTwoBit   ? kThirtyTwoBitView
+           : view == contract::ReadView::SixtyFourBit ? kSixtyFourBitView
+                                                      : 0;
 }
 
-// From "Software\Quenlow\Ostrell" on, for a registered Firefox.
+// A question's rows in order until one answers; a row in the 64-bit view only on a 64-bit
+// Windows, asked right before it.
+template <class Marks, size_t N>
+bool Ask(const contract::RegistryRead (&rows)[N], Marks& mark) {
+    for (const contract::RegistryRead& row : rows) {
+        if (row.view == contract::ReadView::SixtyFourBit && !SixtyFourBitWindows(mark)) continue;
+        const HKEY hive =
+            row.hive == contract::ReadHive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
+        BYTE value[256];
+        if (ReadValue(hive, row.key, row.value, value, mark, ViewFlag(row.view)) &&
+            (row.accept == contract::Accept::AnyValue || value[0] != 0)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// From the product key on, for a registered Firefox.
 template <class Marks>
 void ExtensionCalls(Outcome& outcome, Marks& mark) {
-    if (ProductId(kThirtyTwoBitView, mark) ||
-        (SixtyFourBitWindows(mark) && ProductId(kSixtyFourBitView, mark))) {
+    if (Ask(contract::kProductReads, mark)) {
         outcome.productId = true;
         return;
     }
@@ -250,10 +263,10 @@ void ExtensionCalls(Outcome& outcome, Marks& mark) {
     mark(Step::kHeapAlloc);
     if (!listAllocated) return;
     const DWORD folderLength = BoundedLength(folder, MAX_PATH);
-    bool fits = profileList.Append(folder, folderLength) &&
-                (folderLength == 0 || folder[folderLength - 1] == '\\' ||
-                 profileList.Append("\\")) &&
-                profileList.Append("Mozilla\\Firefox");
+    bool fits =
+        profileList.Append(folder, folderLength) &&
+        (folderLength == 0 || folder[folderLength - 1] == '\\' || profileList.Append("\\")) &&
+        profileList.Append("Mozilla\\Firefox");
     const DWORD dataDirLength = profileList.Length();
     fits = fits && profileList.Append("\\profiles.ini");
     if (!fits) {
@@ -338,17 +351,7 @@ Outcome FloorCalls(Marks&& mark = Marks()) {
     GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info));
     mark(Step::kVersion);
 
-    BYTE version[256];
-    outcome.registered =
-        floor_detail::ReadValue(HKEY_LOCAL_MACHINE, "Software\\Mozilla\\Mozilla Firefox",
-                                "CurrentVersion", version, mark,
-                                floor_detail::kThirtyTwoBitView) ||
-        (floor_detail::SixtyFourBitWindows(mark) &&
-         floor_detail::ReadValue(HKEY_LOCAL_MACHINE, "Software\\Mozilla\\Mozilla Firefox",
-                                 "CurrentVersion", version, mark,
-                                 floor_detail::kSixtyFourBitView)) ||
-        floor_detail::ReadValue(HKEY_CURRENT_USER, "Software\\Mozilla\\Mozilla Firefox",
-                                "CurrentVersion", version, mark);
+    outcome.registered = floor_detail::Ask(contract::kBrowserReads, mark);
     if (outcome.registered) floor_detail::ExtensionCalls(outcome, mark);
     return outcome;
 }

@@ -13,9 +13,9 @@
 //
 // Addresses differ between the two processes (the stack, the heap, where shell32 lands), so
 // every argument from 1 MiB up to the top of user space (2 GiB in a 32-bit process, 128 TiB in
-// a 64-bit one, whose relay log prints 16 digits) is compared as "@"; handles, numbers, access masks,
-// predefined keys and texts are compared as they are. Like the Wine tests it writes the hives
-// and the files of the prefix it runs in: run it only in a throwaway prefix.
+// a 64-bit one, whose relay log prints 16 digits) is compared as "@"; handles, numbers, access
+// masks, predefined keys and texts are compared as they are. Like the Wine tests it writes the
+// hives and the files of the prefix it runs in: run it only in a throwaway prefix.
 #include <windows.h>
 
 #include <cctype>
@@ -56,8 +56,7 @@ bool IsHexDigit(char c) {
 // ends at 2 GiB in a 32-bit process and at 128 TiB in a 64-bit one; the relay log prints an
 // argument as 8 hexadecimal digits, in a 64-bit process as many more as it needs, up to 16.
 constexpr unsigned long long kLowestAddress = 0x00100000;
-constexpr unsigned long long kUserSpaceEnd =
-    sizeof(void*) == 8 ? 0x800000000000ull : 0x80000000ull;
+constexpr unsigned long long kUserSpaceEnd = sizeof(void*) == 8 ? 0x800000000000ull : 0x80000000ull;
 constexpr size_t kLeastArgumentDigits = 8;
 constexpr size_t kMostArgumentDigits = sizeof(void*) * 2;
 
@@ -192,9 +191,10 @@ std::string Difference(const std::vector<std::string>& module,
     const auto nth = [at](const std::vector<std::string>& calls) {
         return at < calls.size() ? calls[at] : std::string("nothing more");
     };
-    return Format("the module made %zu calls, the floor %zu; call %zu: the module %s, the floor "
-                  "%s",
-                  module.size(), floor.size(), at + 1, nth(module).c_str(), nth(floor).c_str());
+    return Format(
+        "the module made %zu calls, the floor %zu; call %zu: the module %s, the floor "
+        "%s",
+        module.size(), floor.size(), at + 1, nth(module).c_str(), nth(floor).c_str());
 }
 
 struct Machine {
@@ -237,10 +237,10 @@ void RunChild(bool exportCall, Report& report, const std::vector<std::string>& a
         return;
     }
     HMODULE module = LoadLibraryA(dll.c_str());
-    const auto check = module == nullptr ? nullptr
-                                         : reinterpret_cast<OstrellCompatibilityCheckFn>(
-                                               reinterpret_cast<void*>(GetProcAddress(
-                                                   module, "OstrellCompatibilityCheck")));
+    const auto check = module == nullptr
+                           ? nullptr
+                           : reinterpret_cast<OstrellCompatibilityCheckFn>(reinterpret_cast<void*>(
+                                 GetProcAddress(module, "OstrellCompatibilityCheck")));
     if (check == nullptr) {
         report.Stop("cannot call the export of " + dll);
         return;
@@ -320,10 +320,8 @@ const TestProgram& harness::ThisTestProgram() {
         "ostrell_floor_check",
         {
             {"machines", "", RunMachines},
-            {"export", "MACHINE DLL",
-             [](Report& r, const Arguments& a) { RunChild(true, r, a); }},
-            {"floor", "MACHINE DLL",
-             [](Report& r, const Arguments& a) { RunChild(false, r, a); }},
+            {"export", "MACHINE DLL", [](Report& r, const Arguments& a) { RunChild(true, r, a); }},
+            {"floor", "MACHINE DLL", [](Report& r, const Arguments& a) { RunChild(false, r, a); }},
             {"compare", "FOLDER", RunCompare},
         }};
     return program;

@@ -142,23 +142,35 @@ bool MakeWorstFives(std::string* error) {
     return MakeEveryProbeMachine(std::string(262143, '5'), error);
 }
 
-const Machine kNoFirefox = {"no Firefox", "no Firefox key in either hive", MakeNoFirefox, 0, 1,
-                            -1, 0};
+const Machine kNoFirefox = {
+    "no Firefox", "no Firefox key in either hive", MakeNoFirefox, 0, 1, -1, 0};
 const Machine kTypical = {
     "typical path",
     "Firefox 2.0 in HKLM, no product key, Profile0 the default with a relative Path, a cache "
     "of Firefox's lines without the identifier",
-    MakeTypicalMachine, BrowserRegistered, 0, 0, static_cast<DWORD>(ExtensionCache(false).size())};
+    MakeTypicalMachine,
+    BrowserRegistered,
+    0,
+    0,
+    static_cast<DWORD>(ExtensionCache(false).size())};
 const Machine kWorst = {
     "worst path",
     "Firefox 2.0 in HKCU only, a product key with an empty id, Profile19 the default of 20 "
     "sections (20 GetPrivateProfileIntA calls), a 262,143-byte cache without the identifier",
-    MakeWorst, BrowserRegistered, 0, 19, 262143};
+    MakeWorst,
+    BrowserRegistered,
+    0,
+    19,
+    262143};
 const Machine kWorstFives = {
     "worst, \"5\"s",
     "the worst path with a cache of 262,143 bytes of \"5\", where a byte-wise search would "
     "move on by one place only",
-    MakeWorstFives, BrowserRegistered, 0, 19, 262143};
+    MakeWorstFives,
+    BrowserRegistered,
+    0,
+    19,
+    262143};
 
 // Makes the machine and checks that the DLL and the floor both take its road.
 bool SetUp(const Machine& machine, OstrellCompatibilityCheckFn check, std::string* error) {
@@ -174,10 +186,11 @@ bool SetUp(const Machine& machine, OstrellCompatibilityCheckFn check, std::strin
     if (!outcome.fits || outcome.registered != (machine.flags != 0) || outcome.productId ||
         outcome.defaultSection != machine.defaultSection ||
         outcome.cacheRead != machine.cacheRead) {
-        *error = Format("the floor went another way: fits %d registered %d product id %d "
-                        "section %d read %lu bytes",
-                        outcome.fits, outcome.registered, outcome.productId,
-                        outcome.defaultSection, outcome.cacheRead);
+        *error = Format(
+            "the floor went another way: fits %d registered %d product id %d "
+            "section %d read %lu bytes",
+            outcome.fits, outcome.registered, outcome.productId, outcome.defaultSection,
+            outcome.cacheRead);
         return false;
     }
     return true;
@@ -186,16 +199,24 @@ bool SetUp(const Machine& machine, OstrellCompatibilityCheckFn check, std::strin
 // ---------------------------------------------------------------------------------------------
 // The export against the floor
 
-const char* const kStepNames[] = {
-    "GetVersionExA",     "registry (open, query, close)",
-    "IsWow64Process, looked up",  "GetSystemDirectoryA",
-    "LoadLibraryA shell32", "GetProcAddress",             "SHGetFolderPathA",
-    "FreeLibrary shell32", "GetPrivateProfileIntA",       "GetPrivateProfileStringA",
-    "CreateFileA",       "GetFileSize",                   "ReadFile",
-    "CloseHandle",       "HeapAlloc",                     "HeapAlloc zeroed",
-    "HeapFree"};
-static_assert(sizeof kStepNames / sizeof kStepNames[0] ==
-                  static_cast<size_t>(bench::Step::kCount),
+const char* const kStepNames[] = {"GetVersionExA",
+                                  "registry (open, query, close)",
+                                  "IsWow64Process, looked up",
+                                  "GetSystemDirectoryA",
+                                  "LoadLibraryA shell32",
+                                  "GetProcAddress",
+                                  "SHGetFolderPathA",
+                                  "FreeLibrary shell32",
+                                  "GetPrivateProfileIntA",
+                                  "GetPrivateProfileStringA",
+                                  "CreateFileA",
+                                  "GetFileSize",
+                                  "ReadFile",
+                                  "CloseHandle",
+                                  "HeapAlloc",
+                                  "HeapAlloc zeroed",
+                                  "HeapFree"};
+static_assert(sizeof kStepNames / sizeof kStepNames[0] == static_cast<size_t>(bench::Step::kCount),
               "a name for every step");
 
 // Records the time since the previous mark against each step.
@@ -246,8 +267,10 @@ int RunExport(const std::string& dll, int rounds) {
         return 1;
     }
     int status = 0;
-    std::printf("The export against the floor: the same Windows calls made directly "
-                "(Wine, median of %d interleaved rounds)\n", rounds);
+    std::printf(
+        "The export against the floor: the same Windows calls made directly "
+        "(Wine, median of %d interleaved rounds)\n",
+        rounds);
     for (const Machine* machine : {&kTypical, &kWorst, &kWorstFives}) {
         std::string error;
         if (!SetUp(*machine, check, &error)) {
@@ -256,8 +279,7 @@ int RunExport(const std::string& dll, int rounds) {
             continue;
         }
         CompatibilityFlags flags = 0;
-        const Comparison c =
-            Compare({[&] { check(&flags); }, [] { bench::FloorCalls(); }}, rounds);
+        const Comparison c = Compare({[&] { check(&flags); }, [] { bench::FloorCalls(); }}, rounds);
         PrintRatio(machine->name, "export", "floor", c, kExportGoal);
         std::printf("      (%s; %d calls a round; the module's own work %.1f us a call)\n",
                     machine->description, c.perRound, (c.a() - c.b()) * 1e6);
@@ -317,13 +339,15 @@ void PrintPlacements(const std::string& dll, const std::string& empty) {
 
 int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
     if (!LoadsAndUnloads(dll) || !LoadsAndUnloads(empty)) {
-        std::printf("cannot load, call and unload %s and %s (or one stayed loaded)\n",
-                    dll.c_str(), empty.c_str());
+        std::printf("cannot load, call and unload %s and %s (or one stayed loaded)\n", dll.c_str(),
+                    empty.c_str());
         return 1;
     }
     int status = 0;
-    std::printf("Loading, one call, unloading: the DLL against one whose export does nothing "
-                "(Wine, median of %d interleaved rounds)\n", rounds);
+    std::printf(
+        "Loading, one call, unloading: the DLL against one whose export does nothing "
+        "(Wine, median of %d interleaved rounds)\n",
+        rounds);
     PrintPlacements(dll, empty);
     for (const Machine* machine : {&kNoFirefox, &kTypical}) {
         std::string error;
@@ -349,28 +373,31 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
         }
         // The empty export makes none of the Windows calls a call must make on this machine;
         // for the goal the empty DLL's side makes them too, as the floor does.
-        const Comparison withCalls = Compare(
-            {[&] { LoadCallUnload(dll); }, [&] {
-                 LoadCallUnload(empty);
-                 bench::FloorCalls();
-             }},
-            rounds);
+        const Comparison withCalls = Compare({[&] { LoadCallUnload(dll); },
+                                              [&] {
+                                                  LoadCallUnload(empty);
+                                                  bench::FloorCalls();
+                                              }},
+                                             rounds);
         PrintRatio(machine->name, "DLL", "empty + floor", withCalls, kLoadGoal);
-        std::printf("      (%s; %d runs a round; the empty DLL loaded, called and unloaded, then "
-                    "the floor's Windows calls for this machine)\n",
-                    machine->description, withCalls.perRound);
+        std::printf(
+            "      (%s; %d runs a round; the empty DLL loaded, called and unloaded, then "
+            "the floor's Windows calls for this machine)\n",
+            machine->description, withCalls.perRound);
         const Comparison c =
             Compare({[&] { LoadCallUnload(dll); }, [&] { LoadCallUnload(empty); }}, rounds);
         PrintFigures("", "DLL", "empty", c);
         std::printf("  (a figure, no goal)\n");
-        std::printf("      (the empty DLL alone, whose export makes none of the call's Windows "
-                    "calls)\n");
+        std::printf(
+            "      (the empty DLL alone, whose export makes none of the call's Windows "
+            "calls)\n");
         // The call alone, in the DLL kept loaded: what of the DLL's time is loading and
         // unloading, against the empty DLL's loading, unloading and empty call.
         const double loading = c.a() - call.a();
-        std::printf("      of the DLL's %.1f us its call alone, timed apart, is %.1f us; loading "
-                    "and unloading it %.1f us, ratio %.3f to the empty DLL\n",
-                    c.a() * 1e6, call.a() * 1e6, loading * 1e6, loading / c.b());
+        std::printf(
+            "      of the DLL's %.1f us its call alone, timed apart, is %.1f us; loading "
+            "and unloading it %.1f us, ratio %.3f to the empty DLL\n",
+            c.a() * 1e6, call.a() * 1e6, loading * 1e6, loading / c.b());
     }
     std::string error;
     ClearBrowserState(&error);
@@ -410,10 +437,10 @@ SIZE_T CommittedPrivateBytes() {
 // timed once, since Wine keeps the parsed file from then on; the calls after it as a median.
 int RunLargeProfiles(const std::string& dll, int megabytes) {
     HMODULE module = LoadLibraryA(dll.c_str());
-    const auto check = module == nullptr ? nullptr
-                                         : reinterpret_cast<OstrellCompatibilityCheckFn>(
-                                               reinterpret_cast<void*>(GetProcAddress(
-                                                   module, "OstrellCompatibilityCheck")));
+    const auto check = module == nullptr
+                           ? nullptr
+                           : reinterpret_cast<OstrellCompatibilityCheckFn>(reinterpret_cast<void*>(
+                                 GetProcAddress(module, "OstrellCompatibilityCheck")));
     std::string error;
     if (check == nullptr || !SetUp(kTypical, check, &error)) {
         std::printf("the typical machine: %s\n", check == nullptr ? "no DLL" : error.c_str());
@@ -443,28 +470,30 @@ int RunLargeProfiles(const std::string& dll, int megabytes) {
                     result);
         status = 1;
     }
-    std::printf("A profiles.ini of %d MiB (%lu bytes) on the typical machine (Wine)\n",
-                megabytes, static_cast<unsigned long>(bytes));
+    std::printf("A profiles.ini of %d MiB (%lu bytes) on the typical machine (Wine)\n", megabytes,
+                static_cast<unsigned long>(bytes));
     std::printf("  the usual profiles.ini     %10.1f us a call (median of 21 rounds)\n",
                 Median(usual) * 1e6);
-    std::printf("  the large one, first call  %10.1f us, ratio %.0f to the usual\n",
-                first * 1e6, first / Median(usual));
+    std::printf("  the large one, first call  %10.1f us, ratio %.0f to the usual\n", first * 1e6,
+                first / Median(usual));
     std::printf("  the large one, later calls %10.1f us a call, ratio %.2f to the usual\n",
                 Median(later) * 1e6, Median(later) / Median(usual));
-    std::printf("  committed private memory   %lu KiB before the first call, %lu KiB after "
-                "(what the profile calls keep)\n",
-                static_cast<unsigned long>(committedBefore >> 10),
-                static_cast<unsigned long>(committedAfter >> 10));
+    std::printf(
+        "  committed private memory   %lu KiB before the first call, %lu KiB after "
+        "(what the profile calls keep)\n",
+        static_cast<unsigned long>(committedBefore >> 10),
+        static_cast<unsigned long>(committedAfter >> 10));
     FreeLibrary(module);
     ClearBrowserState(&error);
     return status;
 }
 
 int Usage() {
-    std::fputs("usage: ostrell_wine_bench export DLL [ROUNDS]\n"
-               "       ostrell_wine_bench load DLL EMPTY_DLL [ROUNDS]\n"
-               "       ostrell_wine_bench large-profiles DLL [MEGABYTES]\n",
-               stderr);
+    std::fputs(
+        "usage: ostrell_wine_bench export DLL [ROUNDS]\n"
+        "       ostrell_wine_bench load DLL EMPTY_DLL [ROUNDS]\n"
+        "       ostrell_wine_bench large-profiles DLL [MEGABYTES]\n",
+        stderr);
     return 2;
 }
 

@@ -42,6 +42,7 @@
 #include <sstream>
 #include <string>
 
+#include "contract.h"
 #include "standin.h"
 
 namespace {
@@ -49,14 +50,14 @@ namespace {
 using standin::Hive;
 using standin::Machine;
 
-constexpr char kBrowserKey[] = "Software\\Mozilla\\Mozilla Firefox";
-constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
-constexpr char kIdentifier[] = "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}";
+using contract::kBrowserKey;
+using contract::kProductKey;
+constexpr const auto& kIdentifier = contract::kExtensionId;
 constexpr std::size_t kLargestCache = 0x40000 - 1;  // the module reads caches up to this size
 
 constexpr uint32_t kSpecialNumbers[15] = {
-    255, 256, 259, 260, 1000, 0xFFFF, 0x10000, 0x3FFFE, 0x3FFFF, 0x40000,
-    0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF, 0x80004005};
+    255,     256,     259,        260,        1000,       0xFFFF,     0x10000,   0x3FFFE,
+    0x3FFFF, 0x40000, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFE, 0xFFFFFFFF, 0x80004005};
 
 class Input {
 public:
@@ -143,8 +144,8 @@ bool ThirtyTwoBitModuleSeesA64BitWindows(const Machine& machine) {
 }
 
 std::string DefaultValue(Input& in) {
-    static const char* const kValues[] = {"1", "0", "", "-1", "2", " 1 ", "x", "4294967296",
-                                          "01", "+1", "1.5", "\"1\""};
+    static const char* const kValues[] = {"1", "0",          "",   "-1", "2",   " 1 ",
+                                          "x", "4294967296", "01", "+1", "1.5", "\"1\""};
     const std::size_t choice = in.Byte() % (sizeof kValues / sizeof kValues[0] + 1);
     return choice < sizeof kValues / sizeof kValues[0] ? kValues[choice] : in.Text();
 }
@@ -223,7 +224,8 @@ bool Cache(Input& in, standin::FileState& cache) {
     }
     if (target >= 0) {
         fill = static_cast<std::size_t>(target) > tail.size()
-                   ? static_cast<std::size_t>(target) - tail.size() : 0;
+                   ? static_cast<std::size_t>(target) - tail.size()
+                   : 0;
     }
     cache.bytes = std::string(fill, filler) + tail;
 
@@ -304,8 +306,7 @@ Machine Decode(Input& in) {
     for (int index = 0; index < 20; ++index) {
         char path[MAX_PATH] = {};
         const std::string section = "Profile" + std::to_string(index);
-        GetPrivateProfileStringA(section.c_str(), "Path", "", path, MAX_PATH,
-                                 profileList.c_str());
+        GetPrivateProfileStringA(section.c_str(), "Path", "", path, MAX_PATH, profileList.c_str());
         if (path[0] != '\0') folders.insert(path);
     }
     for (const std::string& folder : folders) {

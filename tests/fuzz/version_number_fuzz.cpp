@@ -7,6 +7,8 @@
 //   - the words inf, infinity and nan (any case) are no number: length 0 and +0.0.
 #include "version_number.h"
 
+#include "float_bits.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -19,11 +21,7 @@
 
 namespace {
 
-uint64_t Bits(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using float_bits::Bits;
 
 bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
@@ -84,8 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         libraryLength = static_cast<std::size_t>(end - forLibrary.c_str());
     }
     // What the reader took must itself read whole, to the same value.
-    const std::string extent = forLibrary.substr(0, std::min<std::size_t>(reading.length,
-                                                                          forLibrary.size()));
+    const std::string extent =
+        forLibrary.substr(0, std::min<std::size_t>(reading.length, forLibrary.size()));
     char* end = nullptr;
     const double ofExtent = strtod_l(extent.c_str(), &end, c);
     const auto extentLength = static_cast<std::size_t>(end - extent.c_str());
@@ -102,8 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
                      static_cast<unsigned long long>(Bits(reading.value)), reading.value,
                      reading.length, static_cast<unsigned long long>(Bits(whole)), whole,
                      libraryLength, word ? " (a word the reader doesn't know)" : "",
-                     static_cast<unsigned long long>(Bits(ofExtent)), extentLength,
-                     reading.length);
+                     static_cast<unsigned long long>(Bits(ofExtent)), extentLength, reading.length);
         __builtin_trap();
     }
     return 0;

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "contract.h"
+#include "expected_reads.h"
 #include "standin.h"
 
 namespace {
@@ -14,8 +16,8 @@ using standin::Machine;
 using standin::RegistryValue;
 using standin::Wow64;
 
-constexpr char kBrowserKey[] = "Software\\Mozilla\\Mozilla Firefox";
-constexpr char kVersionValue[] = "CurrentVersion";
+using contract::kBrowserKey;
+using contract::kVersionValue;
 constexpr DWORD kUntouched = 0xDEADBEEF;
 
 // What one hive holds of the browser's key.
@@ -32,8 +34,7 @@ HiveState Holding(const std::string& text) { return Holding(standin::Text(text))
 
 void Put(Machine& machine, Hive hive, const HiveState& state) {
     switch (state.kind) {
-    case HiveState::NoKey:
-        break;
+    case HiveState::NoKey: break;
     case HiveState::KeyWithoutValue:
         machine.Key(hive, kBrowserKey).Value(hive, kBrowserKey, "Other", standin::Text("2.0"));
         break;
@@ -41,9 +42,7 @@ void Put(Machine& machine, Hive hive, const HiveState& state) {
         machine.Value(hive, kBrowserKey, kVersionValue, standin::Text("2.0"));
         machine.DenyKey(hive, kBrowserKey);
         break;
-    case HiveState::WithValue:
-        machine.Value(hive, kBrowserKey, kVersionValue, state.value);
-        break;
+    case HiveState::WithValue: machine.Value(hive, kBrowserKey, kVersionValue, state.value); break;
     }
 }
 
@@ -57,18 +56,17 @@ Machine MachineWith(const HiveState& localMachine, const HiveState& currentUser)
 using standin::Call;
 using standin::Function;
 
-constexpr char kOwnViewAccess[] = "0x20019";         // KEY_READ
-constexpr char kSixtyFourBitAccess[] = "0x20119";    // KEY_READ | KEY_WOW64_64KEY
-constexpr char kThirtyTwoBitAccess[] = "0x20219";    // KEY_READ | KEY_WOW64_32KEY
+constexpr DWORD kOwnViewAccess = KEY_READ;
+constexpr DWORD kSixtyFourBitAccess = KEY_READ | KEY_WOW64_64KEY;
+constexpr DWORD kThirtyTwoBitAccess = KEY_READ | KEY_WOW64_32KEY;
 
 // The hive of an open: "HKLM" (the process's own view of the machine hive: the 32-bit module's
 // 32-bit view, the 64-bit module's 64-bit view), "HKLM64" (the 64-bit view by its flag),
 // "HKLM32" (the 32-bit view by its flag), "HKCU".
 std::string HiveOf(const Call& open) {
-    const std::string& access = open.arguments[3];
-    if (access == kSixtyFourBitAccess) return open.arguments[0] + "64";
-    if (access == kThirtyTwoBitAccess) return open.arguments[0] + "32";
-    return open.arguments[0];
+    if (open.access == kSixtyFourBitAccess) return open.hive + "64";
+    if (open.access == kThirtyTwoBitAccess) return open.hive + "32";
+    return open.hive;
 }
 
 // The hives whose key the probe tried to open, in order.
@@ -91,19 +89,19 @@ void ExpectSoundRegistryUse() {
         const Call& call = calls[i];
         SCOPED_TRACE(testing::PrintToString(call));
         if (call.function != Function::RegOpenKeyExA) continue;
-        const std::string& access = call.arguments[3];
-        EXPECT_EQ(call.arguments[1], kBrowserKey);
-        EXPECT_EQ(call.arguments[2], "0");
+        const DWORD access = call.access;
+        EXPECT_EQ(call.key, kBrowserKey);
+        EXPECT_EQ(call.options, 0u);
         EXPECT_TRUE(access == kOwnViewAccess ||
                     ((access == kSixtyFourBitAccess || access == kThirtyTwoBitAccess) &&
-                     call.arguments[0] == "HKLM"))
+                     call.hive == "HKLM"))
             << access;
         if (call.result != "0") continue;  // not opened: nothing to query or close
         ASSERT_LT(i + 2, calls.size()) << "no query and close after the open";
-        const Call query = {Function::RegQueryValueExA,
-                            {call.out, kVersionValue, "reserved null", "type null",
-                             "256 zeroed bytes"},
-                            calls[i + 1].result};
+        const Call query = {
+            Function::RegQueryValueExA,
+            {call.out, kVersionValue, "reserved null", "type null", "256 zeroed bytes"},
+            calls[i + 1].result};
         EXPECT_EQ(calls[i + 1], query);
         EXPECT_EQ(calls[i + 2], (Call{Function::RegCloseKey, {call.out}, "0"}));
     }
@@ -118,20 +116,19 @@ void ExpectSoundRegistryUse() {
 void ExpectSoundWow64Question() {
     const std::vector<Call>& calls = standin::Calls();
     const Call kernel = {Function::GetModuleHandleA, {"kernel32.dll"}, "kernel32"};
-    const Call found2 = {Function::GetProcAddress, {"kernel32", "IsWow64Process2"},
-                         "IsWow64Process2"};
+    const Call found2 = {
+        Function::GetProcAddress, {"kernel32", "IsWow64Process2"}, "IsWow64Process2"};
     const Call missing2 = {Function::GetProcAddress, {"kernel32", "IsWow64Process2"}, "null"};
-    const Call found = {Function::GetProcAddress, {"kernel32", "IsWow64Process"},
-                        "IsWow64Process"};
+    const Call found = {Function::GetProcAddress, {"kernel32", "IsWow64Process"}, "IsWow64Process"};
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const Call& call = calls[i];
         SCOPED_TRACE(testing::PrintToString(call));
         if (call.function == Function::GetProcAddress) {
             ASSERT_GT(i, 0u);
-            if (call.arguments == found2.arguments) {
+            if (call.name == "IsWow64Process2") {
                 EXPECT_EQ(calls[i - 1], kernel);
             } else {
-                EXPECT_EQ(call.arguments, found.arguments);
+                EXPECT_EQ(call.name, "IsWow64Process");
                 EXPECT_EQ(calls[i - 1], missing2);
             }
         }
@@ -142,9 +139,8 @@ void ExpectSoundWow64Question() {
             EXPECT_EQ(calls[i - 1], found);
         }
         if (call.function == Function::IsWow64Process2) {
-            EXPECT_EQ(call.arguments, (std::vector<std::string>{"current process",
-                                                                "process machine",
-                                                                "native machine"}));
+            EXPECT_EQ(call.arguments, (std::vector<std::string>{
+                                          "current process", "process machine", "native machine"}));
             ASSERT_GT(i, 0u);
             EXPECT_EQ(calls[i - 1], found2);
         }
@@ -169,25 +165,65 @@ const std::vector<HiveCase>& HiveCases() {
         {"machine wins though old", Holding("1.0"), Holding("2.0"), 0, true, 1, {"HKLM"}},
         {"machine wins though recent", Holding("2.0"), Holding("1.0"), 0, true, 0, {"HKLM"}},
         {"user only", NoKey(), Holding("1.0"), 0, true, 1, {"HKLM", "HKCU"}},
-        {"machine key without the value", KeyWithoutValue(), Holding("2.0"), 0, true, 0,
+        {"machine key without the value",
+         KeyWithoutValue(),
+         Holding("2.0"),
+         0,
+         true,
+         0,
          {"HKLM", "HKCU"}},
         {"machine key refused", DeniedKey(), Holding("1.0"), 0, true, 1, {"HKLM", "HKCU"}},
-        {"machine value too long", Holding(std::string(300, '2')), Holding("1.0"), 0, true, 1,
+        {"machine value too long",
+         Holding(std::string(300, '2')),
+         Holding("1.0"),
+         0,
+         true,
+         1,
          {"HKLM", "HKCU"}},
         // 256 characters and the terminator make 257 bytes: too long for the buffer.
-        {"machine text of 256 characters", Holding(std::string(256, '2')), NoKey(), 0, false, 0,
+        {"machine text of 256 characters",
+         Holding(std::string(256, '2')),
+         NoKey(),
+         0,
+         false,
+         0,
          {"HKLM", "HKCU"}},
-        {"machine text of 255 characters", Holding(std::string(255, '2')), NoKey(), 0, true, 0,
+        {"machine text of 255 characters",
+         Holding(std::string(255, '2')),
+         NoKey(),
+         0,
+         true,
+         0,
          {"HKLM"}},
-        {"machine value too long, user none", Holding(std::string(300, '2')), NoKey(), 0, false,
-         0, {"HKLM", "HKCU"}},
-        {"neither hive", NoKey(), NoKey(), 0, false, 0, {"HKLM", "HKCU"}},
-        {"keys without values", KeyWithoutValue(), KeyWithoutValue(), 0, false, 0,
+        {"machine value too long, user none",
+         Holding(std::string(300, '2')),
+         NoKey(),
+         0,
+         false,
+         0,
          {"HKLM", "HKCU"}},
-        {"user hive only asked, machine holds a value", Holding("2.0"), NoKey(), 1, false, 0,
+        {"neither hive", NoKey(), NoKey(), 0, false, 0, {"HKLM", "HKCU"}},
+        {"keys without values",
+         KeyWithoutValue(),
+         KeyWithoutValue(),
+         0,
+         false,
+         0,
+         {"HKLM", "HKCU"}},
+        {"user hive only asked, machine holds a value",
+         Holding("2.0"),
+         NoKey(),
+         1,
+         false,
+         0,
          {"HKCU"}},
         {"user hive only asked", Holding("2.0"), Holding("1.0"), 1, true, 1, {"HKCU"}},
-        {"any non-zero asks the user hive only", Holding("2.0"), Holding("2.0"), -1, true, 0,
+        {"any non-zero asks the user hive only",
+         Holding("2.0"),
+         Holding("2.0"),
+         -1,
+         true,
+         0,
          {"HKCU"}},
     };
     return cases;
@@ -196,11 +232,16 @@ const std::vector<HiveCase>& HiveCases() {
 TEST(BrowserRegistration, FollowsTheHiveTable) {
     for (const HiveCase& c : HiveCases()) {
         SCOPED_TRACE(c.name);
-        standin::Install(MachineWith(c.localMachine, c.currentUser));
+        const Machine machine = MachineWith(c.localMachine, c.currentUser);
+        const expected_reads::Question expected =
+            expected_reads::Ask(contract::kBrowserReads, machine, c.userHiveOnly != 0);
+        standin::Install(machine);
         DWORD tooOld = kUntouched;
         EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, &tooOld), c.registered);
         EXPECT_EQ(tooOld, c.tooOld);
         EXPECT_EQ(HivesOpened(), c.hivesOpened);
+        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        EXPECT_EQ(expected.answered, c.registered);
         ExpectSoundRegistryUse();
     }
 }
@@ -255,77 +296,293 @@ const std::vector<ViewCase>& ViewCases() {
     const std::string x64 = "140.0 (x64 en-US)";
     static const std::vector<ViewCase> cases = {
         // Under WoW64: the own (32-bit) view first, the 64-bit view only when it has nothing.
-        {"64-bit view alone, recent", NoKey(), Holding(x64), NoKey(), Wow64::Yes, 0, true, 0,
+        {"64-bit view alone, recent",
+         NoKey(),
+         Holding(x64),
+         NoKey(),
+         Wow64::Yes,
+         0,
+         true,
+         0,
          {"HKLM", "?", "HKLM64"}},
-        {"64-bit view alone, too old", NoKey(), Holding("1.0"), NoKey(), Wow64::Yes, 0, true, 1,
+        {"64-bit view alone, too old",
+         NoKey(),
+         Holding("1.0"),
+         NoKey(),
+         Wow64::Yes,
+         0,
+         true,
+         1,
          {"HKLM", "?", "HKLM64"}},
-        {"both views: the 32-bit one decides, too old", Holding("1.0"), Holding(x64), NoKey(),
-         Wow64::Yes, 0, true, 1, {"HKLM"}},
-        {"both views: the 32-bit one decides, recent", Holding("2.0"), Holding("1.0"),
-         Holding("1.0"), Wow64::Yes, 0, true, 0, {"HKLM"}},
-        {"neither view: the user's hive decides", NoKey(), NoKey(), Holding("1.0"), Wow64::Yes, 0,
-         true, 1, {"HKLM", "?", "HKLM64", "HKCU"}},
-        {"nowhere", NoKey(), NoKey(), NoKey(), Wow64::Yes, 0, false, 0,
+        {"both views: the 32-bit one decides, too old",
+         Holding("1.0"),
+         Holding(x64),
+         NoKey(),
+         Wow64::Yes,
+         0,
+         true,
+         1,
+         {"HKLM"}},
+        {"both views: the 32-bit one decides, recent",
+         Holding("2.0"),
+         Holding("1.0"),
+         Holding("1.0"),
+         Wow64::Yes,
+         0,
+         true,
+         0,
+         {"HKLM"}},
+        {"neither view: the user's hive decides",
+         NoKey(),
+         NoKey(),
+         Holding("1.0"),
+         Wow64::Yes,
+         0,
+         true,
+         1,
          {"HKLM", "?", "HKLM64", "HKCU"}},
-        {"64-bit view wins over the user's hive", NoKey(), Holding("1.0"), Holding("2.0"),
-         Wow64::Yes, 0, true, 1, {"HKLM", "?", "HKLM64"}},
-        {"32-bit key without the value, 64-bit view recent", KeyWithoutValue(), Holding(x64),
-         Holding("1.0"), Wow64::Yes, 0, true, 0, {"HKLM", "?", "HKLM64"}},
-        {"32-bit value too long, 64-bit view too old", Holding(std::string(300, '2')),
-         Holding("1.0"), NoKey(), Wow64::Yes, 0, true, 1, {"HKLM", "?", "HKLM64"}},
+        {"nowhere",
+         NoKey(),
+         NoKey(),
+         NoKey(),
+         Wow64::Yes,
+         0,
+         false,
+         0,
+         {"HKLM", "?", "HKLM64", "HKCU"}},
+        {"64-bit view wins over the user's hive",
+         NoKey(),
+         Holding("1.0"),
+         Holding("2.0"),
+         Wow64::Yes,
+         0,
+         true,
+         1,
+         {"HKLM", "?", "HKLM64"}},
+        {"32-bit key without the value, 64-bit view recent",
+         KeyWithoutValue(),
+         Holding(x64),
+         Holding("1.0"),
+         Wow64::Yes,
+         0,
+         true,
+         0,
+         {"HKLM", "?", "HKLM64"}},
+        {"32-bit value too long, 64-bit view too old",
+         Holding(std::string(300, '2')),
+         Holding("1.0"),
+         NoKey(),
+         Wow64::Yes,
+         0,
+         true,
+         1,
+         {"HKLM", "?", "HKLM64"}},
         // A 64-bit view that can't be opened or read is no value, as in the 32-bit view.
-        {"64-bit key without the value", NoKey(), KeyWithoutValue(), Holding("2.0"), Wow64::Yes,
-         0, true, 0, {"HKLM", "?", "HKLM64", "HKCU"}},
-        {"64-bit key refused", NoKey(), DeniedKey(), Holding("1.0"), Wow64::Yes, 0, true, 1,
+        {"64-bit key without the value",
+         NoKey(),
+         KeyWithoutValue(),
+         Holding("2.0"),
+         Wow64::Yes,
+         0,
+         true,
+         0,
          {"HKLM", "?", "HKLM64", "HKCU"}},
-        {"64-bit value too long", NoKey(), Holding(std::string(300, '2')), Holding("1.0"),
-         Wow64::Yes, 0, true, 1, {"HKLM", "?", "HKLM64", "HKCU"}},
-        {"64-bit value of 255 characters", NoKey(), Holding(std::string(255, '2')), NoKey(),
-         Wow64::Yes, 0, true, 0, {"HKLM", "?", "HKLM64"}},
+        {"64-bit key refused",
+         NoKey(),
+         DeniedKey(),
+         Holding("1.0"),
+         Wow64::Yes,
+         0,
+         true,
+         1,
+         {"HKLM", "?", "HKLM64", "HKCU"}},
+        {"64-bit value too long",
+         NoKey(),
+         Holding(std::string(300, '2')),
+         Holding("1.0"),
+         Wow64::Yes,
+         0,
+         true,
+         1,
+         {"HKLM", "?", "HKLM64", "HKCU"}},
+        {"64-bit value of 255 characters",
+         NoKey(),
+         Holding(std::string(255, '2')),
+         NoKey(),
+         Wow64::Yes,
+         0,
+         true,
+         0,
+         {"HKLM", "?", "HKLM64"}},
         // Not under WoW64, the 64-bit view is never opened, whatever it would hold.
-        {"IsWow64Process says FALSE", NoKey(), Holding(x64), Holding("1.0"), Wow64::No, 0, true,
-         1, {"HKLM", "?", "HKCU"}},
-        {"IsWow64Process fails", NoKey(), Holding(x64), NoKey(), Wow64::Fails, 0, false, 0,
+        {"IsWow64Process says FALSE",
+         NoKey(),
+         Holding(x64),
+         Holding("1.0"),
+         Wow64::No,
+         0,
+         true,
+         1,
          {"HKLM", "?", "HKCU"}},
-        {"no IsWow64Process in KERNEL32", NoKey(), Holding(x64), Holding("2.0"), Wow64::Missing,
-         0, true, 0, {"HKLM", "HKCU"}},
+        {"IsWow64Process fails",
+         NoKey(),
+         Holding(x64),
+         NoKey(),
+         Wow64::Fails,
+         0,
+         false,
+         0,
+         {"HKLM", "?", "HKCU"}},
+        {"no IsWow64Process in KERNEL32",
+         NoKey(),
+         Holding(x64),
+         Holding("2.0"),
+         Wow64::Missing,
+         0,
+         true,
+         0,
+         {"HKLM", "HKCU"}},
         // The user's hive alone: no machine view, no question.
-        {"user hive only asked, under WoW64", NoKey(), Holding(x64), Holding("1.0"), Wow64::Yes,
-         1, true, 1, {"HKCU"}},
+        {"user hive only asked, under WoW64",
+         NoKey(),
+         Holding(x64),
+         Holding("1.0"),
+         Wow64::Yes,
+         1,
+         true,
+         1,
+         {"HKCU"}},
 
         // IsWow64Process2 decides where KERNEL32 has it, whatever IsWow64Process would say.
-        {"Windows on ARM64: IsWow64Process FALSE, IsWow64Process2 i386 on ARM64", NoKey(),
-         Holding(x64), Holding("1.0"), Wow64::No, 0, true, 0, {"HKLM", "?", "HKLM64"},
+        {"Windows on ARM64: IsWow64Process FALSE, IsWow64Process2 i386 on ARM64",
+         NoKey(),
+         Holding(x64),
+         Holding("1.0"),
+         Wow64::No,
+         0,
+         true,
+         0,
+         {"HKLM", "?", "HKLM64"},
          Wow64Process2Answers(kMachineI386, kMachineArm64)},
-        {"x64 Windows with IsWow64Process2: i386 on AMD64", NoKey(), Holding(x64), NoKey(),
-         Wow64::Yes, 0, true, 0, {"HKLM", "?", "HKLM64"},
+        {"x64 Windows with IsWow64Process2: i386 on AMD64",
+         NoKey(),
+         Holding(x64),
+         NoKey(),
+         Wow64::Yes,
+         0,
+         true,
+         0,
+         {"HKLM", "?", "HKLM64"},
          Wow64Process2Answers(kMachineI386, kMachineAmd64)},
-        {"32-bit Windows 10: IsWow64Process2 names no WoW64 machine", NoKey(), Holding(x64),
-         Holding("1.0"), Wow64::No, 0, true, 1, {"HKLM", "?", "HKCU"},
+        {"32-bit Windows 10: IsWow64Process2 names no WoW64 machine",
+         NoKey(),
+         Holding(x64),
+         Holding("1.0"),
+         Wow64::No,
+         0,
+         true,
+         1,
+         {"HKLM", "?", "HKCU"},
          Wow64Process2Answers(kMachineUnknown, kMachineI386)},
-        {"IsWow64Process2 fails: no, IsWow64Process not asked", NoKey(), Holding(x64),
-         Holding("1.0"), Wow64::Yes, 0, true, 1, {"HKLM", "?", "HKCU"},
+        {"IsWow64Process2 fails: no, IsWow64Process not asked",
+         NoKey(),
+         Holding(x64),
+         Holding("1.0"),
+         Wow64::Yes,
+         0,
+         true,
+         1,
+         {"HKLM", "?", "HKCU"},
          standin::Wow64Process2Fails()},
-        {"neither IsWow64Process2 nor IsWow64Process in KERNEL32", NoKey(), Holding(x64),
-         Holding("1.0"), Wow64::Missing, 0, true, 1, {"HKLM", "HKCU"}},
+        {"neither IsWow64Process2 nor IsWow64Process in KERNEL32",
+         NoKey(),
+         Holding(x64),
+         Holding("1.0"),
+         Wow64::Missing,
+         0,
+         true,
+         1,
+         {"HKLM", "HKCU"}},
 
         // The 64-bit module: the 32-bit view by KEY_WOW64_32KEY first, then its own 64-bit
         // view, then the user's hive, with no WoW64 question.
-        {"64-bit process: 64-bit view alone", NoKey(), Holding(x64), NoKey(), Wow64::Yes, 0, true,
-         0, {"HKLM32", "HKLM"}, {}, true},
-        {"64-bit process: both views, the 32-bit one decides", Holding("1.0"), Holding(x64),
-         NoKey(), Wow64::Yes, 0, true, 1, {"HKLM32"}, {}, true},
-        {"64-bit process: neither view, the user's hive decides", NoKey(), NoKey(),
-         Holding("1.0"), Wow64::Yes, 0, true, 1, {"HKLM32", "HKLM", "HKCU"}, {}, true},
-        {"64-bit process: 32-bit key refused, 64-bit view too old", DeniedKey(), Holding("1.0"),
-         Holding("2.0"), Wow64::Yes, 0, true, 1, {"HKLM32", "HKLM"}, {}, true},
-        {"64-bit process: 32-bit value too long, the user's hive", Holding(std::string(300, '2')),
-         KeyWithoutValue(), Holding("2.0"), Wow64::Yes, 0, true, 0, {"HKLM32", "HKLM", "HKCU"},
-         {}, true},
-        {"64-bit process on ARM64", NoKey(), Holding(x64), NoKey(), Wow64::No, 0, true, 0,
-         {"HKLM32", "HKLM"}, Wow64Process2Answers(kMachineI386, kMachineArm64), true},
-        {"64-bit process: user hive only asked", NoKey(), Holding(x64), Holding("1.0"),
-         Wow64::Yes, 1, true, 1, {"HKCU"}, {}, true},
+        {"64-bit process: 64-bit view alone",
+         NoKey(),
+         Holding(x64),
+         NoKey(),
+         Wow64::Yes,
+         0,
+         true,
+         0,
+         {"HKLM32", "HKLM"},
+         {},
+         true},
+        {"64-bit process: both views, the 32-bit one decides",
+         Holding("1.0"),
+         Holding(x64),
+         NoKey(),
+         Wow64::Yes,
+         0,
+         true,
+         1,
+         {"HKLM32"},
+         {},
+         true},
+        {"64-bit process: neither view, the user's hive decides",
+         NoKey(),
+         NoKey(),
+         Holding("1.0"),
+         Wow64::Yes,
+         0,
+         true,
+         1,
+         {"HKLM32", "HKLM", "HKCU"},
+         {},
+         true},
+        {"64-bit process: 32-bit key refused, 64-bit view too old",
+         DeniedKey(),
+         Holding("1.0"),
+         Holding("2.0"),
+         Wow64::Yes,
+         0,
+         true,
+         1,
+         {"HKLM32", "HKLM"},
+         {},
+         true},
+        {"64-bit process: 32-bit value too long, the user's hive",
+         Holding(std::string(300, '2')),
+         KeyWithoutValue(),
+         Holding("2.0"),
+         Wow64::Yes,
+         0,
+         true,
+         0,
+         {"HKLM32", "HKLM", "HKCU"},
+         {},
+         true},
+        {"64-bit process on ARM64",
+         NoKey(),
+         Holding(x64),
+         NoKey(),
+         Wow64::No,
+         0,
+         true,
+         0,
+         {"HKLM32", "HKLM"},
+         Wow64Process2Answers(kMachineI386, kMachineArm64),
+         true},
+        {"64-bit process: user hive only asked",
+         NoKey(),
+         Holding(x64),
+         Holding("1.0"),
+         Wow64::Yes,
+         1,
+         true,
+         1,
+         {"HKCU"},
+         {},
+         true},
     };
     return cases;
 }
@@ -351,14 +608,18 @@ TEST(BrowserRegistration, ReadsTheMachineHiveInBothViewsUnderWow64) {
         machine.wow64 = c.wow64;
         machine.wow64Process2 = c.wow64Process2;
         machine.process64 = c.process64;
+        const expected_reads::Question expected =
+            expected_reads::Ask(contract::kBrowserReads, machine, c.userHiveOnly != 0);
         standin::Install(std::move(machine));
         DWORD tooOld = kUntouched;
         EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, &tooOld), c.registered);
         EXPECT_EQ(tooOld, c.tooOld);
         EXPECT_EQ(Steps(), c.steps);
+        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        EXPECT_EQ(expected.answered, c.registered);
         // Without either function there is nothing to call, but both were looked for.
-        if (c.wow64 == Wow64::Missing &&
-            c.wow64Process2.kind == standin::Wow64Process2::Missing && !c.process64) {
+        if (c.wow64 == Wow64::Missing && c.wow64Process2.kind == standin::Wow64Process2::Missing &&
+            !c.process64) {
             EXPECT_EQ(standin::CallsOf(Function::GetProcAddress),
                       (std::vector<Call>{
                           {Function::GetProcAddress, {"kernel32", "IsWow64Process2"}, "null"},
@@ -452,7 +713,11 @@ const std::vector<VersionCase>& VersionCases() {
         {"binary 256 bytes, none zero", Bytes("2" + std::string(255, '9')), 0},
         {"binary 256 bytes of 1.4 then digits", Bytes("1.4" + std::string(253, '9')), 0},
         {"binary 256 bytes of 1.3 then digits", Bytes("1.3" + std::string(253, '9')), 1},
-        {"text after a zero byte is not read", Bytes(std::string("1\0" "5", 3)), 1},
+        {"text after a zero byte is not read",
+         Bytes(std::string("1\0"
+                           "5",
+                           3)),
+         1},
         // 256 bytes with no zero among them, whose last byte alone makes the number: a reading
         // that stops one byte short finds 0 or no number, too old. Binary, since a string without
         // its terminator is handed out with one added, 257 bytes, too long for the buffer.

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "contract.h"
+#include "expected_reads.h"
 #include "standin.h"
 
 namespace {
@@ -16,7 +18,9 @@ using standin::Function;
 using standin::Hive;
 using standin::Machine;
 
-constexpr char kBrowserKey[] = "Software\\Mozilla\\Mozilla Firefox";
+using contract::kBrowserKey;
+using contract::kProductKey;
+using contract::kVersionValue;
 constexpr CompatibilityFlags kAllOnes = 0xFFFFFFFFu;
 constexpr CompatibilityFlags kBitsEverSet = 0x1B;
 
@@ -24,11 +28,10 @@ enum class System { Supported, TooOld, QueryFails };
 enum class Browser { None, Recent, Old, InUserHiveOnly };
 enum class Extension { None, ByProductKey, InCache };
 
-constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
 constexpr char kProfileList[] = "C:\\Data\\Mozilla\\Firefox\\profiles.ini";
 constexpr char kCache[] = "C:\\Data\\Mozilla\\Firefox\\Profiles/p0.default\\extensions.cache";
-#define OSTRELL_ID "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}"
-constexpr char kCacheLine[] = "app-profile\t" OSTRELL_ID "\trel%" OSTRELL_ID "\t1183650022000\t\n";
+const std::string kCacheLine = std::string("app-profile\t") + contract::kExtensionId + "\trel%" +
+                               contract::kExtensionId + "\t1183650022000\t\n";
 
 // The default profile is always in place; its cache names the extension only for InCache.
 Machine MachineWith(System system, Browser browser, Extension extension = Extension::None) {
@@ -37,7 +40,8 @@ Machine MachineWith(System system, Browser browser, Extension extension = Extens
                  "[Profile0]\r\nIsRelative=1\r\nPath=Profiles/p0.default\r\nDefault=1\r\n");
     machine.File(kCache, extension == Extension::InCache ? kCacheLine : "app-global\t{x}\n");
     if (extension == Extension::ByProductKey) {
-        machine.Value(Hive::LocalMachine, kProductKey, "id", standin::Text("1.0"));
+        machine.Value(Hive::LocalMachine, kProductKey, contract::kProductIdValue,
+                      standin::Text("1.0"));
     }
     machine.major = 5;
     machine.minor = 1;
@@ -47,16 +51,15 @@ Machine MachineWith(System system, Browser browser, Extension extension = Extens
     }
     machine.versionQueryFails = system == System::QueryFails;
     switch (browser) {
-    case Browser::None:
-        break;
+    case Browser::None: break;
     case Browser::Recent:
-        machine.Value(Hive::LocalMachine, kBrowserKey, "CurrentVersion", standin::Text("2.0"));
+        machine.Value(Hive::LocalMachine, kBrowserKey, kVersionValue, standin::Text("2.0"));
         break;
     case Browser::Old:
-        machine.Value(Hive::LocalMachine, kBrowserKey, "CurrentVersion", standin::Text("1.0"));
+        machine.Value(Hive::LocalMachine, kBrowserKey, kVersionValue, standin::Text("1.0"));
         break;
     case Browser::InUserHiveOnly:
-        machine.Value(Hive::CurrentUser, kBrowserKey, "CurrentVersion",
+        machine.Value(Hive::CurrentUser, kBrowserKey, kVersionValue,
                       standin::Text("1.0.7 (en-US)"));
         break;
     }
@@ -110,9 +113,11 @@ constexpr VerdictCase kVerdictCases[] = {
 TEST(CompatibilityCheck, FollowsTheVerdictTable) {
     for (const VerdictCase& c : kVerdictCases) {
         SCOPED_TRACE(c.name);
-        standin::Install(MachineWith(c.system, c.browser, c.extension));
+        const Machine machine = MachineWith(c.system, c.browser, c.extension);
+        standin::Install(machine);
         CompatibilityFlags flags = kAllOnes;
         EXPECT_EQ(OstrellCompatibilityCheck(&flags), c.result);
+        EXPECT_EQ(expected_reads::Made(), expected_reads::OfTheExport(machine));
         EXPECT_EQ(flags, c.flags);
         EXPECT_EQ(flags & ~kBitsEverSet, 0u);
         EXPECT_EQ(standin::Unreleased(), "");
@@ -120,12 +125,7 @@ TEST(CompatibilityCheck, FollowsTheVerdictTable) {
         const bool asked = (c.flags & BrowserRegistered) != 0;
         EXPECT_EQ(standin::CallsOf(Function::LoadLibraryA).size(),
                   asked && c.extension != Extension::ByProductKey ? 1u : 0u);
-        const auto opens = standin::CallsOf(Function::RegOpenKeyExA);
-        EXPECT_EQ(std::count_if(opens.begin(), opens.end(),
-                                [](const standin::Call& call) {
-                                    return call.arguments[1] == kProductKey;
-                                }),
-                  asked ? 1 : 0);
+        EXPECT_EQ(expected_reads::Made(kProductKey).empty(), !asked);
     }
 }
 
@@ -139,12 +139,12 @@ TEST(CompatibilityCheck, AsksTheSystemFirstAndTheRegistryAlways) {
         std::vector<std::string> steps;
         for (const standin::Call& call : standin::Calls()) {
             steps.push_back(standin::NameOf(call.function));
-            if (call.function == Function::RegOpenKeyExA) steps.back() += " " + call.arguments[0];
+            if (call.function == Function::RegOpenKeyExA) steps.back() += " " + call.hive;
         }
-        EXPECT_EQ(steps, (std::vector<std::string>{"GetVersionExA", "RegOpenKeyExA HKLM",
-                                                   "GetModuleHandleA", "GetProcAddress",
-                                                   "GetProcAddress", "IsWow64Process",
-                                                   "RegOpenKeyExA HKCU"}));
+        EXPECT_EQ(steps,
+                  (std::vector<std::string>{"GetVersionExA", "RegOpenKeyExA HKLM",
+                                            "GetModuleHandleA", "GetProcAddress", "GetProcAddress",
+                                            "IsWow64Process", "RegOpenKeyExA HKCU"}));
     }
 }
 

@@ -26,8 +26,7 @@ std::string Profile(int index, const std::string& path, const char* defaultLine 
 
 std::string Ini(const std::vector<std::string>& sections) {
     std::string text = "[General]\r\nStartWithLastProfile=1\r\n\r\n";
-    for (const std::string& section : sections)
-        text += section;
+    for (const std::string& section : sections) text += section;
     return text;
 }
 
@@ -167,13 +166,15 @@ TEST(DefaultProfile, AsksTheShellThenTheProfileList) {
         {Function::LoadLibraryA, {"C:\\WINDOWS\\system32\\shell32.dll"}, "module#1"},
         {Function::GetProcAddress, {"module#1", "SHGetFolderPathA"}, "SHGetFolderPathA"},
         {Function::SHGetFolderPathA,
-         {"owner null", "0x1a", "token null", "0", "260 zeroed bytes"}, "0x0"},
+         {"owner null", "0x1a", "token null", "0", "260 zeroed bytes"},
+         "0x0"},
         {Function::FreeLibrary, {"module#1"}, "TRUE"},
         {Function::GetPrivateProfileIntA, {"Profile0", "Default", "0", kDataList}, "0"},
         {Function::GetPrivateProfileIntA, {"Profile1", "Default", "0", kDataList}, "0"},
         {Function::GetPrivateProfileIntA, {"Profile2", "Default", "0", kDataList}, "1"},
         {Function::GetPrivateProfileStringA,
-         {"Profile2", "Path", "\"\"", "260 zeroed bytes", kDataList}, "2"},
+         {"Profile2", "Path", "\"\"", "260 zeroed bytes", kDataList},
+         "2"},
     };
     EXPECT_EQ(standin::Calls(), expected);
     EXPECT_EQ(standin::Unreleased(), "");

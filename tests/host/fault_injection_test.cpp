@@ -11,15 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "contract.h"
 #include "standin.h"
 
 namespace {
 
+using standin::Call;
+using standin::Function;
 using standin::Hive;
 using standin::Machine;
 using standin::Wow64;
-using standin::Call;
-using standin::Function;
 
 enum class System { Supported, TooOld, QueryRefused };
 enum class Firefox { None, KeyWithoutValue, Recent, Old };
@@ -30,10 +31,10 @@ enum class Cache { Missing, WithoutId, WithId, LargestWithoutId, LargestWithId }
 // each of them grow at a different append, so that an allocation fails there too.
 enum class Texts {
     Short,
-    LongSystemFolder,     // 250 characters: the shell's path grows
-    FullAppDataFolder,    // 255 characters: the backslash after it grows the profile list path
-    LongAppDataFolder,    // 239 characters: "\profiles.ini" and the profile folder's "\" grow
-    LongProfilePath,      // a Path of 240 characters: the profile folder grows
+    LongSystemFolder,       // 250 characters: the shell's path grows
+    FullAppDataFolder,      // 255 characters: the backslash after it grows the profile list path
+    LongAppDataFolder,      // 239 characters: "\profiles.ini" and the profile folder's "\" grow
+    LongProfilePath,        // a Path of 240 characters: the profile folder grows
     NearlyFullProfilePath,  // a Path of 225 characters: the cache path grows
 };
 
@@ -43,8 +44,8 @@ struct State {
     Firefox machineHive;
     Firefox userHive;
     ProductKey product;
-    Profile profile;  // where profiles.ini puts the default
-    Cache cache;      // the default profile's extensions.cache
+    Profile profile;           // where profiles.ini puts the default
+    Cache cache;               // the default profile's extensions.cache
     CompatibilityFlags flags;  // the answer when nothing fails
     Texts texts = Texts::Short;
     Firefox sixtyFourBitView = Firefox::None;  // the machine hive's 64-bit view
@@ -74,9 +75,8 @@ constexpr State kStates[] = {
      Profile::Profile0, Cache::WithoutId, 0x19},
     {"unsupported, old browser, extension in the cache", System::TooOld, Firefox::Old,
      Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithId, 0x1B},
-    {"version query refused, this user's old browser, extension in the cache",
-     System::QueryRefused, Firefox::None, Firefox::Old, ProductKey::None, Profile::Profile0,
-     Cache::WithId, 0x1B},
+    {"version query refused, this user's old browser, extension in the cache", System::QueryRefused,
+     Firefox::None, Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithId, 0x1B},
 
     // The registration probe's ways.
     {"machine hive recent, user hive old", System::Supported, Firefox::Recent, Firefox::Old,
@@ -85,8 +85,8 @@ constexpr State kStates[] = {
      ProductKey::Yes, Profile::Profile0, Cache::WithoutId, 0x13},
     {"machine key without its value, user hive old", System::Supported, Firefox::KeyWithoutValue,
      Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x11},
-    {"user hive alone, recent", System::Supported, Firefox::None, Firefox::Recent,
-     ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01},
+    {"user hive alone, recent", System::Supported, Firefox::None, Firefox::Recent, ProductKey::None,
+     Profile::Profile0, Cache::WithoutId, 0x01},
 
     // The extension probe's ways.
     {"product key and cache both name the extension", System::Supported, Firefox::Recent,
@@ -103,8 +103,8 @@ constexpr State kStates[] = {
      ProductKey::None, Profile::Profile19, Cache::WithoutId, 0x11},
     {"no cache file", System::Supported, Firefox::Recent, Firefox::None, ProductKey::None,
      Profile::Profile0, Cache::Missing, 0x01},
-    {"262,143-byte cache without the identifier", System::Supported, Firefox::Recent,
-     Firefox::None, ProductKey::None, Profile::Profile0, Cache::LargestWithoutId, 0x01},
+    {"262,143-byte cache without the identifier", System::Supported, Firefox::Recent, Firefox::None,
+     ProductKey::None, Profile::Profile0, Cache::LargestWithoutId, 0x01},
     {"262,143-byte cache ending in the identifier", System::Supported, Firefox::Recent,
      Firefox::None, ProductKey::None, Profile::Profile0, Cache::LargestWithId, 0x03},
 
@@ -121,18 +121,18 @@ constexpr State kStates[] = {
     {"under WoW64, own view key without its value, 64-bit view old", System::Supported,
      Firefox::KeyWithoutValue, Firefox::Recent, ProductKey::None, Profile::Profile0,
      Cache::WithoutId, 0x11, Texts::Short, Firefox::Old, Wow64::Yes},
-    {"under WoW64, 64-bit key without its value, user hive old", System::Supported,
-     Firefox::None, Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithId, 0x13,
-     Texts::Short, Firefox::KeyWithoutValue, Wow64::Yes},
+    {"under WoW64, 64-bit key without its value, user hive old", System::Supported, Firefox::None,
+     Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithId, 0x13, Texts::Short,
+     Firefox::KeyWithoutValue, Wow64::Yes},
     {"under WoW64, nothing registered", System::Supported, Firefox::None, Firefox::None,
      ProductKey::Yes, Profile::Profile0, Cache::WithId, 0x00, Texts::Short, Firefox::None,
      Wow64::Yes},
     {"IsWow64Process says FALSE, user hive old", System::Supported, Firefox::None, Firefox::Old,
      ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x11, Texts::Short, Firefox::Recent,
      Wow64::No},
-    {"IsWow64Process fails, user hive recent", System::Supported, Firefox::None,
-     Firefox::Recent, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01, Texts::Short,
-     Firefox::Old, Wow64::Fails},
+    {"IsWow64Process fails, user hive recent", System::Supported, Firefox::None, Firefox::Recent,
+     ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01, Texts::Short, Firefox::Old,
+     Wow64::Fails},
     {"no IsWow64Process, user hive recent", System::Supported, Firefox::None, Firefox::Recent,
      ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::Short, Firefox::None,
      Wow64::Missing},
@@ -154,21 +154,20 @@ constexpr State kStates[] = {
     // Texts that outgrow their first allocation.
     {"a 250-character system folder", System::Supported, Firefox::Recent, Firefox::None,
      ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::LongSystemFolder},
-    {"a 255-character application-data folder", System::Supported, Firefox::Recent,
-     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithId, 0x03,
-     Texts::FullAppDataFolder},
-    {"a 239-character application-data folder", System::Supported, Firefox::Recent,
-     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithId, 0x03,
-     Texts::LongAppDataFolder},
+    {"a 255-character application-data folder", System::Supported, Firefox::Recent, Firefox::None,
+     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::FullAppDataFolder},
+    {"a 239-character application-data folder", System::Supported, Firefox::Recent, Firefox::None,
+     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::LongAppDataFolder},
     {"a 240-character profile Path", System::Supported, Firefox::Recent, Firefox::None,
      ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::LongProfilePath},
     {"a 225-character profile Path", System::Supported, Firefox::Recent, Firefox::None,
      ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::NearlyFullProfilePath},
 };
 
-constexpr char kBrowserKey[] = "Software\\Mozilla\\Mozilla Firefox";
-constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
-constexpr char kId[] = "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}";
+using contract::kBrowserKey;
+using contract::kProductKey;
+using contract::kVersionValue;
+constexpr const char* kId = contract::kExtensionId;
 constexpr char kOtherId[] = "{972ce4c6-7e08-4474-a285-3208198ce6fd}";
 constexpr std::size_t kLargestCache = 262143;
 
@@ -178,10 +177,8 @@ std::string CacheLine(const std::string& id) {
 
 std::string CacheBytes(Cache cache) {
     switch (cache) {
-    case Cache::WithoutId:
-        return CacheLine(kOtherId);
-    case Cache::WithId:
-        return CacheLine(kOtherId) + CacheLine(kId);
+    case Cache::WithoutId: return CacheLine(kOtherId);
+    case Cache::WithId: return CacheLine(kOtherId) + CacheLine(kId);
     case Cache::LargestWithoutId:
     case Cache::LargestWithId: {
         // Other extensions' lines, then 38 last bytes: the identifier or another one.
@@ -191,8 +188,7 @@ std::string CacheBytes(Cache cache) {
         bytes += cache == Cache::LargestWithId ? kId : kOtherId;
         return bytes;
     }
-    case Cache::Missing:
-        break;
+    case Cache::Missing: break;
     }
     return "";
 }
@@ -200,10 +196,10 @@ std::string CacheBytes(Cache cache) {
 void AddBrowser(Machine& machine, Hive hive, Firefox firefox) {
     if (firefox == Firefox::KeyWithoutValue) machine.Key(hive, kBrowserKey);
     if (firefox == Firefox::Recent) {
-        machine.Value(hive, kBrowserKey, "CurrentVersion", standin::Text("2.0.0.4 (en-US)"));
+        machine.Value(hive, kBrowserKey, kVersionValue, standin::Text("2.0.0.4 (en-US)"));
     }
     if (firefox == Firefox::Old) {
-        machine.Value(hive, kBrowserKey, "CurrentVersion", standin::Text("1.0.7"));
+        machine.Value(hive, kBrowserKey, kVersionValue, standin::Text("1.0.7"));
     }
 }
 
@@ -229,20 +225,21 @@ Machine MachineFor(const State& state) {
     machine.wow64 = state.wow64;
     machine.process64 = state.process64;
     if (state.product != ProductKey::None) {
-        machine.Value(Hive::LocalMachine, kProductKey, "id",
+        machine.Value(Hive::LocalMachine, kProductKey, contract::kProductIdValue,
                       standin::Text(state.product == ProductKey::Yes ? "1.0" : ""));
     }
     // With the default in Profile19, the list's Profile0 names a profile without a cache.
     if (state.profile == Profile::Profile0) {
         machine.File(browserData + "\\profiles.ini",
                      "[General]\r\nStartWithLastProfile=1\r\n\r\n[Profile0]\r\nName=default\r\n"
-                     "IsRelative=1\r\nPath=" + path + "\r\nDefault=1\r\n");
+                     "IsRelative=1\r\nPath=" +
+                         path + "\r\nDefault=1\r\n");
     }
     if (state.profile == Profile::Profile19) {
         machine.File(browserData + "\\profiles.ini",
                      "[Profile0]\r\nName=old\r\nIsRelative=1\r\nPath=Profiles/old\r\n\r\n"
-                     "[Profile19]\r\nName=default\r\nIsRelative=1\r\nPath=" + path +
-                         "\r\nDefault=1\r\n");
+                     "[Profile19]\r\nName=default\r\nIsRelative=1\r\nPath=" +
+                         path + "\r\nDefault=1\r\n");
     }
     if (state.cache != Cache::Missing) {
         machine.File(browserData + "\\" + path + "\\extensions.cache", CacheBytes(state.cache));
@@ -260,10 +257,10 @@ enum class Question {
     ProductKeyWow64,       // the same question again, for the product key's 64-bit view
     UserHiveBrowser,
     ProductKey,
-    DefaultFound,   // the Default lookup that found the default section
-    DefaultPassed,  // a Default lookup that read 0
+    DefaultFound,    // the Default lookup that found the default section
+    DefaultPassed,   // a Default lookup that read 0
     ProfileOrCache,  // the shell, profiles.ini's Path, the cache file
-    Release,        // RegCloseKey, FreeLibrary, CloseHandle
+    Release,         // RegCloseKey, FreeLibrary, CloseHandle
 };
 
 bool IsRelease(const Call& call) {
@@ -275,16 +272,16 @@ Question AskedBy(const std::vector<Call>& calls, std::size_t index, bool process
     const Call& call = calls[index];
     if (call.function == Function::GetVersionExA) return Question::System;
     if (IsRelease(call)) return Question::Release;
-    if (call.function == Function::GetProcAddress && call.arguments[0] == "kernel32" &&
-        call.arguments[1] == "IsWow64Process2") {
+    if (call.function == Function::GetProcAddress && call.handle == "kernel32" &&
+        call.name == "IsWow64Process2") {
         return Question::Wow64Process2Lookup;
     }
     if (call.function == Function::GetModuleHandleA || call.function == Function::IsWow64Process ||
-        (call.function == Function::GetProcAddress && call.arguments[0] == "kernel32")) {
+        (call.function == Function::GetProcAddress && call.handle == "kernel32")) {
         // Asked after the product key's open: for the product key.
         for (std::size_t open = index; open-- > 0;) {
             if (calls[open].function != Function::RegOpenKeyExA) continue;
-            if (calls[open].arguments[1] == kProductKey) return Question::ProductKeyWow64;
+            if (calls[open].key == kProductKey) return Question::ProductKeyWow64;
             break;
         }
         return Question::Wow64;
@@ -293,12 +290,12 @@ Question AskedBy(const std::vector<Call>& calls, std::size_t index, bool process
         // A query is about the key opened last.
         std::size_t open = index;
         while (calls[open].function != Function::RegOpenKeyExA) --open;
-        const std::vector<std::string>& opened = calls[open].arguments;
-        if (opened[1] == kProductKey) return Question::ProductKey;
-        if (opened[0] != "HKLM") return Question::UserHiveBrowser;
+        const Call& opened = calls[open];
+        if (opened.key == kProductKey) return Question::ProductKey;
+        if (opened.hive != "HKLM") return Question::UserHiveBrowser;
         // KEY_WOW64_64KEY, or in the 64-bit process no view flag at all.
-        const bool sixtyFourBit =
-            opened[3] == "0x20119" || (process64 && opened[3] == "0x20019");
+        const bool sixtyFourBit = opened.access == (KEY_READ | KEY_WOW64_64KEY) ||
+                                  (process64 && opened.access == KEY_READ);
         return sixtyFourBit ? Question::MachineHive64Browser : Question::MachineHiveBrowser;
     }
     if (call.function == Function::GetPrivateProfileIntA) {
@@ -345,8 +342,7 @@ bool CacheNamesExtension(const State& state) {
 CompatibilityFlags ExpectedAnswer(const State& state, Question failed, CompatibilityFlags clean) {
     const CompatibilityFlags withoutExtension = clean & ~CompatibilityFlags{ExtensionInstalled};
     switch (failed) {
-    case Question::System:
-        return clean | SystemUnsupported;
+    case Question::System: return clean | SystemUnsupported;
     case Question::MachineHiveBrowser:
     case Question::MachineHive64Browser:
     case Question::Wow64:
@@ -365,8 +361,7 @@ CompatibilityFlags ExpectedAnswer(const State& state, Question failed, Compatibi
         return state.profile == Profile::Profile0 ? clean : withoutExtension;
     case Question::DefaultPassed:
     case Question::Release:
-    case Question::Wow64Process2Lookup:
-        return clean;
+    case Question::Wow64Process2Lookup: return clean;
     case Question::ProductKeyWow64:
         // These machines hold the product key in the 32-bit view only.
         return clean;
@@ -428,9 +423,9 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
             const bool registry = call.function == Function::RegOpenKeyExA ||
                                   call.function == Function::RegQueryValueExA;
             const std::vector<LONG> results =
-                registry ? std::vector<LONG>(std::begin(kRegistryFailures),
-                                             std::end(kRegistryFailures))
-                         : std::vector<LONG>{ERROR_FILE_NOT_FOUND};
+                registry
+                    ? std::vector<LONG>(std::begin(kRegistryFailures), std::end(kRegistryFailures))
+                    : std::vector<LONG>{ERROR_FILE_NOT_FOUND};
             for (const LONG registryResult : results) {
                 SCOPED_TRACE("call " + std::to_string(n) + " fails" +
                              (registry ? " with " + std::to_string(registryResult) : "") + ": " +

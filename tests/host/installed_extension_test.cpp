@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "contract.h"
+#include "expected_reads.h"
 #include "extension_identifier.h"
 #include "standin.h"
 
@@ -16,8 +19,9 @@ using standin::Function;
 using standin::Hive;
 using standin::Machine;
 
-constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
-constexpr char kId[] = "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}";
+using contract::kProductIdValue;
+using contract::kProductKey;
+constexpr const char* kId = contract::kExtensionId;
 // The profile's Path is written the way Firefox writes it, with a forward slash, and is joined
 // as it stands.
 constexpr char kCache[] = "C:\\Data\\Mozilla\\Firefox\\Profiles/k3x9p2qa.default\\extensions.cache";
@@ -70,35 +74,48 @@ TEST(InstalledExtension, ProductKeyAnswersFirst) {
         SCOPED_TRACE(c.name);
         Machine machine = WithCache(kOtherLine);
         if (c.hasKey) machine.Key(Hive::LocalMachine, kProductKey);
-        if (!c.idless) machine.Value(Hive::LocalMachine, kProductKey, "id", c.id);
+        if (!c.idless) machine.Value(Hive::LocalMachine, kProductKey, kProductIdValue, c.id);
+        const expected_reads::Question expected =
+            expected_reads::Ask(contract::kProductReads, machine);
         standin::Install(std::move(machine));
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        EXPECT_EQ(expected.answered, c.installed);
+        EXPECT_EQ(expected_reads::Made(), expected.opens);
         const auto& calls = standin::Calls();
         ASSERT_FALSE(calls.empty());
-        EXPECT_EQ(calls[0], (Call{Function::RegOpenKeyExA, {"HKLM", kProductKey, "0", "0x20019"},
-                                  c.hasKey ? "0" : "2", c.hasKey ? "key#1" : ""}));
+        // The product key's first read opens the key, and an opened key is queried into 256
+        // zeroed bytes without asking for the type and closed right after.
+        EXPECT_EQ(calls[0].function, Function::RegOpenKeyExA);
+        EXPECT_EQ(calls[0].result, c.hasKey ? "0" : "2");
         if (c.hasKey) {
             ASSERT_GE(calls.size(), 3u);
-            EXPECT_EQ(calls[1].function, Function::RegQueryValueExA);
-            EXPECT_EQ(calls[1].arguments,
-                      (std::vector<std::string>{"key#1", "id", "reserved null", "type null",
-                                                "256 zeroed bytes"}));
+            EXPECT_EQ(
+                calls[1],
+                (Call{Function::RegQueryValueExA,
+                      {"key#1", kProductIdValue, "reserved null", "type null", "256 zeroed bytes"},
+                      calls[1].result}));
             EXPECT_EQ(calls[2], (Call{Function::RegCloseKey, {"key#1"}, "0"}));
         }
-        // After a yes nothing else is looked at; otherwise the key is closed before the
-        // profile, and before that the WoW64 question (no, here) of the view it could be in.
-        const std::size_t registryCalls = c.hasKey ? 3 : 1;
+        // After a yes nothing else is looked at; otherwise every read of the product key comes
+        // before the profile, and before the 64-bit view's the WoW64 question (no, here).
+        const auto profile = std::find_if(calls.begin(), calls.end(), [](const Call& call) {
+            return call.function == Function::GetSystemDirectoryA;
+        });
+        EXPECT_EQ(profile != calls.end(), c.profileAsked);
+        const auto lastOpen = std::find_if(calls.rbegin(), calls.rend(), [](const Call& call) {
+            return call.function == Function::RegOpenKeyExA;
+        });
+        EXPECT_LT(lastOpen.base() - 1, profile);
         if (c.profileAsked) {
-            const std::size_t wow64Calls = 4;
-            ASSERT_GT(calls.size(), registryCalls + wow64Calls);
-            EXPECT_EQ(calls[registryCalls].function, Function::GetModuleHandleA);
-            EXPECT_EQ(calls[registryCalls + 3].function, Function::IsWow64Process);
-            EXPECT_EQ(calls[registryCalls + wow64Calls].function, Function::GetSystemDirectoryA);
+            EXPECT_EQ(std::count_if(calls.begin(), profile,
+                                    [](const Call& call) {
+                                        return call.function == Function::IsWow64Process;
+                                    }),
+                      1);
         } else {
-            EXPECT_EQ(calls.size(), registryCalls);
+            EXPECT_EQ(calls.size(), c.hasKey ? 3u : 1u);
         }
         EXPECT_EQ(!standin::CallsOf(Function::SHGetFolderPathA).empty(), c.profileAsked);
-        EXPECT_EQ(standin::CallsOf(Function::RegOpenKeyExA).size(), 1u);
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }
@@ -122,18 +139,48 @@ TEST(InstalledExtension, ProductKeyIsReadInBothViewsOnA64BitWindows) {
     const standin::Wow64Process2 arm64 =
         standin::Wow64Process2Answers(standin::kMachineI386, standin::kMachineArm64);
     const ViewCase cases[] = {
-        {"32-bit module under WoW64, 32-bit view", Where::ThirtyTwoBit, false, Wow64::Yes, none,
-         true, {"32"}},
-        {"32-bit module under WoW64, 64-bit view only", Where::SixtyFourBit, false, Wow64::Yes,
-         none, true, {"32", "64"}},
-        {"32-bit module under WoW64, nowhere", Where::Nowhere, false, Wow64::Yes, none, false,
+        {"32-bit module under WoW64, 32-bit view",
+         Where::ThirtyTwoBit,
+         false,
+         Wow64::Yes,
+         none,
+         true,
+         {"32"}},
+        {"32-bit module under WoW64, 64-bit view only",
+         Where::SixtyFourBit,
+         false,
+         Wow64::Yes,
+         none,
+         true,
          {"32", "64"}},
-        {"32-bit module on ARM64, 64-bit view only", Where::SixtyFourBit, false, Wow64::No, arm64,
-         true, {"32", "64"}},
-        {"32-bit Windows: the 64-bit view is never opened", Where::SixtyFourBit, false, Wow64::No,
-         none, false, {"32"}},
+        {"32-bit module under WoW64, nowhere",
+         Where::Nowhere,
+         false,
+         Wow64::Yes,
+         none,
+         false,
+         {"32", "64"}},
+        {"32-bit module on ARM64, 64-bit view only",
+         Where::SixtyFourBit,
+         false,
+         Wow64::No,
+         arm64,
+         true,
+         {"32", "64"}},
+        {"32-bit Windows: the 64-bit view is never opened",
+         Where::SixtyFourBit,
+         false,
+         Wow64::No,
+         none,
+         false,
+         {"32"}},
         {"64-bit module, 32-bit view", Where::ThirtyTwoBit, true, Wow64::Yes, none, true, {"32"}},
-        {"64-bit module, 64-bit view only", Where::SixtyFourBit, true, Wow64::Yes, none, true,
+        {"64-bit module, 64-bit view only",
+         Where::SixtyFourBit,
+         true,
+         Wow64::Yes,
+         none,
+         true,
          {"32", "64"}},
         {"64-bit module, both", Where::Both, true, Wow64::Yes, none, true, {"32"}},
         {"64-bit module, nowhere", Where::Nowhere, true, Wow64::Yes, none, false, {"32", "64"}},
@@ -142,22 +189,27 @@ TEST(InstalledExtension, ProductKeyIsReadInBothViewsOnA64BitWindows) {
         SCOPED_TRACE(c.name);
         Machine machine = WithCache(kOtherLine);
         if (c.product == Where::ThirtyTwoBit || c.product == Where::Both) {
-            machine.Value(Hive::LocalMachine, kProductKey, "id", standin::Text("1.0"));
+            machine.Value(Hive::LocalMachine, kProductKey, kProductIdValue, standin::Text("1.0"));
         }
         if (c.product == Where::SixtyFourBit || c.product == Where::Both) {
-            machine.Value(Hive::LocalMachine64, kProductKey, "id", standin::Text("1.0"));
+            machine.Value(Hive::LocalMachine64, kProductKey, kProductIdValue, standin::Text("1.0"));
         }
         machine.process64 = c.process64;
         machine.wow64 = c.wow64;
         machine.wow64Process2 = c.wow64Process2;
+        const expected_reads::Question expected =
+            expected_reads::Ask(contract::kProductReads, machine);
         standin::Install(std::move(machine));
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
-        std::vector<std::string> views;
+        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        std::vector<std::string> views;  // the machine hive's
         for (const Call& call : standin::CallsOf(Function::RegOpenKeyExA)) {
-            const std::string& access = call.arguments[3];
-            const bool flagged = access != "0x20019";
+            if (call.hive != "HKLM") continue;
+            const bool flagged = call.access != KEY_READ;
             views.push_back(flagged != c.process64 ? "64" : "32");
-            EXPECT_EQ(access, !flagged ? "0x20019" : c.process64 ? "0x20219" : "0x20119");
+            EXPECT_EQ(call.access, !flagged      ? KEY_READ
+                                   : c.process64 ? KEY_READ | KEY_WOW64_32KEY
+                                                 : KEY_READ | KEY_WOW64_64KEY);
         }
         EXPECT_EQ(views, c.views);
         EXPECT_EQ(standin::Unreleased(), "");
@@ -166,11 +218,11 @@ TEST(InstalledExtension, ProductKeyIsReadInBothViewsOnA64BitWindows) {
 
 TEST(InstalledExtension, ProductKeyOfTheUserHiveIsNotLookedAt) {
     Machine machine = WithCache(kOtherLine);
-    machine.Value(Hive::CurrentUser, kProductKey, "id", standin::Text("1.0"));
+    machine.Value(Hive::CurrentUser, kProductKey, kProductIdValue, standin::Text("1.0"));
     standin::Install(std::move(machine));
     EXPECT_FALSE(ostrell::IsExtensionInstalled());
     for (const Call& call : standin::CallsOf(Function::RegOpenKeyExA)) {
-        EXPECT_EQ(call.arguments[0], "HKLM") << call;
+        EXPECT_EQ(call.hive, "HKLM") << call;
     }
 }
 
@@ -194,8 +246,7 @@ struct ContentCase {
 std::vector<ContentCase> ContentCases() {
     const std::string id = kId;
     std::string upper = id;
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return {
         {"the extension's line among others", kOtherLine + CacheLine(id) + kOtherLine, true},
         {"only other extensions", kOtherLine + kOtherLine, false},
@@ -217,8 +268,7 @@ std::vector<ContentCase> ContentCases() {
         {"near-matches, then the identifier",
          [&] {
              std::string text;
-             for (DWORD i = 0; i < 37; ++i)
-                 text += id.substr(0, i) + "}";
+             for (DWORD i = 0; i < 37; ++i) text += id.substr(0, i) + "}";
              return text + id;
          }(),
          true},
@@ -266,7 +316,9 @@ TEST(ExtensionIdentifier, AgreesWithAPlainSearch) {
             case 0: text += alphabet[random() % alphabet.size()]; break;
             case 1: text += id.substr(random() % id.size(), random() % 12); break;
             case 2: text += id.substr(0, random() % id.size()); break;
-            default: if (random() % 8 == 0) text += id; break;
+            default:
+                if (random() % 8 == 0) text += id;
+                break;
             }
         }
         texts.push_back(text);
@@ -301,12 +353,14 @@ TEST(InstalledExtension, ReadsTheCacheWholeWithOneCall) {
     const std::string size = std::to_string(cache.size());
     const std::vector<Call> expected = {
         {Function::CreateFileA,
-         {kCache, "0x80000000", "0x1", "security null", "3", "0x80", "template null"}, "file#1"},
+         {kCache, "0x80000000", "0x1", "security null", "3", "0x80", "template null"},
+         "file#1"},
         {Function::GetFileSize, {"file#1", "high null"}, size},
         {Function::ReadFile,
          {"file#1", std::to_string(cache.size() + 1) + " zeroed heap bytes", size, "counter 0",
           "overlapped null"},
-         "TRUE", size},
+         "TRUE",
+         size},
         {Function::CloseHandle, {"file#1"}, "TRUE"},
     };
     const auto& calls = standin::Calls();
@@ -316,8 +370,7 @@ TEST(InstalledExtension, ReadsTheCacheWholeWithOneCall) {
     EXPECT_EQ(fileCalls, expected);
     // Only the read buffer is as large as the file.
     std::size_t large = 0;
-    for (const auto& allocation : standin::Allocations())
-        large += allocation.size > 1024;
+    for (const auto& allocation : standin::Allocations()) large += allocation.size > 1024;
     EXPECT_LE(large, 1u);
     EXPECT_EQ(standin::Allocations().back().size, cache.size() + 1);
     // Before CloseHandle one block fewer is held than before ReadFile: the read buffer was
@@ -409,9 +462,9 @@ TEST(InstalledExtension, NoFileOrNoProfileMeansNo) {
         EXPECT_FALSE(ostrell::IsExtensionInstalled());
         std::vector<std::string> opened;  // the paths CreateFileA was given
         for (const Call& call : standin::CallsOf(Function::CreateFileA))
-            opened.push_back(call.arguments[0]);
-        EXPECT_EQ(opened, c.cacheAsked ? std::vector<std::string>{kCache}
-                                       : std::vector<std::string>{});
+            opened.push_back(call.name);
+        EXPECT_EQ(opened,
+                  c.cacheAsked ? std::vector<std::string>{kCache} : std::vector<std::string>{});
         EXPECT_TRUE(standin::CallsOf(Function::CloseHandle).empty());
         EXPECT_EQ(standin::Unreleased(), "");
     }

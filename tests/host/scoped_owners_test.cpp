@@ -13,10 +13,9 @@ using standin::Machine;
 
 // Misuse fails to compile: an owner copied would give its resource back twice.
 template <typename Owner>
-constexpr bool kOwnsAlone = !std::is_copy_constructible_v<Owner> &&
-                            !std::is_copy_assignable_v<Owner> &&
-                            std::is_nothrow_destructible_v<Owner> &&
-                            noexcept(std::declval<Owner&>().Reset());
+constexpr bool kOwnsAlone =
+    noexcept(std::declval<Owner&>().Reset()) && !std::is_copy_constructible_v<Owner> &&
+    !std::is_copy_assignable_v<Owner> && std::is_nothrow_destructible_v<Owner>;
 static_assert(kOwnsAlone<ostrell::ScopedFileHandle>);
 static_assert(kOwnsAlone<ostrell::ScopedBuffer>);
 static_assert(kOwnsAlone<ostrell::ScopedRegistryKey>);

@@ -15,24 +15,19 @@ struct VersionCase {
 
 // Windows 2000 with Service Pack 3 is the oldest system that passes.
 constexpr VersionCase kVersionCases[] = {
-    {false, 5, 1, 3, false},   // the query failed: whatever the record says
-    {false, 10, 0, 0, false},
-    {true, 0, 0, 0, false},
-    {true, 3, 51, 5, false},   // NT 3.51
-    {true, 4, 0, 6, false},    // NT 4.0 SP6: no service pack makes a 4.x pass
-    {true, 4, 10, 0, false},   // Windows 98
-    {true, 4, 90, 0, false},   // Windows Me
-    {true, 5, 0, 0, false},
-    {true, 5, 0, 2, false},    // Windows 2000 SP2
-    {true, 5, 0, 3, true},     // Windows 2000 SP3
-    {true, 5, 0, 4, true},
-    {true, 5, 0, 0xFFFF, true},
-    {true, 5, 1, 0, true},     // XP without a service pack
-    {true, 5, 2, 0, true},
-    {true, 5, 0xFFFFFFFF, 0, true},
-    {true, 6, 0, 0, true},     // Vista without a service pack
-    {true, 6, 1, 1, true},
-    {true, 10, 0, 0, true},
+    {false, 5, 1, 3, false},  // the query failed: whatever the record says
+    {false, 10, 0, 0, false},       {true, 0, 0, 0, false},
+    {true, 3, 51, 5, false},  // NT 3.51
+    {true, 4, 0, 6, false},   // NT 4.0 SP6: no service pack makes a 4.x pass
+    {true, 4, 10, 0, false},  // Windows 98
+    {true, 4, 90, 0, false},  // Windows Me
+    {true, 5, 0, 0, false},         {true, 5, 0, 2, false},  // Windows 2000 SP2
+    {true, 5, 0, 3, true},                                   // Windows 2000 SP3
+    {true, 5, 0, 4, true},          {true, 5, 0, 0xFFFF, true},
+    {true, 5, 1, 0, true},  // XP without a service pack
+    {true, 5, 2, 0, true},          {true, 5, 0xFFFFFFFF, 0, true},
+    {true, 6, 0, 0, true},  // Vista without a service pack
+    {true, 6, 1, 1, true},          {true, 10, 0, 0, true},
     {true, 0xFFFFFFFF, 0, 0, true},  // unsigned: a huge major is new, not negative
 };
 

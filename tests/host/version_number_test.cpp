@@ -15,19 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "float_bits.h"
+
 namespace {
 
-uint64_t Bits(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
-
-double FromBits(uint64_t bits) {
-    double value;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
+using float_bits::Bits;
+using float_bits::FromBits;
 
 const double kInfinity = std::numeric_limits<double>::infinity();
 
@@ -96,10 +89,12 @@ const GrammarCase kGrammarCases[] = {
     {"-2", -2.0, 2},
     {"-0", -0.0, 2},
     {"-0.0e5", -0.0, 6},
-    {"1,5", 1.0, 1},       // a comma is never the decimal point
+    {"1,5", 1.0, 1},  // a comma is never the decimal point
     {"1 000", 1.0, 1},
     {"\t\n\v\f\r 7", 7.0, 7},
-    {"\xA0" "1", 0.0, 0},  // no-break space is not white space
+    {"\xA0"
+     "1",
+     0.0, 0},  // no-break space is not white space
     // Exponents: the letter belongs to the number only when a digit follows it.
     {"1d1", 10.0, 3},
     {"1D-1", 0.1, 4},
@@ -199,12 +194,30 @@ TEST(DecimalTextBounds, ReadsAll256DigitsAndNoMore) {
 
 TEST(DecimalTextBounds, StopsAtTheFirstZeroByte) {
     const BoundCase cases[] = {
-        {std::string("12\0" "34", 5), 5, 12.0, 2},
-        {std::string("1.5\0" "e5", 6), 6, 1.5, 3},
-        {std::string("1e\0" "5", 4), 4, 1.0, 1},
-        {std::string("1.\0" "5", 4), 4, 1.0, 2},
-        {std::string(" \0" " 5", 4), 4, 0.0, 0},
-        {std::string("-\0" "5", 3), 3, 0.0, 0},
+        {std::string("12\0"
+                     "34",
+                     5),
+         5, 12.0, 2},
+        {std::string("1.5\0"
+                     "e5",
+                     6),
+         6, 1.5, 3},
+        {std::string("1e\0"
+                     "5",
+                     4),
+         4, 1.0, 1},
+        {std::string("1.\0"
+                     "5",
+                     4),
+         4, 1.0, 2},
+        {std::string(" \0"
+                     " 5",
+                     4),
+         4, 0.0, 0},
+        {std::string("-\0"
+                     "5",
+                     3),
+         3, 0.0, 0},
     };
     for (const BoundCase& c : cases) {
         SCOPED_TRACE(Printable(c.bytes));
@@ -320,17 +333,17 @@ TEST(DecimalRounding, NeighboursAtTheEdges) {
         int e;
     };
     const Neighbours cases[] = {
-        {kHidden, -52},              // 1 and the next double up
-        {2 * kHidden - 1, -53},      // 1 and the double below it
-        {kHidden, 1},                // 2^53 and 2^53 + 2: 2^53 + 1 goes to 2^53
-        {kHidden + 1, 1},            // 2^53 + 3 goes to 2^53 + 4
-        {2 * kHidden - 2, 971},      // the largest double and the one below it
-        {2 * kHidden - 1, 971},      // the largest double and infinity
-        {0, -1074},                  // zero and the least subnormal
-        {1, -1074},                  // the two least subnormals
-        {kHidden - 1, -1074},        // the largest subnormal and the least normal double
-        {kHidden, -1074},            // the least normal double and the next one up
-        {10, -1074},                 // subnormals whose last digits in front of the point are 0
+        {kHidden, -52},          // 1 and the next double up
+        {2 * kHidden - 1, -53},  // 1 and the double below it
+        {kHidden, 1},            // 2^53 and 2^53 + 2: 2^53 + 1 goes to 2^53
+        {kHidden + 1, 1},        // 2^53 + 3 goes to 2^53 + 4
+        {2 * kHidden - 2, 971},  // the largest double and the one below it
+        {2 * kHidden - 1, 971},  // the largest double and infinity
+        {0, -1074},              // zero and the least subnormal
+        {1, -1074},              // the two least subnormals
+        {kHidden - 1, -1074},    // the largest subnormal and the least normal double
+        {kHidden, -1074},        // the least normal double and the next one up
+        {10, -1074},             // subnormals whose last digits in front of the point are 0
         // Halfway between them is 7000100001e9, ten significant digits: a text that has more
         // digits only past the 800 kept ones is no longer that number and may not be read as
         // one operation on ten digits.
@@ -412,7 +425,7 @@ TEST(DecimalRounding, LongTextsAndHugeExponents) {
         {"0." + zeros400 + "1e401", 1.0},
         {"0." + std::string(699, '0') + "1e700", 1.0},
         {"1" + zeros1000 + "e-1000", 1.0},
-        {"1" + zeros1000 + "1e-1001", 1.0},       // digits beyond the kept ones still count
+        {"1" + zeros1000 + "1e-1001", 1.0},  // digits beyond the kept ones still count
         {"1" + zeros1000 + "1e-1011", 1e-10},
         {"1" + zeros1000 + ".5e-1000", 1.0},
         {"1e999999999999", kInfinity},
@@ -448,8 +461,8 @@ public:
         text += Digits();
         if (random_.Below(3) != 0) text += '.' + Digits();
         if (random_.Below(3) != 0) Exponent(text);
-        static const char* const kJunk[] = {"", "", "", "b5", ".", "e", "e+", "E-", ",5",
-                                            ".5", " 7", "-", "+1", "D", "(en-US)"};
+        static const char* const kJunk[] = {"",   "",   "",   "b5", ".",  "e", "e+",     "E-",
+                                            ",5", ".5", " 7", "-",  "+1", "D", "(en-US)"};
         text += kJunk[random_.Below(sizeof kJunk / sizeof kJunk[0])];
         return text;
     }
@@ -464,10 +477,10 @@ private:
         for (unsigned i = 0; i < count; ++i) {
             // Runs of zeros and nines put values near halfway points and powers of ten.
             switch (style_) {
-                case 0: digits += AnyDigit(); break;
-                case 1: digits += random_.OneIn(8) ? AnyDigit() : '0'; break;
-                case 2: digits += random_.OneIn(8) ? AnyDigit() : '9'; break;
-                default: digits += random_.OneIn(2) ? '5' : '0'; break;
+            case 0: digits += AnyDigit(); break;
+            case 1: digits += random_.OneIn(8) ? AnyDigit() : '0'; break;
+            case 2: digits += random_.OneIn(8) ? AnyDigit() : '9'; break;
+            default: digits += random_.OneIn(2) ? '5' : '0'; break;
             }
         }
         return digits;
@@ -481,11 +494,11 @@ private:
         if (random_.OneIn(12)) return;  // no digit: not an exponent
         unsigned magnitude;
         switch (random_.Below(5)) {
-            case 0: magnitude = random_.Below(10); break;
-            case 1: magnitude = random_.Below(40); break;
-            case 2: magnitude = random_.Below(400); break;
-            case 3: magnitude = 290 + random_.Below(50); break;  // the ends of the range
-            default: magnitude = random_.Below(1200); break;
+        case 0: magnitude = random_.Below(10); break;
+        case 1: magnitude = random_.Below(40); break;
+        case 2: magnitude = random_.Below(400); break;
+        case 3: magnitude = 290 + random_.Below(50); break;  // the ends of the range
+        default: magnitude = random_.Below(1200); break;
         }
         if (random_.OneIn(20)) {
             for (unsigned n = 10 + random_.Below(10); n != 0; --n) text += AnyDigit();
@@ -531,10 +544,10 @@ TEST_F(DecimalAgainstStrtod, AgreesOnExtentAndBits) {
         const double ofExtent = strtod_l(extent.c_str(), &end, c);
         const size_t extentLength = static_cast<size_t>(end - extent.c_str());
 
-        const bool agree =
-            libraryLength == reading.length && extentLength == extent.size() &&
-            Bits(whole) == Bits(reading.value) && Bits(ofExtent) == Bits(reading.value) &&
-            (reading.length != 0 || Bits(reading.value) == 0);
+        const bool agree = libraryLength == reading.length && extentLength == extent.size() &&
+                           Bits(whole) == Bits(reading.value) &&
+                           Bits(ofExtent) == Bits(reading.value) &&
+                           (reading.length != 0 || Bits(reading.value) == 0);
         if (!agree) {
             ++failures;
             ADD_FAILURE() << "text \"" << Printable(text) << "\": read " << Hex(Bits(reading.value))

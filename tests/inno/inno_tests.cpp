@@ -10,8 +10,9 @@
 // inno\OstrellCompatibility.iss) is compiled as it is, again with /DOstrellRefuseOldFirefox, and
 // again packing NO_EXPORT_DLL (a DLL without the export) and a cut copy of the module (a damaged
 // download) instead of the module. Each row is the front page's policy on one machine: refused
-// or installed, the extension's file left out or not, and what the log says. PROBE_SCRIPT is control_word.iss. The installers and
-// the compilers' output go to WORK_DIR. Paths may be Unix paths (drive Z:).
+// or installed, the extension's file left out or not, and what the log says. PROBE_SCRIPT is
+// control_word.iss. The installers and the compilers' output go to WORK_DIR. Paths may be Unix
+// paths (drive Z:).
 //
 // Setup is a GUI program even when silent: run this under with-display.sh. Every row runs
 //   SETUP /VERYSILENT /SUPPRESSMSGBOXES /LOG=ROW\setup.log /RESULT=ROW\result.txt /DIR=ROW\app
@@ -42,9 +43,9 @@ struct Build {
     const char* name;
     const char* tag;  // names its output folder
     std::string script;
-    std::string dll;  // packed in place of the module; empty: the SDK's own
+    std::string dll;     // packed in place of the module; empty: the SDK's own
     const char* define;  // one more /D for ISCC; null: none
-    std::string exe;  // once compiled
+    std::string exe;     // once compiled
 };
 
 // The first bytes of the module alone: its headers promise sections the file no longer holds.
@@ -132,68 +133,147 @@ struct Row {
 };
 
 const Row kRows[] = {
-    {"no Firefox: installed", "none", kExample, {nullptr, false, kNoProfile, nullptr, nullptr},
-     {"1", "0x00", {"installed"}, true}, nullptr, false},
-    {"machine Firefox 2.0: installed without a question", "ff20", kExample,
-     {"2.0", false, kNoProfile, nullptr, nullptr}, {"0", "0x01", {"installed"}, true}, nullptr,
+    {"no Firefox: installed",
+     "none",
+     kExample,
+     {nullptr, false, kNoProfile, nullptr, nullptr},
+     {"1", "0x00", {"installed"}, true},
+     nullptr,
      false},
-    {"machine Firefox 1.0: warned, then installed", "ff10", kExample,
+    {"machine Firefox 1.0: warned, then installed",
+     "ff10",
+     kExample,
      {"1.0", false, kNoProfile, nullptr, nullptr},
-     {"0", "0x11", {"warned-too-old", "installed"}, true}, nullptr, false},
+     {"0", "0x11", {"warned-too-old", "installed"}, true},
+     nullptr,
+     false},
     {"machine Firefox 1.0 with the product key: warned, installed without the extension",
-     "ff10key", kExample, {"1.0", true, kNoProfile, nullptr, nullptr},
-     {"0", "0x13", {"warned-too-old", "left-out-extension", "installed"}, true}, nullptr, false},
+     "ff10key",
+     kExample,
+     {"1.0", true, kNoProfile, nullptr, nullptr},
+     {"0", "0x13", {"warned-too-old", "left-out-extension", "installed"}, true},
+     nullptr,
+     false},
     {"machine Firefox 2.0, the extension by the product key: installed without the extension",
-     "key", kExample, {"2.0", true, kNoProfile, nullptr, nullptr},
-     {"0", "0x03", {"left-out-extension", "installed"}, true}, nullptr, false},
+     "key",
+     kExample,
+     {"2.0", true, kNoProfile, nullptr, nullptr},
+     {"0", "0x03", {"left-out-extension", "installed"}, true},
+     nullptr,
+     false},
     {"machine Firefox 2.0, the extension in the default profile's cache: installed without the "
      "extension",
-     "cache", kExample, {"2.0", false, kWith, nullptr, nullptr},
-     {"0", "0x03", {"left-out-extension", "installed"}, true}, nullptr, false},
+     "cache",
+     kExample,
+     {"2.0", false, kWith, nullptr, nullptr},
+     {"0", "0x03", {"left-out-extension", "installed"}, true},
+     nullptr,
+     false},
     // Compiled with /DOstrellRefuseOldFirefox: the old Firefox is refused, the rest is as above.
-    {"refusing build, machine Firefox 1.0: refused", "refuse10", kRefusing,
-     {"1.0", false, kNoProfile, nullptr, nullptr}, {"0", "0x11", {"refused-too-old"}, false},
-     nullptr, false},
-    {"refusing build, machine Firefox 2.0: installed", "refuse20", kRefusing,
-     {"2.0", false, kNoProfile, nullptr, nullptr}, {"0", "0x01", {"installed"}, true}, nullptr,
+    {"refusing build, machine Firefox 1.0: refused",
+     "refuse10",
+     kRefusing,
+     {"1.0", false, kNoProfile, nullptr, nullptr},
+     {"0", "0x11", {"refused-too-old"}, false},
+     nullptr,
+     false},
+    {"refusing build, machine Firefox 2.0: installed",
+     "refuse20",
+     kRefusing,
+     {"2.0", false, kNoProfile, nullptr, nullptr},
+     {"0", "0x01", {"installed"}, true},
+     nullptr,
      false},
     {"machine Firefox 2.0, a default profile without the extension, temp folder with spaces: "
      "installed",
-     "nocache", kExample, {"2.0", false, kWithout, nullptr, nullptr},
-     {"0", "0x01", {"installed"}, true}, nullptr, false, kSpacedTemp},
+     "nocache",
+     kExample,
+     {"2.0", false, kWithout, nullptr, nullptr},
+     {"0", "0x01", {"installed"}, true},
+     nullptr,
+     false,
+     kSpacedTemp},
     // The extension is only asked about when Firefox is registered.
-    {"the product key and the cache without Firefox: installed", "keyonly", kExample,
-     {nullptr, true, kWith, nullptr, nullptr}, {"1", "0x00", {"installed"}, true}, nullptr, false},
-    {"Windows 2000 SP2 through the registry: refused", "w2ksp2", kExample,
+    {"the product key and the cache without Firefox: installed",
+     "keyonly",
+     kExample,
+     {nullptr, true, kWith, nullptr, nullptr},
+     {"1", "0x00", {"installed"}, true},
+     nullptr,
+     false},
+    {"Windows 2000 SP2 through the registry: refused",
+     "w2ksp2",
+     kExample,
      {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp2},
-     {"0", "0x08", {"refused-unsupported"}, false}, "Windows version: 5.0.2195 SP2", true},
+     {"0", "0x08", {"refused-unsupported"}, false},
+     "Windows version: 5.0.2195 SP2",
+     true},
     // The system bit stands beside the Firefox bits: the refusal comes first, and alone.
     {"Windows 2000 SP2, Firefox 1.0 and the product key: refused without the warning",
-     "w2ksp2ff10", kExample, {"1.0", true, kNoProfile, nullptr, &kWindows2000Sp2},
-     {"0", "0x1B", {"refused-unsupported"}, false}, "Windows version: 5.0.2195 SP2", true},
-    {"Windows 2000 SP3 through the registry: installed", "w2ksp3", kExample,
-     {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp3}, {"1", "0x00", {"installed"}, true},
-     "Windows version: 5.0.2195 SP3", true},
-    {"Firefox 1.5 - 2^-52 written out exactly: too old", "x87below", kExample,
+     "w2ksp2ff10",
+     kExample,
+     {"1.0", true, kNoProfile, nullptr, &kWindows2000Sp2},
+     {"0", "0x1B", {"refused-unsupported"}, false},
+     "Windows version: 5.0.2195 SP2",
+     true},
+    {"Windows 2000 SP3 through the registry: installed",
+     "w2ksp3",
+     kExample,
+     {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp3},
+     {"1", "0x00", {"installed"}, true},
+     "Windows version: 5.0.2195 SP3",
+     true},
+    {"Firefox 1.5 - 2^-52 written out exactly: too old",
+     "x87below",
+     kExample,
      {kBelowOneAndAHalf, false, kNoProfile, nullptr, nullptr},
-     {"0", "0x11", {"warned-too-old", "installed"}, true}, nullptr, false},
-    {"Firefox at the halfway point below 1.5: rounds to 1.5, installed", "x87half", kExample,
-     {kHalfway, false, kNoProfile, nullptr, nullptr}, {"0", "0x01", {"installed"}, true}, nullptr,
+     {"0", "0x11", {"warned-too-old", "installed"}, true},
+     nullptr,
      false},
-    {"Firefox just under the halfway point below 1.5: too old", "x87under", kExample,
+    {"Firefox at the halfway point below 1.5: rounds to 1.5, installed",
+     "x87half",
+     kExample,
+     {kHalfway, false, kNoProfile, nullptr, nullptr},
+     {"0", "0x01", {"installed"}, true},
+     nullptr,
+     false},
+    {"Firefox at the halfway point below 1.5: rounds to 1.5, installed",
+     "x87half",
+     kExample,
+     {kHalfway, false, kNoProfile, nullptr, nullptr},
+     {"0", "0x01", {"installed"}, true},
+     nullptr,
+     false},
+    {"Firefox just under the halfway point below 1.5: too old",
+     "x87under",
+     kExample,
      {kUnderHalfway, false, kNoProfile, nullptr, nullptr},
-     {"0", "0x11", {"warned-too-old", "installed"}, true}, nullptr, false},
-    {"Firefox just over the halfway point below 1.5: installed", "x87over", kExample,
-     {kOverHalfway, false, kNoProfile, nullptr, nullptr}, {"0", "0x01", {"installed"}, true},
-     nullptr, false},
+     {"0", "0x11", {"warned-too-old", "installed"}, true},
+     nullptr,
+     false},
+    {"Firefox just over the halfway point below 1.5: installed",
+     "x87over",
+     kExample,
+     {kOverHalfway, false, kNoProfile, nullptr, nullptr},
+     {"0", "0x01", {"installed"}, true},
+     nullptr,
+     false},
     // A file that is not the module: the include says it could not ask, Setup logs why and
     // refuses nothing on that ground alone.
-    {"a DLL without the export: could not ask, logged, installed", "noexport", kNoExport,
+    {"a DLL without the export: could not ask, logged, installed",
+     "noexport",
+     kNoExport,
      {"2.0", false, kNoProfile, nullptr, nullptr},
-     {"error", nullptr, {"check-failed", "installed"}, true}, nullptr, false},
-    {"a damaged DLL that can't be loaded: could not ask, logged, installed", "damaged", kDamaged,
+     {"error", nullptr, {"check-failed", "installed"}, true},
+     nullptr,
+     false},
+    {"a damaged DLL that can't be loaded: could not ask, logged, installed",
+     "damaged",
+     kDamaged,
      {"2.0", false, kNoProfile, nullptr, nullptr},
-     {"error", nullptr, {"check-failed", "installed"}, true}, nullptr, false},
+     {"error", nullptr, {"check-failed", "installed"}, true},
+     nullptr,
+     false},
 };
 
 // Setup's uninstall entry for the example: a row that installed leaves it, and the next would
@@ -210,9 +290,10 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 std::string SetupCommand(const std::string& exe, const std::string& folder) {
-    return Format("%s /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /LOG=\"%s\\setup.log\" "
-                  "/RESULT=%s\\result.txt /DIR=\"%s\\app\"",
-                  Quote(exe).c_str(), folder.c_str(), folder.c_str(), folder.c_str());
+    return Format(
+        "%s /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /LOG=\"%s\\setup.log\" "
+        "/RESULT=%s\\result.txt /DIR=\"%s\\app\"",
+        Quote(exe).c_str(), folder.c_str(), folder.c_str(), folder.c_str());
 }
 
 bool HasDecision(const Expected& expected, const char* decision) {
@@ -258,9 +339,9 @@ void RunRow(Report& report, int major, const Row& row, const Build (&builds)[kSe
             const std::string& base) {
     const bool endsEarly = major >= 6 && row.beforeInno6;
     const std::string name =
-        endsEarly ? Format("%s -> under Inno Setup 6: Setup ends before it calls the module",
-                           row.name)
-                  : std::string(row.name);
+        endsEarly
+            ? Format("%s -> under Inno Setup 6: Setup ends before it calls the module", row.name)
+            : std::string(row.name);
     const Build& build = builds[row.setup];
     if (build.exe.empty()) {
         report.Fail(name, Format("%s was not compiled", build.name));
@@ -274,12 +355,12 @@ void RunRow(Report& report, int major, const Row& row, const Build (&builds)[kSe
         return;
     }
     InstallerRun run;
-    const bool ran = OnMachine(row.machine, "setup.exe", [&] {
-        run = RunInstaller(SetupCommand(build.exe, folder), temp, kSetupTimeoutMs);
-    }, &error);
+    const bool ran = OnMachine(
+        row.machine, "setup.exe",
+        [&] { run = RunInstaller(SetupCommand(build.exe, folder), temp, kSetupTimeoutMs); },
+        &error);
     std::string cleanupError;
-    const bool uninstallCleared =
-        DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, &cleanupError);
+    const bool uninstallCleared = DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, &cleanupError);
 
     std::string log;
     ReadWholeFile(folder + "\\setup.log", &log);
@@ -291,9 +372,10 @@ void RunRow(Report& report, int major, const Row& row, const Build (&builds)[kSe
     } else if (!run.started || !run.finished) {
         why = run.error;
     } else if (row.windows != nullptr && !Contains(log, row.windows)) {
-        why = Format("Setup's log doesn't say \"%s\": the registry's version did not take, and "
-                     "the row tells nothing | %s",
-                     row.windows, OneLine(log).c_str());
+        why = Format(
+            "Setup's log doesn't say \"%s\": the registry's version did not take, and "
+            "the row tells nothing | %s",
+            row.windows, OneLine(log).c_str());
     } else {
         const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
         const DWORD exitCode = row.expected.installed && !endsEarly ? 0 : 1;
@@ -352,9 +434,10 @@ const ControlWordRow kControlWordRows[] = {
 
 void RunControlWordRow(Report& report, const ControlWordRow& row, const Build& build,
                        const std::string& base) {
-    const std::string name = Format("inside Setup the x87 runs at 64-bit precision, and the "
-                                    "module leaves its control word as it was: Firefox %s",
-                                    row.name);
+    const std::string name = Format(
+        "inside Setup the x87 runs at 64-bit precision, and the "
+        "module leaves its control word as it was: Firefox %s",
+        row.name);
     if (build.exe.empty()) {
         report.Fail(name, Format("%s was not compiled", build.name));
         return;
@@ -368,9 +451,10 @@ void RunControlWordRow(Report& report, const ControlWordRow& row, const Build& b
     }
     InstallerRun run;
     const Machine machine = {row.firefox, false, kNoProfile, nullptr, nullptr};
-    const bool ran = OnMachine(machine, "setup.exe", [&] {
-        run = RunInstaller(SetupCommand(build.exe, folder), temp, kSetupTimeoutMs);
-    }, &error);
+    const bool ran = OnMachine(
+        machine, "setup.exe",
+        [&] { run = RunInstaller(SetupCommand(build.exe, folder), temp, kSetupTimeoutMs); },
+        &error);
     const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
     const std::vector<std::string> before = result.Values("before");
     const std::vector<std::string> after = result.Values("after");

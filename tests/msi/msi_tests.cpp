@@ -58,7 +58,7 @@ struct Row {
     Machine machine;
     const char* properties;  // added to msiexec's command line
     DWORD exitCode;
-    Record record;  // all null when refused
+    Record record;            // all null when refused
     const char* loggedFlags;  // the flag word the action's log line names
 };
 
@@ -67,48 +67,101 @@ constexpr Record kNothing = {nullptr, nullptr, nullptr};
 
 const Row kRows[] = {
     {"no Firefox: installed with the extension feature", {}, "", 0, {"1", "0", "installed"}, "0"},
-    {"machine Firefox 2.0: installed", {"2.0", false, kNoProfile, nullptr, nullptr}, "", 0,
-     {"0", "1", "installed"}, "1"},
-    {"machine Firefox 1.0: installed", {"1.0", false, kNoProfile, nullptr, nullptr}, "", 0,
-     {"0", "17", "installed"}, "17"},
+    {"machine Firefox 2.0: installed",
+     {"2.0", false, kNoProfile, nullptr, nullptr},
+     "",
+     0,
+     {"0", "1", "installed"},
+     "1"},
+    {"machine Firefox 1.0: installed",
+     {"1.0", false, kNoProfile, nullptr, nullptr},
+     "",
+     0,
+     {"0", "17", "installed"},
+     "17"},
     {"machine Firefox 1.0 with OSTRELL_REFUSE_OLD_FIREFOX=1: refused",
-     {"1.0", false, kNoProfile, nullptr, nullptr}, "OSTRELL_REFUSE_OLD_FIREFOX=1", kRefused,
-     kNothing, "17"},
+     {"1.0", false, kNoProfile, nullptr, nullptr},
+     "OSTRELL_REFUSE_OLD_FIREFOX=1",
+     kRefused,
+     kNothing,
+     "17"},
     {"machine Firefox 2.0 with OSTRELL_REFUSE_OLD_FIREFOX=1: installed",
-     {"2.0", false, kNoProfile, nullptr, nullptr}, "OSTRELL_REFUSE_OLD_FIREFOX=1", 0,
-     {"0", "1", "installed"}, "1"},
+     {"2.0", false, kNoProfile, nullptr, nullptr},
+     "OSTRELL_REFUSE_OLD_FIREFOX=1",
+     0,
+     {"0", "1", "installed"},
+     "1"},
     // The switch of earlier examples, which asked for what is now the default, still installs.
     {"machine Firefox 1.0 with OSTRELL_ALLOW_OLD_FIREFOX=1: installed",
-     {"1.0", false, kNoProfile, nullptr, nullptr}, "OSTRELL_ALLOW_OLD_FIREFOX=1", 0,
-     {"0", "17", "installed"}, "17"},
+     {"1.0", false, kNoProfile, nullptr, nullptr},
+     "OSTRELL_ALLOW_OLD_FIREFOX=1",
+     0,
+     {"0", "17", "installed"},
+     "17"},
     {"Firefox 2.0, the extension by its product key: installed without the extension feature",
-     {"2.0", true, kNoProfile, nullptr, nullptr}, "", 0, {"0", "3", nullptr}, "3"},
+     {"2.0", true, kNoProfile, nullptr, nullptr},
+     "",
+     0,
+     {"0", "3", nullptr},
+     "3"},
     {"Firefox 2.0, the extension in the default profile's cache: without the extension feature",
-     {"2.0", false, ProfileCache::kWith, nullptr, nullptr}, "", 0, {"0", "3", nullptr}, "3"},
+     {"2.0", false, ProfileCache::kWith, nullptr, nullptr},
+     "",
+     0,
+     {"0", "3", nullptr},
+     "3"},
     {"Firefox 2.0, a default profile without the extension: installed whole",
-     {"2.0", false, ProfileCache::kWithout, nullptr, nullptr}, "", 0, {"0", "1", "installed"},
+     {"2.0", false, ProfileCache::kWithout, nullptr, nullptr},
+     "",
+     0,
+     {"0", "1", "installed"},
      "1"},
     // The product key alone says nothing: the extension is only asked about with Firefox.
-    {"the product key without Firefox: installed whole", {nullptr, true, kNoProfile, nullptr, nullptr},
-     "", 0, {"1", "0", "installed"}, "0"},
-    {"Windows NT 4.0: refused", {nullptr, false, kNoProfile, "nt40", nullptr}, "", kRefused,
-     kNothing, "8"},
+    {"the product key without Firefox: installed whole",
+     {nullptr, true, kNoProfile, nullptr, nullptr},
+     "",
+     0,
+     {"1", "0", "installed"},
+     "0"},
+    {"Windows NT 4.0: refused",
+     {nullptr, false, kNoProfile, "nt40", nullptr},
+     "",
+     kRefused,
+     kNothing,
+     "8"},
     {"Windows NT 4.0, Firefox 1.0, OSTRELL_ALLOW_OLD_FIREFOX=1: still refused",
-     {"1.0", false, kNoProfile, "nt40", nullptr}, "OSTRELL_ALLOW_OLD_FIREFOX=1", kRefused, kNothing,
+     {"1.0", false, kNoProfile, "nt40", nullptr},
+     "OSTRELL_ALLOW_OLD_FIREFOX=1",
+     kRefused,
+     kNothing,
      "25"},
-    {"Windows 2000 SP2: refused", {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp2}, "",
-     kRefused, kNothing, "8"},
-    {"Windows 2000 SP3: installed", {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp3}, "", 0,
-     {"1", "0", "installed"}, "0"},
+    {"Windows 2000 SP2: refused",
+     {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp2},
+     "",
+     kRefused,
+     kNothing,
+     "8"},
+    {"Windows 2000 SP3: installed",
+     {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp3},
+     "",
+     0,
+     {"1", "0", "installed"},
+     "0"},
     // The action sets every property from the machine: one given on the command line does not
     // survive it, either way.
     {"Firefox 2.0, OSTRELL_REFUSE_OLD_FIREFOX=1 and OSTRELL_BROWSER_TOO_OLD=1 given: installed",
      {"2.0", false, kNoProfile, nullptr, nullptr},
-     "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_BROWSER_TOO_OLD=1", 0, {"0", "1", "installed"}, "1"},
+     "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_BROWSER_TOO_OLD=1",
+     0,
+     {"0", "1", "installed"},
+     "1"},
     {"Firefox 1.0, OSTRELL_REFUSE_OLD_FIREFOX=1 and OSTRELL_RESULT=1 OSTRELL_FLAGS=0 given: "
      "refused",
      {"1.0", false, kNoProfile, nullptr, nullptr},
-     "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_RESULT=1 OSTRELL_FLAGS=0", kRefused, kNothing, "17"},
+     "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_RESULT=1 OSTRELL_FLAGS=0",
+     kRefused,
+     kNothing,
+     "17"},
 };
 
 // The record key in this process's view, else in the 64-bit view. An x64 package's components
@@ -132,8 +185,8 @@ bool ReadRecordValue(const char* name, std::string* value) {
     char buffer[256] = {};
     DWORD size = sizeof buffer - 1;
     DWORD type = 0;
-    const LONG result = RegQueryValueExA(key, name, nullptr, &type,
-                                         reinterpret_cast<BYTE*>(buffer), &size);
+    const LONG result =
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
     RegCloseKey(key);
     if (result != ERROR_SUCCESS || type != REG_SZ) return false;
     *value = buffer;
@@ -154,8 +207,9 @@ std::string JudgeRecordValue(const char* name, const char* expected) {
         return found ? Format("%s=%s recorded, expected none; ", name, value.c_str()) : "";
     }
     if (!found) return Format("no %s recorded, expected %s; ", name, expected);
-    return value == expected ? ""
-                             : Format("%s=%s recorded, expected %s; ", name, value.c_str(), expected);
+    return value == expected
+               ? ""
+               : Format("%s=%s recorded, expected %s; ", name, value.c_str(), expected);
 }
 
 // Wine's msiexec writes its log in UTF-16; the action's line is ASCII either way.
@@ -173,9 +227,9 @@ std::string Narrow(const std::string& bytes) {
 std::string JudgeLog(const Row& row, const std::string& logPath) {
     std::string bytes;
     if (!ReadWholeFile(logPath, &bytes)) return "no installation log; ";
-    const std::string expected = Format("OstrellCompatibilityAction: flags %s, result %s",
-                                        row.loggedFlags,
-                                        std::string(row.loggedFlags) == "0" ? "1" : "0");
+    const std::string expected =
+        Format("OstrellCompatibilityAction: flags %s, result %s", row.loggedFlags,
+               std::string(row.loggedFlags) == "0" ? "1" : "0");
     return Narrow(bytes).find(expected) != std::string::npos
                ? ""
                : "the log has no line \"" + expected + "\"; ";
@@ -214,26 +268,29 @@ void RunRow(Report& report, const Row& row, const std::string& package, const st
         return;
     }
     std::string why;
-    const bool ran = OnMachine(row.machine, kMsiexec, [&] {
-        const InstallerRun install = RunInstaller(
-            Format("msiexec /i %s /qn /l*v %s %s", Quote(package).c_str(), Quote(log).c_str(),
-                   row.properties),
-            temp, 60000);
-        if (!install.finished) {
-            why = "installing: " + install.error;
-            return;
-        }
-        if (install.exitCode != row.exitCode) {
-            why += Format("exit %lu, expected %lu; ", install.exitCode, row.exitCode);
-        }
-        why += JudgeLog(row, log);
-        why += JudgeInstalled(row);
-        // Uninstalled on the same machine, so no row leaves a package for the next one.
-        if (install.exitCode == 0) {
-            why += JudgeUninstalled(
-                RunInstaller(Format("msiexec /x %s /qn", Quote(package).c_str()), temp, 60000));
-        }
-    }, &error);
+    const bool ran = OnMachine(
+        row.machine, kMsiexec,
+        [&] {
+            const InstallerRun install =
+                RunInstaller(Format("msiexec /i %s /qn /l*v %s %s", Quote(package).c_str(),
+                                    Quote(log).c_str(), row.properties),
+                             temp, 60000);
+            if (!install.finished) {
+                why = "installing: " + install.error;
+                return;
+            }
+            if (install.exitCode != row.exitCode) {
+                why += Format("exit %lu, expected %lu; ", install.exitCode, row.exitCode);
+            }
+            why += JudgeLog(row, log);
+            why += JudgeInstalled(row);
+            // Uninstalled on the same machine, so no row leaves a package for the next one.
+            if (install.exitCode == 0) {
+                why += JudgeUninstalled(
+                    RunInstaller(Format("msiexec /x %s /qn", Quote(package).c_str()), temp, 60000));
+            }
+        },
+        &error);
     if (!ran) {
         report.Fail(row.name, error);
     } else if (!why.empty()) {
@@ -255,8 +312,8 @@ class ActionModule {
 public:
     explicit ActionModule(const std::string& dll) : module_(LoadLibraryA(dll.c_str())) {
         if (module_ != nullptr) {
-            action_ = reinterpret_cast<Action>(reinterpret_cast<void*>(
-                GetProcAddress(module_, "OstrellCompatibilityAction")));
+            action_ = reinterpret_cast<Action>(
+                reinterpret_cast<void*>(GetProcAddress(module_, "OstrellCompatibilityAction")));
         }
     }
     ~ActionModule() {
@@ -323,30 +380,32 @@ void RunInPackage(Report& report, Action action, const std::string& package) {
     MsiSetInternalUI(INSTALLUILEVEL_NONE, nullptr);
     for (const InProcessRow& row : kInProcessRows) {
         report.NextRow();
-        const std::string name = Format("the action in this process, in the package: %s",
-                                        row.name);
+        const std::string name = Format("the action in this process, in the package: %s", row.name);
         std::string why;
         std::string error;
         const Machine machine = {row.firefox, false, ProfileCache::kNone, nullptr, nullptr};
-        const bool ran = OnMachine(machine, kThisProgram, [&] {
-            why += JudgeHandlesLeft();
-            MSIHANDLE install = 0;
-            const UINT opened = MsiOpenPackageA(package.c_str(), &install);
-            if (opened != ERROR_SUCCESS) {
-                why += Format("MsiOpenPackageA gave %u; ", opened);
-                return;
-            }
-            const UINT result = action(install);
-            if (result != ERROR_SUCCESS) why += Format("returned %u, expected 0; ", result);
-            const std::string gotResult = PropertyOf(install, "OSTRELL_RESULT");
-            const std::string gotFlags = PropertyOf(install, "OSTRELL_FLAGS");
-            if (gotResult != row.result || gotFlags != row.flags) {
-                why += Format("OSTRELL_RESULT=%s OSTRELL_FLAGS=%s, expected %s and %s; ",
-                              gotResult.c_str(), gotFlags.c_str(), row.result, row.flags);
-            }
-            MsiCloseHandle(install);
-            why += JudgeHandlesLeft();
-        }, &error);
+        const bool ran = OnMachine(
+            machine, kThisProgram,
+            [&] {
+                why += JudgeHandlesLeft();
+                MSIHANDLE install = 0;
+                const UINT opened = MsiOpenPackageA(package.c_str(), &install);
+                if (opened != ERROR_SUCCESS) {
+                    why += Format("MsiOpenPackageA gave %u; ", opened);
+                    return;
+                }
+                const UINT result = action(install);
+                if (result != ERROR_SUCCESS) why += Format("returned %u, expected 0; ", result);
+                const std::string gotResult = PropertyOf(install, "OSTRELL_RESULT");
+                const std::string gotFlags = PropertyOf(install, "OSTRELL_FLAGS");
+                if (gotResult != row.result || gotFlags != row.flags) {
+                    why += Format("OSTRELL_RESULT=%s OSTRELL_FLAGS=%s, expected %s and %s; ",
+                                  gotResult.c_str(), gotFlags.c_str(), row.result, row.flags);
+                }
+                MsiCloseHandle(install);
+                why += JudgeHandlesLeft();
+            },
+            &error);
         if (!ran) {
             report.Fail(name, error);
         } else if (!why.empty()) {
@@ -395,8 +454,6 @@ void RunAll(Report& report, const std::vector<std::string>& arguments) {
 // programs' folder whatever the package; its registry values are looked for in both views
 // (OpenRecordKey).
 constexpr char kInstallFolderX64Package[] = "C:\\Program Files (x86)\\Ostrell Example";
-constexpr char kFirefoxKey[] = "Software\\Mozilla\\Mozilla Firefox";
-constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
 
 // What the machine hive's 64-bit view holds: Firefox's CurrentVersion (null: no key) and
 // whether the product key's "id" is there.
@@ -440,21 +497,38 @@ void ClearSixtyFourBitView() {
 }
 
 const X64Row kX64Rows[] = {
-    {{"no Firefox: installed with the extension feature", {}, "", 0, {"1", "0", "installed"},
-      "0"}, {nullptr, false}},
+    {{"no Firefox: installed with the extension feature", {}, "", 0, {"1", "0", "installed"}, "0"},
+     {nullptr, false}},
     {{"64-bit view Firefox 140.0 alone: installed", {}, "", 0, {"0", "1", "installed"}, "1"},
      {"140.0 (x64 en-US)", false}},
-    {{"64-bit view Firefox 1.0 alone, OSTRELL_REFUSE_OLD_FIREFOX=1: refused", {},
-      "OSTRELL_REFUSE_OLD_FIREFOX=1", kRefused, kNothing, "17"},
+    {{"64-bit view Firefox 1.0 alone, OSTRELL_REFUSE_OLD_FIREFOX=1: refused",
+      {},
+      "OSTRELL_REFUSE_OLD_FIREFOX=1",
+      kRefused,
+      kNothing,
+      "17"},
      {"1.0", false}},
     {{"32-bit view 1.0 decides over 64-bit view 2.0: installed, too old",
-      {"1.0", false, kNoProfile, nullptr, nullptr}, "", 0, {"0", "17", "installed"}, "17"},
+      {"1.0", false, kNoProfile, nullptr, nullptr},
+      "",
+      0,
+      {"0", "17", "installed"},
+      "17"},
      {"2.0", false}},
     {{"32-bit view 2.0 decides over 64-bit view 1.0: installed",
-      {"2.0", false, kNoProfile, nullptr, nullptr}, "", 0, {"0", "1", "installed"}, "1"},
+      {"2.0", false, kNoProfile, nullptr, nullptr},
+      "",
+      0,
+      {"0", "1", "installed"},
+      "1"},
      {"1.0", false}},
-    {{"64-bit view 2.0, the product key in the 64-bit view: without the extension feature", {},
-      "", 0, {"0", "3", nullptr}, "3"}, {"2.0", true}},
+    {{"64-bit view 2.0, the product key in the 64-bit view: without the extension feature",
+      {},
+      "",
+      0,
+      {"0", "3", nullptr},
+      "3"},
+     {"2.0", true}},
 };
 
 // Wine's 64-bit msiexec: this 32-bit program's system32 is the 32-bit syswow64, and sysnative
@@ -478,37 +552,39 @@ void RunX64Row(Report& report, const X64Row& x64, const std::string& package,
         return;
     }
     std::string why;
-    const bool ran = OnMachine(row.machine, kMsiexec, [&] {
-        ClearSixtyFourBitView();
-        if ((x64.sixtyFourBit.firefox != nullptr &&
-             !SetSixtyFourBitValue(kFirefoxKey, "CurrentVersion", x64.sixtyFourBit.firefox,
-                                   &why)) ||
-            (x64.sixtyFourBit.productKey &&
-             !SetSixtyFourBitValue(kProductKey, "id", "1.0", &why))) {
-            return;
-        }
-        const InstallerRun install = RunInstaller(
-            Format("%s /i %s /qn /l*v %s %s", msiexec.c_str(), Quote(package).c_str(),
-                   Quote(log).c_str(), row.properties),
-            temp, 60000);
-        if (!install.finished) {
-            why = "installing: " + install.error;
-        } else {
-            if (install.exitCode != row.exitCode) {
-                why += Format("exit %lu, expected %lu; ", install.exitCode, row.exitCode);
+    const bool ran = OnMachine(
+        row.machine, kMsiexec,
+        [&] {
+            ClearSixtyFourBitView();
+            if ((x64.sixtyFourBit.firefox != nullptr &&
+                 !SetSixtyFourBitValue(kFirefoxKey, "CurrentVersion", x64.sixtyFourBit.firefox,
+                                       &why)) ||
+                (x64.sixtyFourBit.productKey &&
+                 !SetSixtyFourBitValue(kProductKey, "id", "1.0", &why))) {
+                return;
             }
-            why += JudgeLog(row, log);
-            why += JudgeInstalled(row, kInstallFolderX64Package);
-            if (install.exitCode == 0) {
-                why += JudgeUninstalled(
-                    RunInstaller(Format("%s /x %s /qn", msiexec.c_str(),
-                                        Quote(package).c_str()),
-                                 temp, 60000),
-                    kInstallFolderX64Package);
+            const InstallerRun install =
+                RunInstaller(Format("%s /i %s /qn /l*v %s %s", msiexec.c_str(),
+                                    Quote(package).c_str(), Quote(log).c_str(), row.properties),
+                             temp, 60000);
+            if (!install.finished) {
+                why = "installing: " + install.error;
+            } else {
+                if (install.exitCode != row.exitCode) {
+                    why += Format("exit %lu, expected %lu; ", install.exitCode, row.exitCode);
+                }
+                why += JudgeLog(row, log);
+                why += JudgeInstalled(row, kInstallFolderX64Package);
+                if (install.exitCode == 0) {
+                    why += JudgeUninstalled(RunInstaller(Format("%s /x %s /qn", msiexec.c_str(),
+                                                                Quote(package).c_str()),
+                                                         temp, 60000),
+                                            kInstallFolderX64Package);
+                }
             }
-        }
-        ClearSixtyFourBitView();
-    }, &error);
+            ClearSixtyFourBitView();
+        },
+        &error);
     if (!ran) {
         report.Fail(row.name, error);
     } else if (!why.empty()) {
@@ -537,9 +613,8 @@ void RunX64Package(Report& report, const std::vector<std::string>& arguments) {
 }  // namespace
 
 const TestProgram& harness::ThisTestProgram() {
-    static const TestProgram program = {
-        "ostrell_msi_tests",
-        {{"package", "PACKAGE_MSI CUSTOM_ACTION_DLL", RunAll},
-         {"x64-package", "PACKAGE_MSI", RunX64Package}}};
+    static const TestProgram program = {"ostrell_msi_tests",
+                                        {{"package", "PACKAGE_MSI CUSTOM_ACTION_DLL", RunAll},
+                                         {"x64-package", "PACKAGE_MSI", RunX64Package}}};
     return program;
 }

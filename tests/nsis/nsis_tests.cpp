@@ -37,7 +37,7 @@ enum Build { kExample, kRefusing };
 
 struct Row {
     const char* name;
-    const char* tag;         // names the row's folder and the installer's copy
+    const char* tag;  // names the row's folder and the installer's copy
     Machine machine;
     const char* tempFolder;  // below the row's folder: TEMP and TMP for the installer
     Expected expected;
@@ -58,48 +58,96 @@ constexpr ProfileCache kWith = ProfileCache::kWith;
 constexpr ProfileCache kWithout = ProfileCache::kWithout;
 
 const Row kRows[] = {
-    {"no Firefox: installed", "none", {nullptr, false, kNoProfile, nullptr, nullptr}, "temp",
-     {"1", "0x00", {"installed"}, true}, 0},
-    {"machine Firefox 2.0: installed without a warning", "ff20",
-     {"2.0", false, kNoProfile, nullptr, nullptr}, "temp", {"0", "0x01", {"installed"}, true}, 0},
-    {"machine Firefox 1.0: warned, then installed", "ff10",
-     {"1.0", false, kNoProfile, nullptr, nullptr}, "temp",
-     {"0", "0x11", {"warned-too-old", "installed"}, true}, 0},
-    {"Windows NT 4.0: refused, nothing installed", "nt40",
-     {nullptr, false, kNoProfile, "nt40", nullptr}, "temp",
-     {"0", "0x08", {"refused-unsupported"}, false}, 2},
+    {"no Firefox: installed",
+     "none",
+     {nullptr, false, kNoProfile, nullptr, nullptr},
+     "temp",
+     {"1", "0x00", {"installed"}, true},
+     0},
+    {"machine Firefox 2.0: installed without a warning",
+     "ff20",
+     {"2.0", false, kNoProfile, nullptr, nullptr},
+     "temp",
+     {"0", "0x01", {"installed"}, true},
+     0},
+    {"machine Firefox 1.0: warned, then installed",
+     "ff10",
+     {"1.0", false, kNoProfile, nullptr, nullptr},
+     "temp",
+     {"0", "0x11", {"warned-too-old", "installed"}, true},
+     0},
+    {"Windows NT 4.0: refused, nothing installed",
+     "nt40",
+     {nullptr, false, kNoProfile, "nt40", nullptr},
+     "temp",
+     {"0", "0x08", {"refused-unsupported"}, false},
+     2},
     // The system bit stands beside the Firefox bits: the refusal must still come first, and
     // alone.
-    {"Windows NT 4.0 with Firefox 1.0: refused without the warning", "nt40ff10",
-     {"1.0", false, kNoProfile, "nt40", nullptr}, "temp",
-     {"0", "0x19", {"refused-unsupported"}, false}, 2},
-    {"temp folder with spaces, Firefox 2.0: installed", "spaces",
-     {"2.0", false, kNoProfile, nullptr, nullptr}, kSpacedTemp,
-     {"0", "0x01", {"installed"}, true}, 0},
-    {"machine Firefox 1.0 with the extension: warned, installed without the extension", "ext",
-     {"1.0", true, kNoProfile, nullptr, nullptr}, "temp",
-     {"0", "0x13", {"warned-too-old", "left-out-extension", "installed"}, true}, 0},
-    {"machine Firefox 2.0 with the extension: installed without the extension", "ext20",
-     {"2.0", true, kNoProfile, nullptr, nullptr}, "temp",
-     {"0", "0x03", {"left-out-extension", "installed"}, true}, 0},
+    {"Windows NT 4.0 with Firefox 1.0: refused without the warning",
+     "nt40ff10",
+     {"1.0", false, kNoProfile, "nt40", nullptr},
+     "temp",
+     {"0", "0x19", {"refused-unsupported"}, false},
+     2},
+    {"temp folder with spaces, Firefox 2.0: installed",
+     "spaces",
+     {"2.0", false, kNoProfile, nullptr, nullptr},
+     kSpacedTemp,
+     {"0", "0x01", {"installed"}, true},
+     0},
+    {"machine Firefox 1.0 with the extension: warned, installed without the extension",
+     "ext",
+     {"1.0", true, kNoProfile, nullptr, nullptr},
+     "temp",
+     {"0", "0x13", {"warned-too-old", "left-out-extension", "installed"}, true},
+     0},
+    {"machine Firefox 2.0 with the extension: installed without the extension",
+     "ext20",
+     {"2.0", true, kNoProfile, nullptr, nullptr},
+     "temp",
+     {"0", "0x03", {"left-out-extension", "installed"}, true},
+     0},
     // The extension is only asked about when Firefox is registered.
-    {"the extension's key without Firefox: installed", "extonly",
-     {nullptr, true, kWith, nullptr, nullptr}, "temp", {"1", "0x00", {"installed"}, true}, 0},
-    {"Firefox 2.0, the extension in the default profile's cache: installed without it", "cache",
-     {"2.0", false, kWith, nullptr, nullptr}, "temp",
-     {"0", "0x03", {"left-out-extension", "installed"}, true}, 0},
-    {"Firefox 2.0, a default profile without the extension: installed", "nocache",
-     {"2.0", false, kWithout, nullptr, nullptr}, "temp", {"0", "0x01", {"installed"}, true}, 0},
-    {"Windows NT 4.0, Firefox 2.0 and the extension in the cache: refused", "nt40cache",
-     {"2.0", false, kWith, "nt40", nullptr}, "temp",
-     {"0", "0x0B", {"refused-unsupported"}, false}, 2},
+    {"the extension's key without Firefox: installed",
+     "extonly",
+     {nullptr, true, kWith, nullptr, nullptr},
+     "temp",
+     {"1", "0x00", {"installed"}, true},
+     0},
+    {"Firefox 2.0, the extension in the default profile's cache: installed without it",
+     "cache",
+     {"2.0", false, kWith, nullptr, nullptr},
+     "temp",
+     {"0", "0x03", {"left-out-extension", "installed"}, true},
+     0},
+    {"Firefox 2.0, a default profile without the extension: installed",
+     "nocache",
+     {"2.0", false, kWithout, nullptr, nullptr},
+     "temp",
+     {"0", "0x01", {"installed"}, true},
+     0},
+    {"Windows NT 4.0, Firefox 2.0 and the extension in the cache: refused",
+     "nt40cache",
+     {"2.0", false, kWith, "nt40", nullptr},
+     "temp",
+     {"0", "0x0B", {"refused-unsupported"}, false},
+     2},
     // Built with -DOSTRELL_REFUSE_OLD_FIREFOX: the old Firefox is refused, the rest is as above.
-    {"refusing build, machine Firefox 1.0: refused", "refuse10",
-     {"1.0", false, kNoProfile, nullptr, nullptr}, "temp",
-     {"0", "0x11", {"refused-too-old"}, false}, 2, kRefusing},
-    {"refusing build, machine Firefox 2.0 with the extension: installed without it", "refuse20",
-     {"2.0", true, kNoProfile, nullptr, nullptr}, "temp",
-     {"0", "0x03", {"left-out-extension", "installed"}, true}, 0, kRefusing},
+    {"refusing build, machine Firefox 1.0: refused",
+     "refuse10",
+     {"1.0", false, kNoProfile, nullptr, nullptr},
+     "temp",
+     {"0", "0x11", {"refused-too-old"}, false},
+     2,
+     kRefusing},
+    {"refusing build, machine Firefox 2.0 with the extension: installed without it",
+     "refuse20",
+     {"2.0", true, kNoProfile, nullptr, nullptr},
+     "temp",
+     {"0", "0x03", {"left-out-extension", "installed"}, true},
+     0,
+     kRefusing},
 };
 
 bool HasDecision(const Expected& expected, const char* decision) {
@@ -148,11 +196,14 @@ void RunRow(Report& report, const Row& row, const std::string& installer, const 
     }
     InstallerRun run;
     // /D= must come last and unquoted; the row folders have no spaces.
-    const bool ran = OnMachine(row.machine, program, [&] {
-        run = RunInstaller(Format("\"%s\" /S /RESULT=%s\\result.txt /D=%s\\app", copy.c_str(),
-                                  folder.c_str(), folder.c_str()),
-                           temp, 20000);
-    }, &error);
+    const bool ran = OnMachine(
+        row.machine, program,
+        [&] {
+            run = RunInstaller(Format("\"%s\" /S /RESULT=%s\\result.txt /D=%s\\app", copy.c_str(),
+                                      folder.c_str(), folder.c_str()),
+                               temp, 20000);
+        },
+        &error);
 
     if (!ran) {
         report.Fail(row.name, error);
@@ -181,11 +232,14 @@ void RunIncludeTests(Report& report, const std::string& program, const std::stri
     std::string error;
     InstallerRun run;
     const bool ready = DeleteTree(folder, &error) && MakeFolders(temp, &error) &&
-                       OnMachine(Machine{}, "ostrell_no_such_program.exe", [&] {
-                           run = RunInstaller(Format("\"%s\" /S /RESULT=%s", program.c_str(),
-                                                     reportFile.c_str()),
-                                              temp, 20000);
-                       }, &error);
+                       OnMachine(
+                           Machine{}, "ostrell_no_such_program.exe",
+                           [&] {
+                               run = RunInstaller(Format("\"%s\" /S /RESULT=%s", program.c_str(),
+                                                         reportFile.c_str()),
+                                                  temp, 20000);
+                           },
+                           &error);
     std::string text;
     const bool reported = ready && run.finished && ReadWholeFile(reportFile, &text);
 
@@ -258,7 +312,7 @@ void RunAll(Report& report, const std::vector<std::string>& arguments) {
 
 const TestProgram& harness::ThisTestProgram() {
     static const TestProgram program = {
-        "ostrell_nsis_tests", {{"", "EXAMPLE_INSTALLER_EXE INCLUDE_TESTS_EXE REFUSING_EXAMPLE_EXE",
-                                RunAll}}};
+        "ostrell_nsis_tests",
+        {{"", "EXAMPLE_INSTALLER_EXE INCLUDE_TESTS_EXE REFUSING_EXAMPLE_EXE", RunAll}}};
     return program;
 }

@@ -2,11 +2,12 @@
 # Installs the SDK from a built tree into a fresh folder and checks it file by file: every file
 # an installer author needs is there, byte for byte what was built or written, nothing else (no
 # test program) is, the C example builds against the installed header and libraries, and the
-# zip that cpack makes holds the same files under one top folder. The 64-bit module, checker and
-# import libraries come from the windows-x64 build the build's OSTRELL_X64_BUILD names.
-# Usage: check-install-tree.sh CMAKE CPACK BUILD_DIR SOURCE_DIR CC PACKAGE_NAME
+# zip that tools/make-sdk.sh makes, the one that ships, holds the same files under one top
+# folder. The 64-bit module, checker and import libraries come from the windows-x64 build that
+# the build names (X64_BUILD).
+# Usage: check-install-tree.sh CMAKE BUILD_DIR SOURCE_DIR CC PACKAGE_NAME X64_BUILD
 set -u
-cmake=$1 cpack=$2 build=$3 source=$4 cc=$5 package=$6
+cmake=$1 build=$2 source=$3 cc=$4 package=$5 x64=$6
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 pass() { echo "ok:   $*"; }
@@ -22,7 +23,6 @@ if ! "$cmake" --install "$build" --prefix "$sdk" >"$work/install.log" 2>&1; then
 fi
 pass "cmake --install into $sdk"
 
-x64=$(sed -n 's/^OSTRELL_X64_BUILD:PATH=//p' "$build/CMakeCache.txt")
 # The 64-bit compiler beside the 32-bit one, as Debian installs the two.
 cc64=${cc/i686-w64-mingw32/x86_64-w64-mingw32}
 
@@ -121,17 +121,26 @@ if [ -f "$work/caller-l.exe" ]; then
         || fail "the caller linked with -lostrellapi does not import ostrellapi.dll"
 fi
 
-# The zip, made away from the build folder so the test leaves nothing there.
-if "$cpack" -G ZIP --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 \
-    && [ -f "$work/package/$package.zip" ]; then
-    pass "cpack -G ZIP made $package.zip"
-    listed=$(cd "$work" && "$cmake" -E tar tf "$work/package/$package.zip" | grep -v '/$' | sort)
+# The zip that ships, made by the SDK's own script into a folder of the test's, unsigned.
+dist=$work/dist
+if env -u OSTRELL_SIGN_PKCS12 bash "$source/tools/make-sdk.sh" "$cmake" "$build" "$dist" \
+        >"$work/make-sdk.log" 2>&1 && [ -f "$dist/$package.zip" ]; then
+    pass "make-sdk.sh made $package.zip"
+    listed=$(cd "$work" && "$cmake" -E tar tf "$dist/$package.zip" | grep -v '/$' | sort)
     in_zip=$(sed "s|^|$package/|" <<<"$expected" | sort)
     [ "$listed" = "$in_zip" ] && pass "the zip holds the same files under $package/" \
         || fail "the zip's files differ: $(diff <(echo "$in_zip") <(echo "$listed") | grep '^[<>]')"
+    mkdir "$work/unzipped"
+    (cd "$work/unzipped" && "$cmake" -E tar xf "$dist/$package.zip") \
+        || fail "the zip does not unpack"
+    differing=0
+    for file in "${!origin[@]}"; do
+        cmp -s "$work/unzipped/$package/$file" "$sdk/$file" || { fail "the zip's $file differs"; differing=1; }
+    done
+    [ "$differing" -eq 0 ] && pass "the zip's files are the installed ones, byte for byte"
 else
-    cat "$work/cpack.log"
-    fail "cpack -G ZIP made no $package.zip"
+    cat "$work/make-sdk.log"
+    fail "make-sdk.sh made no $package.zip"
 fi
 
 if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi

@@ -79,7 +79,8 @@ compare() {
         || fail "$what: zip entries dated $zip_times, not $expected_zip"
 }
 
-commit_time=$(git -C "$source" log -1 --format=%ct 2>/dev/null) || commit_time=0
+commit_time=$(unset SOURCE_DATE_EPOCH
+              "$cmake" -DOSTRELL_SOURCE_DIR="$source" -P "$source/cmake/commit-time.cmake")
 if (unset SOURCE_DATE_EPOCH; build_all); then
     compare "without SOURCE_DATE_EPOCH" "$commit_time"
 else

@@ -29,7 +29,8 @@ using namespace harness;
 namespace {
 
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
-    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    for (size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size())) {
         text.replace(at, from.size(), to);
     }
     return text;
@@ -40,9 +41,12 @@ std::string Replace(std::string text, const std::string& from, const std::string
 
 #define OSTRELL_STRINGIFY2(x) #x
 #define OSTRELL_STRINGIFY(x) OSTRELL_STRINGIFY2(x)
+// Left as written: clang-format takes the macros for calls and joins the texts past 100 columns.
+// clang-format off
 constexpr char kVersionText[] =
     OSTRELL_STRINGIFY(OSTRELL_VERSION_MAJOR) "." OSTRELL_STRINGIFY(OSTRELL_VERSION_MINOR) "."
     OSTRELL_STRINGIFY(OSTRELL_VERSION_PATCH) "." OSTRELL_STRINGIFY(OSTRELL_VERSION_TWEAK);
+// clang-format on
 constexpr DWORD kVersionMs = (OSTRELL_VERSION_MAJOR << 16) | OSTRELL_VERSION_MINOR;
 constexpr DWORD kVersionLs = (OSTRELL_VERSION_PATCH << 16) | OSTRELL_VERSION_TWEAK;
 
@@ -172,7 +176,7 @@ void RunCallers(Report& report, const std::string& dll, const std::string& calle
     const struct {
         const char* name;
         std::string commandLine;
-        const char* firefox;    // the registered version, or null for none
+        const char* firefox;  // the registered version, or null for none
         DWORD exitCode;
         const char* firstLine;  // what standard output starts with; null: prints nothing
     } rows[] = {
@@ -206,8 +210,7 @@ void RunCallers(Report& report, const std::string& dll, const std::string& calle
         {"dynamic.c given the DLL's path, no Firefox",
          Quote(lonely + "\\dynamic.exe") + " " + Quote(folder + "\\ostrellapi.dll"), nullptr, 0,
          "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\n"},
-        {"dynamic.c without the DLL: exit 2", Quote(lonely + "\\dynamic.exe"), nullptr, 2,
-         nullptr},
+        {"dynamic.c without the DLL: exit 2", Quote(lonely + "\\dynamic.exe"), nullptr, 2, nullptr},
         // Bound at load time: without the DLL the loader refuses to start the linked caller.
         {"linked caller without the DLL does not start", Quote(lonely + "\\caller-mingw.exe"),
          nullptr, kDllNotFound, nullptr},
@@ -222,9 +225,9 @@ void RunCallers(Report& report, const std::string& dll, const std::string& calle
         if (outcome.exitCode != row.exitCode) {
             why = Format("exit 0x%lX, expected 0x%lX; ", outcome.exitCode, row.exitCode);
         }
-        if (row.firstLine == nullptr ? !outcome.out.empty()
-                                     : outcome.out.compare(0, std::strlen(row.firstLine),
-                                                           row.firstLine) != 0) {
+        if (row.firstLine == nullptr
+                ? !outcome.out.empty()
+                : outcome.out.compare(0, std::strlen(row.firstLine), row.firstLine) != 0) {
             why += "standard output " + Visible(outcome.out) + ", expected " +
                    (row.firstLine ? "it to start with " + Visible(row.firstLine) : "nothing") +
                    "; ";
@@ -297,44 +300,100 @@ void RunCheckerOptions(Report& report, const std::string& dll, const std::string
         std::vector<std::string> out;  // kExactLine: the one line; kContains: every text
         std::vector<std::string> err;  // every text standard error holds; empty: nothing at all
     } rows[] = {
-        {"--help: usage, the options and every exit status", Quote(checker) + " --help", nullptr,
-         0, kContains,
+        {"--help: usage, the options and every exit status",
+         Quote(checker) + " --help",
+         nullptr,
+         0,
+         kContains,
          {"usage: ostrell-check", "--quiet", "--json", "--help", "Exit status",
           "  0  the check returned 1", "  1  the check returned 0", "  2  the DLL could not be",
           "  3  the DLL has no OstrellCompatibilityCheck", "  4  the command line"},
          {}},
-        {"-h, even before a DLL that doesn't exist", Quote(checker) + " -h " + Quote(missing),
-         nullptr, 0, kContains, {"usage: ostrell-check", "  4  the command line"}, {}},
+        {"-h, even before a DLL that doesn't exist",
+         Quote(checker) + " -h " + Quote(missing),
+         nullptr,
+         0,
+         kContains,
+         {"usage: ostrell-check", "  4  the command line"},
+         {}},
         {"--quiet, supported and no Firefox: exit 0, silent",
-         Quote(checker) + " --quiet " + Quote(dll), nullptr, 0, kNothing, {}, {}},
-        {"-q, Firefox 1.0: exit 1, silent", Quote(checker) + " -q " + Quote(dll), "1.0", 1,
-         kNothing, {}, {}},
+         Quote(checker) + " --quiet " + Quote(dll),
+         nullptr,
+         0,
+         kNothing,
+         {},
+         {}},
+        {"-q, Firefox 1.0: exit 1, silent",
+         Quote(checker) + " -q " + Quote(dll),
+         "1.0",
+         1,
+         kNothing,
+         {},
+         {}},
         {"--quiet, a DLL that doesn't exist: exit 2, silent",
-         Quote(checker) + " --quiet " + Quote(missing), nullptr, 2, kNothing, {}, {}},
+         Quote(checker) + " --quiet " + Quote(missing),
+         nullptr,
+         2,
+         kNothing,
+         {},
+         {}},
         {"--quiet, a DLL without the export: exit 3, silent",
-         Quote(checker) + " " + Quote(noExport) + " --quiet", nullptr, 3, kNothing, {}, {}},
-        {"--json, Firefox 1.0: both bits named", copiedChecker + " --json " + Quote(copiedDll),
-         "1.0", 1, kExactLine,
+         Quote(checker) + " " + Quote(noExport) + " --quiet",
+         nullptr,
+         3,
+         kNothing,
+         {},
+         {}},
+        {"--json, Firefox 1.0: both bits named",
+         copiedChecker + " --json " + Quote(copiedDll),
+         "1.0",
+         1,
+         kExactLine,
          {moduleJson + ",\"flags\":17,\"flagsHex\":\"0x00000011\","
                        "\"names\":[\"BrowserRegistered\",\"BrowserTooOld\"],\"return\":0}"},
          {}},
-        {"--json, no Firefox, the DLL beside the checker: no names", copiedChecker + " --json",
-         nullptr, 0, kExactLine,
+        {"--json, no Firefox, the DLL beside the checker: no names",
+         copiedChecker + " --json",
+         nullptr,
+         0,
+         kExactLine,
          {moduleJson + ",\"flags\":0,\"flagsHex\":\"0x00000000\",\"names\":[],\"return\":1}"},
          {}},
         {"--json, a DLL that doesn't exist: exit 2, the reason on standard error only",
-         Quote(checker) + " --json " + Quote(missing), nullptr, 2, kNothing, {},
+         Quote(checker) + " --json " + Quote(missing),
+         nullptr,
+         2,
+         kNothing,
+         {},
          {"cannot load"}},
         {"an unknown option: exit 4, usage on standard error",
-         Quote(checker) + " --verbose " + Quote(dll), nullptr, 4, kNothing, {},
+         Quote(checker) + " --verbose " + Quote(dll),
+         nullptr,
+         4,
+         kNothing,
+         {},
          {"unknown option --verbose", "usage: ostrell-check"}},
         {"an unknown option is reported even with --quiet",
-         Quote(checker) + " -q -x " + Quote(dll), nullptr, 4, kNothing, {},
+         Quote(checker) + " -q -x " + Quote(dll),
+         nullptr,
+         4,
+         kNothing,
+         {},
          {"unknown option -x", "usage:"}},
-        {"--quiet with --json: exit 4", Quote(checker) + " --quiet --json " + Quote(dll),
-         nullptr, 4, kNothing, {}, {"usage:"}},
-        {"two DLL paths: exit 4", Quote(checker) + " " + Quote(dll) + " " + Quote(dll), nullptr,
-         4, kNothing, {}, {"more than one", "usage:"}},
+        {"--quiet with --json: exit 4",
+         Quote(checker) + " --quiet --json " + Quote(dll),
+         nullptr,
+         4,
+         kNothing,
+         {},
+         {"usage:"}},
+        {"two DLL paths: exit 4",
+         Quote(checker) + " " + Quote(dll) + " " + Quote(dll),
+         nullptr,
+         4,
+         kNothing,
+         {},
+         {"more than one", "usage:"}},
     };
     for (const auto& row : rows) {
         report.NextRow();
@@ -347,21 +406,21 @@ void RunCheckerOptions(Report& report, const std::string& dll, const std::string
             why = Format("exit %lu, expected %lu; ", outcome.exitCode, row.exitCode);
         }
         switch (row.outMatch) {
-            case kNothing:
-                if (!outcome.out.empty()) why += "standard output is not empty; ";
-                break;
-            case kExactLine:
-                if (!IsOneLine(outcome.out, row.out[0])) {
-                    why += "standard output is not the one line " + Visible(row.out[0]) + "; ";
+        case kNothing:
+            if (!outcome.out.empty()) why += "standard output is not empty; ";
+            break;
+        case kExactLine:
+            if (!IsOneLine(outcome.out, row.out[0])) {
+                why += "standard output is not the one line " + Visible(row.out[0]) + "; ";
+            }
+            break;
+        case kContains:
+            for (const std::string& text : row.out) {
+                if (outcome.out.find(text) == std::string::npos) {
+                    why += Visible(text) + " not on standard output; ";
                 }
-                break;
-            case kContains:
-                for (const std::string& text : row.out) {
-                    if (outcome.out.find(text) == std::string::npos) {
-                        why += Visible(text) + " not on standard output; ";
-                    }
-                }
-                break;
+            }
+            break;
         }
         if (row.err.empty() && !outcome.err.empty()) why += "standard error is not empty; ";
         for (const std::string& text : row.err) {

@@ -36,7 +36,7 @@ constexpr std::uintptr_t kKernelModule = 0x6000;
 constexpr std::uintptr_t kProcessHeap = 0x7000;
 
 struct Block {
-    std::size_t number;  // index into World::allocations
+    std::size_t number;                  // index into World::allocations
     std::vector<unsigned char> storage;  // the block, then the guard
 };
 
@@ -70,9 +70,9 @@ struct World {
     std::vector<Allocation> allocations;
     int misused = 0;
     int overruns = 0;
-    int callNumber = 0;       // platform calls begun, the heap's not counted
-    bool injecting = false;   // the call being answered is Machine::failingCall
-    bool injectedMade = false;  // the call Machine::failingCall names was made
+    int callNumber = 0;          // platform calls begun, the heap's not counted
+    bool injecting = false;      // the call being answered is Machine::failingCall
+    bool injectedMade = false;   // the call Machine::failingCall names was made
     std::size_t injectedAt = 0;  // its index in calls
 };
 
@@ -89,12 +89,9 @@ std::string Lower(std::string text) {
 
 const char* HiveName(Hive hive) {
     switch (hive) {
-    case Hive::LocalMachine:
-        return "HKLM";
-    case Hive::CurrentUser:
-        return "HKCU";
-    case Hive::LocalMachine64:
-        break;
+    case Hive::LocalMachine: return "HKLM";
+    case Hive::CurrentUser: return "HKCU";
+    case Hive::LocalMachine64: break;
     }
     return "HKLM64";
 }
@@ -132,16 +129,34 @@ std::string KeyLabel(HKEY key) {
     return "key#" + std::to_string(value);
 }
 
-void Record(Function function, std::vector<std::string> arguments, std::string result,
-            std::string out = "") {
+// Records `call` (its function, its arguments as shown and by name) with what it answered.
+void Record(Call call, std::string result, std::string out = "") {
     World& world = TheWorld();
-    Call call{function, std::move(arguments), std::move(result), std::move(out), world.injecting};
+    call.result = std::move(result);
+    call.out = std::move(out);
+    call.injected = world.injecting;
     if (world.injecting) {
         world.injectedMade = true;
         world.injectedAt = world.calls.size();
     }
     world.calls.push_back(std::move(call));
 }
+
+// A call whose one argument is the module or file it names, or the handle it gives back.
+Call NamedCall(Function function, const std::string& name) {
+    Call call{function, {name}};
+    call.name = name;
+    return call;
+}
+Call HandleCall(Function function, const std::string& handle) {
+    Call call{function, {handle}};
+    call.handle = handle;
+    return call;
+}
+
+// ERROR_INVALID_HANDLE: what a registry call answers for a key that is not open. The module
+// never looks at it (a failed close leaves nothing to give back), so platform.h doesn't name it.
+constexpr LONG kInvalidHandle = 6;
 
 std::string Number(unsigned long value) { return std::to_string(value); }
 std::string Signed(long value) { return std::to_string(value); }
@@ -167,7 +182,8 @@ std::size_t RoomInBlock(const void* at) {
     for (const auto& [start, block] : TheWorld().blocks) {
         const auto* first = static_cast<const unsigned char*>(start);
         const std::size_t size = TheWorld().allocations[block.number].size;
-        if (byte >= first && byte < first + size) return static_cast<std::size_t>(first + size - byte);
+        if (byte >= first && byte < first + size)
+            return static_cast<std::size_t>(first + size - byte);
     }
     return 0;
 }
@@ -213,7 +229,9 @@ bool IniValue(const std::string& path, const std::string& section, const std::st
 }  // namespace
 
 Wow64Process2 Wow64Process2Missing() { return {}; }
-Wow64Process2 Wow64Process2Fails() { return {Wow64Process2::Fails, kMachineUnknown, kMachineUnknown}; }
+Wow64Process2 Wow64Process2Fails() {
+    return {Wow64Process2::Fails, kMachineUnknown, kMachineUnknown};
+}
 Wow64Process2 Wow64Process2Answers(USHORT processMachine, USHORT nativeMachine) {
     return {Wow64Process2::Answers, processMachine, nativeMachine};
 }
@@ -230,7 +248,8 @@ RegistryValue Bytes(const std::string& bytes, DWORD type) { return {type, bytes}
 
 RegistryValue Dword(unsigned int value) {
     std::string bytes(4, '\0');
-    for (int i = 0; i < 4; ++i) bytes[static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    for (int i = 0; i < 4; ++i)
+        bytes[static_cast<std::size_t>(i)] = static_cast<char>((value >> (8 * i)) & 0xFF);
     return {kRegDword, bytes};
 }
 
@@ -248,6 +267,14 @@ Machine& Machine::Value(Hive hive, const std::string& path, const std::string& n
 Machine& Machine::DenyKey(Hive hive, const std::string& path) {
     keys[KeyName(hive, path)].denied = true;
     return *this;
+}
+
+const RegistryValue* Machine::ValueAt(Hive hive, const std::string& path,
+                                      const std::string& name) const {
+    const auto key = keys.find(KeyName(hive, path));
+    if (key == keys.end() || key->second.denied) return nullptr;
+    const auto value = key->second.values.find(Lower(name));
+    return value == key->second.values.end() ? nullptr : &value->second;
 }
 
 void Install(Machine machine) {
@@ -293,8 +320,8 @@ const char* NameOf(Function function) {
 }
 
 bool Call::operator==(const Call& other) const {
-    return function == other.function && arguments == other.arguments &&
-           result == other.result && out == other.out && injected == other.injected;
+    return function == other.function && arguments == other.arguments && result == other.result &&
+           out == other.out && injected == other.injected;
 }
 
 std::ostream& operator<<(std::ostream& stream, const Call& call) {
@@ -367,8 +394,11 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
     const bool sizeRight = info->dwOSVersionInfoSize == sizeof(OSVERSIONINFOEXA);
     const bool restZero = standin::AllZero(reinterpret_cast<const char*>(info) + sizeof(DWORD),
                                            sizeof(OSVERSIONINFOEXA) - sizeof(DWORD));
-    const std::vector<std::string> arguments = {
-        "size " + standin::Number(info->dwOSVersionInfoSize), restZero ? "rest zero" : "rest not zero"};
+    standin::Call call = {Function::GetVersionExA,
+                          {"size " + standin::Number(info->dwOSVersionInfoSize),
+                           restZero ? "rest zero" : "rest not zero"}};
+    call.bufferSize = info->dwOSVersionInfoSize;
+    call.bufferZeroed = restZero;
     // Like the oldest systems, which refuse a record they do not know.
     if (machine.versionQueryFails || !sizeRight || injected) {
         if (injected && sizeRight && !machine.versionQueryFails) {
@@ -377,7 +407,7 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
             info->dwMinorVersion = 0;
             info->wServicePackMajor = 0;
         }
-        standin::Record(Function::GetVersionExA, arguments, "FALSE");
+        standin::Record(call, "FALSE");
         return FALSE;
     }
     info->dwMajorVersion = machine.major;
@@ -389,19 +419,25 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
     info->wServicePackMinor = 1;
     info->wSuiteMask = 0x0100;
     info->wProductType = machine.productType;
-    standin::Record(Function::GetVersionExA, arguments, "TRUE");
+    standin::Record(call, "TRUE");
     return TRUE;
 }
 
 LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const std::vector<std::string> arguments = {standin::KeyLabel(hive), subKey,
-                                                standin::Number(options), standin::Hex(access)};
+    standin::Call call = {
+        Function::RegOpenKeyExA,
+        {standin::KeyLabel(hive), subKey, standin::Number(options), standin::Hex(access)}};
+    call.hive = standin::KeyLabel(hive);
+    call.key = subKey;
+    call.options = options;
+    call.access = access;
     if (hive != HKEY_LOCAL_MACHINE && hive != HKEY_CURRENT_USER) {
         ++world.misused;
-        standin::Record(Function::RegOpenKeyExA, arguments, "6");
-        return 6;  // ERROR_INVALID_HANDLE: the module only opens keys below the two hives
+        // The module only opens keys below the two hives.
+        standin::Record(call, standin::Signed(standin::kInvalidHandle));
+        return standin::kInvalidHandle;
     }
     // Only the machine hive has two views, and only on a 64-bit Windows. Each process names
     // the other view with a flag and its own with none.
@@ -414,25 +450,28 @@ LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY*
         (otherView && (hive != HKEY_LOCAL_MACHINE || !world.machine.SixtyFourBitWindows()))) {
         ++world.misused;
     }
-    auto hiveId = hive == HKEY_LOCAL_MACHINE ? standin::Hive::LocalMachine
-                                             : standin::Hive::CurrentUser;
+    auto hiveId =
+        hive == HKEY_LOCAL_MACHINE ? standin::Hive::LocalMachine : standin::Hive::CurrentUser;
     if (hive == HKEY_LOCAL_MACHINE && world.machine.SixtyFourBitWindows() &&
         process64 != otherView) {
         hiveId = standin::Hive::LocalMachine64;
     }
     const auto found = world.machine.keys.find(standin::KeyName(hiveId, subKey));
     LONG status = ERROR_SUCCESS;
-    if (found == world.machine.keys.end()) status = ERROR_FILE_NOT_FOUND;
-    else if (found->second.denied) status = ERROR_ACCESS_DENIED;
+    if (found == world.machine.keys.end())
+        status = ERROR_FILE_NOT_FOUND;
+    else if (found->second.denied)
+        status = ERROR_ACCESS_DENIED;
     if (injected) status = world.machine.injectedRegistryResult;
     if (status != ERROR_SUCCESS) {
-        standin::Record(Function::RegOpenKeyExA, arguments, standin::Signed(status));
+        standin::Record(call, standin::Signed(status));
         return status;
     }
     const std::uintptr_t handle = world.nextKey++;
     world.openKeys[handle] = found->first;
     *result = reinterpret_cast<HKEY>(handle);
-    standin::Record(Function::RegOpenKeyExA, arguments, "0", standin::KeyLabel(*result));
+    call.handle = standin::KeyLabel(*result);
+    standin::Record(call, "0", call.handle);
     return ERROR_SUCCESS;
 }
 
@@ -440,18 +479,21 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
                       DWORD* size) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const std::vector<std::string> arguments = {
-        standin::KeyLabel(key), valueName, reserved ? "reserved set" : "reserved null",
-        type ? "type asked" : "type null",
-        data == nullptr || size == nullptr ? "no buffer" : standin::Buffer(data, *size)};
-    const auto record = [&arguments](LONG status) {
-        standin::Record(Function::RegQueryValueExA, arguments, standin::Signed(status));
-    };
+    const bool buffer = data != nullptr && size != nullptr;
+    standin::Call call = {
+        Function::RegQueryValueExA,
+        {standin::KeyLabel(key), valueName, reserved ? "reserved set" : "reserved null",
+         type ? "type asked" : "type null", buffer ? standin::Buffer(data, *size) : "no buffer"}};
+    call.handle = standin::KeyLabel(key);
+    call.value = valueName;
+    call.bufferSize = buffer ? *size : 0;
+    call.bufferZeroed = buffer && standin::AllZero(data, *size);
+    const auto record = [&call](LONG status) { standin::Record(call, standin::Signed(status)); };
     const auto open = world.openKeys.find(reinterpret_cast<std::uintptr_t>(key));
     if (open == world.openKeys.end()) {
         ++world.misused;
-        record(6);
-        return 6;
+        record(standin::kInvalidHandle);
+        return standin::kInvalidHandle;
     }
     const auto& values = world.machine.keys[open->second].values;
     const auto found = values.find(standin::Lower(valueName));
@@ -500,6 +542,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
     const bool injected = standin::BeforeCall();
     const standin::Machine& machine = TheWorld().machine;
+    const bool bufferZeroed = standin::AllZero(buffer, size);
     UINT result = 0;
     const std::string& folder = machine.systemDirectory;
     if (machine.systemDirectoryFails) {
@@ -510,8 +553,10 @@ UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
         std::memcpy(buffer, folder.c_str(), folder.size() + 1);
         result = injected ? 0 : static_cast<UINT>(folder.size());
     }
-    standin::Record(Function::GetSystemDirectoryA, {standin::Number(size)},
-                    standin::Number(result));
+    standin::Call call = {Function::GetSystemDirectoryA, {standin::Number(size)}};
+    call.bufferSize = size;
+    call.bufferZeroed = bufferZeroed;
+    standin::Record(call, standin::Number(result));
     return result;
 }
 
@@ -521,15 +566,15 @@ HMODULE LoadLibraryA(LPCSTR path) {
     const bool isSystemShell =
         standin::Lower(path) == standin::Lower(world.machine.systemDirectory + "\\shell32.dll");
     if (!isSystemShell || world.machine.shellMissing || injected) {
-        standin::Record(Function::LoadLibraryA, {path}, "null");
+        standin::Record(standin::NamedCall(Function::LoadLibraryA, path), "null");
         return nullptr;
     }
     // Loading a loaded module hands out the same handle and counts one more reference.
-    std::uintptr_t handle = world.loadedModules.empty() ? world.nextModule++
-                                                        : world.loadedModules.begin()->first;
+    std::uintptr_t handle =
+        world.loadedModules.empty() ? world.nextModule++ : world.loadedModules.begin()->first;
     ++world.loadedModules[handle];
     const auto module = reinterpret_cast<HMODULE>(handle);
-    standin::Record(Function::LoadLibraryA, {path}, standin::ModuleLabel(module));
+    standin::Record(standin::NamedCall(Function::LoadLibraryA, path), standin::ModuleLabel(module));
     return module;
 }
 
@@ -537,21 +582,22 @@ HMODULE GetModuleHandleA(LPCSTR name) {
     const bool injected = standin::BeforeCall();
     const std::string lower = standin::Lower(name);
     if (injected || (lower != "kernel32.dll" && lower != "kernel32")) {
-        standin::Record(Function::GetModuleHandleA, {name}, "null");
+        standin::Record(standin::NamedCall(Function::GetModuleHandleA, name), "null");
         return nullptr;
     }
     const auto kernel = reinterpret_cast<HMODULE>(standin::kKernelModule);
-    standin::Record(Function::GetModuleHandleA, {name}, standin::ModuleLabel(kernel));
+    standin::Record(standin::NamedCall(Function::GetModuleHandleA, name),
+                    standin::ModuleLabel(kernel));
     return kernel;
 }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const std::vector<std::string> arguments = {standin::ModuleLabel(module), name};
-    const auto record = [&arguments](const char* result) {
-        standin::Record(Function::GetProcAddress, arguments, result);
-    };
+    standin::Call call = {Function::GetProcAddress, {standin::ModuleLabel(module), name}};
+    call.handle = standin::ModuleLabel(module);
+    call.name = name;
+    const auto record = [&call](const char* result) { standin::Record(call, result); };
     if (reinterpret_cast<std::uintptr_t>(module) == standin::kKernelModule) {
         const bool wow64Query = std::strcmp(name, "IsWow64Process") == 0 &&
                                 world.machine.wow64 != standin::Wow64::Missing;
@@ -591,7 +637,8 @@ BOOL FreeLibrary(HMODULE module) {
         if (--loaded->second == 0) world.loadedModules.erase(loaded);
         result = injected ? FALSE : TRUE;
     }
-    standin::Record(Function::FreeLibrary, {standin::ModuleLabel(module)}, standin::Truth(result));
+    standin::Record(standin::HandleCall(Function::FreeLibrary, standin::ModuleLabel(module)),
+                    standin::Truth(result));
     return result;
 }
 
@@ -602,19 +649,20 @@ BOOL IsWow64Process(HANDLE process, BOOL* wow64) {
     const bool self = process == NtCurrentProcess();
     // Asking about another process, or giving nowhere to answer, tells nothing about this one.
     if (!self || wow64 == nullptr) ++world.misused;
-    const std::vector<std::string> arguments = {
-        self ? "current process" : "another process",
-        wow64 == nullptr ? "no out-parameter" : "out-parameter"};
+    standin::Call call = {Function::IsWow64Process,
+                          {self ? "current process" : "another process",
+                           wow64 == nullptr ? "no out-parameter" : "out-parameter"}};
+    call.handle = self ? "current process" : "another process";
     if (injected || world.machine.wow64 == standin::Wow64::Fails) {
         // What the out-parameter holds after a failure is not defined: TRUE, so that a caller
         // who reads it anyway shows.
         if (wow64 != nullptr) *wow64 = TRUE;
-        standin::Record(Function::IsWow64Process, arguments, "FALSE");
+        standin::Record(call, "FALSE");
         return FALSE;
     }
     const bool yes = world.machine.wow64 == standin::Wow64::Yes && !world.machine.process64;
     if (wow64 != nullptr) *wow64 = yes ? TRUE : FALSE;
-    standin::Record(Function::IsWow64Process, arguments, "TRUE", yes ? "TRUE" : "FALSE");
+    standin::Record(call, "TRUE", yes ? "TRUE" : "FALSE");
     return TRUE;
 }
 
@@ -624,23 +672,24 @@ BOOL IsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeMachi
     standin::World& world = TheWorld();
     const bool self = process == NtCurrentProcess();
     if (!self || processMachine == nullptr) ++world.misused;
-    const std::vector<std::string> arguments = {
-        self ? "current process" : "another process",
-        processMachine == nullptr ? "no process machine" : "process machine",
-        nativeMachine == nullptr ? "no native machine" : "native machine"};
+    standin::Call call = {Function::IsWow64Process2,
+                          {self ? "current process" : "another process",
+                           processMachine == nullptr ? "no process machine" : "process machine",
+                           nativeMachine == nullptr ? "no native machine" : "native machine"}};
+    call.handle = self ? "current process" : "another process";
     const standin::Wow64Process2& answer = world.machine.wow64Process2;
     if (injected || answer.kind == standin::Wow64Process2::Fails) {
         // Undefined after a failure: the answer of WoW64, so a caller who reads it shows.
         if (processMachine != nullptr) *processMachine = standin::kMachineI386;
         if (nativeMachine != nullptr) *nativeMachine = standin::kMachineAmd64;
-        standin::Record(Function::IsWow64Process2, arguments, "FALSE");
+        standin::Record(call, "FALSE");
         return FALSE;
     }
-    const USHORT machine = world.machine.process64 ? standin::kMachineUnknown
-                                                   : answer.processMachine;
+    const USHORT machine =
+        world.machine.process64 ? standin::kMachineUnknown : answer.processMachine;
     if (processMachine != nullptr) *processMachine = machine;
     if (nativeMachine != nullptr) *nativeMachine = answer.nativeMachine;
-    standin::Record(Function::IsWow64Process2, arguments, "TRUE", standin::Hex(machine));
+    standin::Record(call, "TRUE", standin::Hex(machine));
     return TRUE;
 }
 
@@ -648,14 +697,17 @@ BOOL IsWow64Process2(HANDLE process, USHORT* processMachine, USHORT* nativeMachi
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const HRESULT result = injected ? world.machine.injectedShellResult : world.machine.folderResult;
+    const HRESULT result =
+        injected ? world.machine.injectedShellResult : world.machine.folderResult;
     // The shell writes at most MAX_PATH bytes, so that is what the buffer must hold.
-    standin::Record(Function::SHGetFolderPathA,
-                    {owner ? "owner set" : "owner null",
-                     standin::Hex(static_cast<unsigned long>(folder)),
-                     token ? "token set" : "token null", standin::Number(flags),
-                     standin::Buffer(path, MAX_PATH)},
-                    standin::Hex(static_cast<unsigned long>(static_cast<DWORD>(result))));
+    standin::Call call = {
+        Function::SHGetFolderPathA,
+        {owner ? "owner set" : "owner null", standin::Hex(static_cast<unsigned long>(folder)),
+         token ? "token set" : "token null", standin::Number(flags),
+         standin::Buffer(path, MAX_PATH)}};
+    call.bufferSize = MAX_PATH;
+    call.bufferZeroed = standin::AllZero(path, MAX_PATH);
+    standin::Record(call, standin::Hex(static_cast<unsigned long>(static_cast<DWORD>(result))));
     if (world.machine.folderResult < 0) return world.machine.folderResult;
     const std::string text = world.machine.appDataFolder.substr(0, MAX_PATH - 1);
     std::memcpy(path, text.c_str(), text.size() + 1);
@@ -679,8 +731,12 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
         }
         result = static_cast<UINT>(negative ? -number : number);
     }
-    standin::Record(Function::GetPrivateProfileIntA,
-                    {section, key, standin::Signed(defaultValue), file}, standin::Number(result));
+    standin::Call call = {Function::GetPrivateProfileIntA,
+                          {section, key, standin::Signed(defaultValue), file}};
+    call.key = section;
+    call.value = key;
+    call.name = file;
+    standin::Record(call, standin::Number(result));
     return result;
 }
 
@@ -688,15 +744,22 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
                                DWORD size, LPCSTR file) {
     const bool injected = standin::BeforeCall();
     const std::string bufferState = standin::Buffer(buffer, size);
+    const bool bufferZeroed = standin::AllZero(buffer, size);
     std::string value;
     if (!standin::IniValue(file, section, key, &value)) value = defaultText;
     // Cut to fit, terminator included.
     if (size != 0 && value.size() > size - 1) value.resize(size - 1);
     if (size != 0) std::memcpy(buffer, value.c_str(), value.size() + 1);
     const DWORD copied = injected ? 0 : static_cast<DWORD>(value.size());
-    standin::Record(Function::GetPrivateProfileStringA,
-                    {section, key, std::string("\"") + defaultText + "\"", bufferState, file},
-                    standin::Number(copied));
+    standin::Call call = {
+        Function::GetPrivateProfileStringA,
+        {section, key, std::string("\"") + defaultText + "\"", bufferState, file}};
+    call.key = section;
+    call.value = key;
+    call.name = file;
+    call.bufferSize = size;
+    call.bufferZeroed = bufferZeroed;
+    standin::Record(call, standin::Number(copied));
     return copied;
 }
 
@@ -704,31 +767,36 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD sharing, SECURITY_ATTRIBUTES
                    DWORD disposition, DWORD attributes, HANDLE templateFile) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const std::vector<std::string> arguments = {
-        path, standin::Hex(access), standin::Hex(sharing),
-        security ? "security set" : "security null", standin::Number(disposition),
-        standin::Hex(attributes), templateFile ? "template set" : "template null"};
+    standin::Call call = {
+        Function::CreateFileA,
+        {path, standin::Hex(access), standin::Hex(sharing),
+         security ? "security set" : "security null", standin::Number(disposition),
+         standin::Hex(attributes), templateFile ? "template set" : "template null"}};
+    call.name = path;
+    call.access = access;
     const auto found = world.machine.files.find(standin::Lower(path));
     if (found == world.machine.files.end() || found->second.heldForWriting || injected) {
-        standin::Record(Function::CreateFileA, arguments, "INVALID_HANDLE_VALUE");
+        standin::Record(call, "INVALID_HANDLE_VALUE");
         return INVALID_HANDLE_VALUE;
     }
     const std::uintptr_t handle = world.nextFile++;
     world.openFiles[handle] = found->first;
     const auto file = reinterpret_cast<HANDLE>(handle);
-    standin::Record(Function::CreateFileA, arguments, standin::FileLabel(file));
+    call.handle = standin::FileLabel(file);
+    standin::Record(call, call.handle);
     return file;
 }
 
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    const std::vector<std::string> arguments = {standin::FileLabel(file),
-                                                sizeHigh ? "high asked" : "high null"};
+    standin::Call call = {Function::GetFileSize,
+                          {standin::FileLabel(file), sizeHigh ? "high asked" : "high null"}};
+    call.handle = standin::FileLabel(file);
     const auto open = world.openFiles.find(reinterpret_cast<std::uintptr_t>(file));
     if (open == world.openFiles.end()) {
         ++world.misused;
-        standin::Record(Function::GetFileSize, arguments, standin::Number(0xFFFFFFFFu));
+        standin::Record(call, standin::Number(0xFFFFFFFFu));
         return 0xFFFFFFFFu;
     }
     const standin::FileState& state = world.machine.files[open->second];
@@ -736,7 +804,7 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
     if (state.reportedSize >= 0) size = static_cast<DWORD>(state.reportedSize);
     if (state.sizeQueryFails || injected) size = 0xFFFFFFFFu;
     if (sizeHigh != nullptr) *sizeHigh = 0;
-    standin::Record(Function::GetFileSize, arguments, standin::Number(size));
+    standin::Record(call, standin::Number(size));
     return size;
 }
 
@@ -745,28 +813,35 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, OVERLAPPED*
     standin::World& world = TheWorld();
     const std::size_t room = standin::RoomInBlock(buffer);
     const bool zeroed = standin::AllZero(buffer, std::min<std::size_t>(room, toRead));
-    const std::vector<std::string> arguments = {
-        standin::FileLabel(file),
-        room == 0 ? std::string("a buffer outside the heap")
-                  : std::to_string(room) + (zeroed ? " zeroed" : " dirty") + " heap bytes",
-        standin::Number(toRead),
-        read == nullptr ? "no counter" : *read == 0 ? "counter 0" : "counter set",
-        overlapped ? "overlapped set" : "overlapped null"};
+    standin::Call call = {
+        Function::ReadFile,
+        {standin::FileLabel(file),
+         room == 0 ? std::string("a buffer outside the heap")
+                   : std::to_string(room) + (zeroed ? " zeroed" : " dirty") + " heap bytes",
+         standin::Number(toRead),
+         read == nullptr ? "no counter"
+         : *read == 0    ? "counter 0"
+                         : "counter set",
+         overlapped ? "overlapped set" : "overlapped null"}};
+    call.handle = standin::FileLabel(file);
+    call.bufferSize = static_cast<DWORD>(room);
+    call.bufferZeroed = room != 0 && zeroed;
     const auto open = world.openFiles.find(reinterpret_cast<std::uintptr_t>(file));
     if (open == world.openFiles.end() || read == nullptr || room < toRead) {
         ++world.misused;
-        standin::Record(Function::ReadFile, arguments, "FALSE");
+        standin::Record(call, "FALSE");
         return FALSE;
     }
     const standin::FileState& state = world.machine.files[open->second];
     std::size_t placed = std::min<std::size_t>(toRead, state.bytes.size());
-    if (state.readPlaces >= 0) placed = std::min<std::size_t>(placed, static_cast<std::size_t>(state.readPlaces));
+    if (state.readPlaces >= 0)
+        placed = std::min<std::size_t>(placed, static_cast<std::size_t>(state.readPlaces));
     std::memcpy(buffer, state.bytes.data(), placed);
     // An injected failure places the bytes too, but counts none read.
     if (injected) placed = 0;
     *read = static_cast<DWORD>(placed);
     const BOOL result = state.readReportsFailure || injected ? FALSE : TRUE;
-    standin::Record(Function::ReadFile, arguments, standin::Truth(result), std::to_string(placed));
+    standin::Record(call, standin::Truth(result), std::to_string(placed));
     return result;
 }
 
@@ -779,7 +854,8 @@ BOOL CloseHandle(HANDLE handle) {
     } else {
         result = injected ? FALSE : TRUE;
     }
-    standin::Record(Function::CloseHandle, {standin::FileLabel(handle)}, standin::Truth(result));
+    standin::Record(standin::HandleCall(Function::CloseHandle, standin::FileLabel(handle)),
+                    standin::Truth(result));
     return result;
 }
 
@@ -791,7 +867,8 @@ LPVOID HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
     const std::size_t number = world.allocations.size();
     world.allocations.push_back({size, flags, false, false});
     const int ordinal = static_cast<int>(number) + 1;
-    if (world.machine.allocationFails && world.machine.allocationFails(ordinal, size)) return nullptr;
+    if (world.machine.allocationFails && world.machine.allocationFails(ordinal, size))
+        return nullptr;
     standin::Block block{number, {}};
     const unsigned char fill = (flags & HEAP_ZERO_MEMORY) != 0 ? 0 : standin::kFreshByte;
     block.storage.assign(size, fill);
@@ -826,13 +903,14 @@ BOOL HeapFree(HANDLE heap, DWORD, LPVOID block) {
 LONG RegCloseKey(HKEY key) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    LONG result = 6;
+    LONG result = standin::kInvalidHandle;
     if (world.openKeys.erase(reinterpret_cast<std::uintptr_t>(key)) == 0) {
         ++world.misused;
     } else {
-        result = injected ? 6 : ERROR_SUCCESS;
+        result = injected ? standin::kInvalidHandle : ERROR_SUCCESS;
     }
-    standin::Record(Function::RegCloseKey, {standin::KeyLabel(key)}, standin::Signed(result));
+    standin::Record(standin::HandleCall(Function::RegCloseKey, standin::KeyLabel(key)),
+                    standin::Signed(result));
     return result;
 }
 

@@ -88,6 +88,9 @@ struct Machine {
                    RegistryValue value);
     // The key exists but opening it is refused.
     Machine& DenyKey(Hive hive, const std::string& path);
+    // The value a query of `name` under `path` reads, or null when the key is missing or
+    // refused or holds no such value.
+    const RegistryValue* ValueAt(Hive hive, const std::string& path, const std::string& name) const;
 
     struct KeyState {
         bool denied = false;
@@ -114,9 +117,9 @@ struct Machine {
     // The loader and the shell.
     std::string systemDirectory = "C:\\WINDOWS\\system32";
     bool systemDirectoryFails = false;
-    bool shellMissing = false;             // LoadLibraryA of the system's shell32 fails
-    bool shellLacksFolderLookup = false;   // GetProcAddress finds no SHGetFolderPathA
-    HRESULT folderResult = 0;              // what SHGetFolderPathA returns
+    bool shellMissing = false;               // LoadLibraryA of the system's shell32 fails
+    bool shellLacksFolderLookup = false;     // GetProcAddress finds no SHGetFolderPathA
+    HRESULT folderResult = 0;                // what SHGetFolderPathA returns
     std::string appDataFolder = "C:\\Data";  // what it writes, cut to 259 characters
 
     // Files by their path, matched without regard to case. profiles.ini is one of them: the
@@ -143,7 +146,7 @@ struct Machine {
     //   LoadLibraryA, GetProcAddress      null; no module is loaded
     //   GetModuleHandleA                  null
     //   IsWow64Process                    FALSE, and TRUE in its out-parameter
-//   IsWow64Process2                   FALSE, and i386 on AMD64 in its out-parameters
+    //   IsWow64Process2                   FALSE, and i386 on AMD64 in its out-parameters
     //   SHGetFolderPathA                  injectedShellResult
     //   GetPrivateProfileIntA             the default it was given (0 is "missing")
     //   GetPrivateProfileStringA          0 characters
@@ -186,8 +189,10 @@ enum class Function {
 };
 const char* NameOf(Function function);
 
-// One platform call as the stand-in answered it. Arguments are named the way the stand-in sees
-// them: hives "HKLM" and "HKCU"; handles "key#1", "file#1", "module#1", "kernel32"; flags and
+// One platform call as the stand-in answered it. Tests read the arguments that matter by name
+// (hive, key, value, access, bufferSize, ...); `arguments` holds every argument as a failure's
+// message shows it, and is what two calls are compared by. They are shown the way the stand-in
+// sees them: hives "HKLM" and "HKCU"; handles "key#1", "file#1", "module#1", "kernel32"; flags and
 // access masks in hex ("0x20019"); numbers in decimal; texts as given; a buffer by its size and
 // whether it was zero-filled ("256 zeroed bytes"); a pointer by whether one was given
 // ("reserved null", "type asked"). The result is the return value named the same way, and `out`
@@ -207,6 +212,23 @@ struct Call {
     std::string result;
     std::string out;
     bool injected = false;  // the call that Machine::failingCall made fail
+
+    // The arguments by name, "" or 0 where the call has no such argument:
+    // the key, file or module the call used ("key#1", "file#1", "kernel32"), or the process a
+    // WoW64 question was about ("current process")
+    std::string handle;
+    std::string hive;  // RegOpenKeyExA: "HKLM" or "HKCU"
+    // RegOpenKeyExA: the subkey; the profile calls: the section
+    std::string key;
+    // RegQueryValueExA: the value's name; the profile calls: the key in the section
+    std::string value;
+    // GetModuleHandleA, LoadLibraryA: the module; GetProcAddress: the function; CreateFileA and
+    // the profile calls: the file
+    std::string name;
+    DWORD options = 0;          // RegOpenKeyExA: the options
+    DWORD access = 0;           // RegOpenKeyExA: the access mask; CreateFileA: the access asked
+    DWORD bufferSize = 0;       // the out-buffer's size, for the calls that fill one
+    bool bufferZeroed = false;  // whether that buffer came zero-filled
 
     bool operator==(const Call& other) const;
     bool operator!=(const Call& other) const { return !(*this == other); }

@@ -43,9 +43,9 @@ constexpr WordPart kRoundings[] = {
 // The exception masks, with the bits beside them that hosts leave set. Bit 6 is reserved and
 // reads 1 whatever was loaded, so every word here has it.
 constexpr WordPart kMasks[] = {
-    {"all exceptions masked", 0x007F},                     // Windows' and MSVC's default
-    {"all masked, infinity control set", 0x107F},          // the word after FINIT on a 387
-    {"invalid, zero-divide, overflow unmasked", 0x1372},   // Delphi's Default8087CW
+    {"all exceptions masked", 0x007F},                    // Windows' and MSVC's default
+    {"all masked, infinity control set", 0x107F},         // the word after FINIT on a 387
+    {"invalid, zero-divide, overflow unmasked", 0x1372},  // Delphi's Default8087CW
     {"invalid operation unmasked", 0x007E},
 };
 
@@ -92,8 +92,7 @@ Observed CallUnder(OstrellCompatibilityCheckFn check, unsigned short word, unsig
     seen.result = check(&seen.flags);
     __asm__ volatile("fnstcw %0" : "=m"(seen.after) : : "memory");
 #if defined(__x86_64__)
-    __asm__ volatile("stmxcsr %0\n\tldmxcsr %1" : "=m"(seen.mxcsrAfter) : "m"(ownMxcsr)
-                     : "memory");
+    __asm__ volatile("stmxcsr %0\n\tldmxcsr %1" : "=m"(seen.mxcsrAfter) : "m"(ownMxcsr) : "memory");
 #endif
     __asm__ volatile("fnclex\n\tfldcw %0" : : "m"(own) : "memory");
     (void)mxcsr;
@@ -112,8 +111,7 @@ struct ControlWordMachine {
 const ControlWordMachine kMachines[] = {
     {"no Firefox (the reader is not asked)", nullptr, kNone, 1},
     {"Firefox 2.0, the usual profile without the extension", "2.0", kRegistered, 0},
-    {"Firefox \"1.4999999999999998\" (the 64-bit path)", "1.4999999999999998", kRegisteredOld,
-     0},
+    {"Firefox \"1.4999999999999998\" (the 64-bit path)", "1.4999999999999998", kRegisteredOld, 0},
     {"Firefox \"15e-1\" (exactly 1.5, by division)", "15e-1", kRegistered, 0},
     // The exact reading, to a subnormal double: comparing it with 1.5 raises the denormal
     // exception, which MXCSR may have unmasked.
@@ -140,31 +138,32 @@ void RunControlWord(Report& report, const Module& module) {
                 }
                 std::string why;
                 for (const WordPart& mask : kMasks) {
-                  for (const SseState& sse : kSseStates) {
-                    const auto word =
-                        static_cast<unsigned short>(precision.bits | rounding.bits | mask.bits);
-                    const Observed seen = CallUnder(module.Function(), word, sse.mxcsr);
-                    if (seen.mxcsrBefore != sse.mxcsr) {
-                        why += Format("%s: MXCSR 0x%04X could not be loaded; ", sse.name,
-                                      sse.mxcsr);
-                    } else if (seen.mxcsrAfter != sse.mxcsr) {
-                        why += Format("%s, %s: MXCSR 0x%04X came back 0x%04X; ", mask.name,
-                                      sse.name, sse.mxcsr, seen.mxcsrAfter);
+                    for (const SseState& sse : kSseStates) {
+                        const auto word =
+                            static_cast<unsigned short>(precision.bits | rounding.bits | mask.bits);
+                        const Observed seen = CallUnder(module.Function(), word, sse.mxcsr);
+                        if (seen.mxcsrBefore != sse.mxcsr) {
+                            why += Format("%s: MXCSR 0x%04X could not be loaded; ", sse.name,
+                                          sse.mxcsr);
+                        } else if (seen.mxcsrAfter != sse.mxcsr) {
+                            why += Format("%s, %s: MXCSR 0x%04X came back 0x%04X; ", mask.name,
+                                          sse.name, sse.mxcsr, seen.mxcsrAfter);
+                        }
+                        if (seen.before != word) {
+                            why += Format("0x%04X could not be loaded (read 0x%04X); ", word,
+                                          seen.before);
+                        } else if (seen.after != word) {
+                            why += Format("%s: 0x%04X came back 0x%04X; ", mask.name, word,
+                                          seen.after);
+                        }
+                        if (seen.flags != machine.flags || seen.result != machine.result) {
+                            why += Format(
+                                "%s (0x%04X)%s%s: flags 0x%08X return %d, expected "
+                                "0x%08X return %d; ",
+                                mask.name, word, *sse.name ? ", " : "", sse.name, seen.flags,
+                                seen.result, machine.flags, machine.result);
+                        }
                     }
-                    if (seen.before != word) {
-                        why += Format("0x%04X could not be loaded (read 0x%04X); ", word,
-                                      seen.before);
-                    } else if (seen.after != word) {
-                        why += Format("%s: 0x%04X came back 0x%04X; ", mask.name, word,
-                                      seen.after);
-                    }
-                    if (seen.flags != machine.flags || seen.result != machine.result) {
-                        why += Format("%s (0x%04X)%s%s: flags 0x%08X return %d, expected "
-                                      "0x%08X return %d; ",
-                                      mask.name, word, *sse.name ? ", " : "", sse.name,
-                                      seen.flags, seen.result, machine.flags, machine.result);
-                    }
-                  }
                 }
                 if (!ClearBrowserState(&error)) why += "cleaning up: " + error;
                 if (why.empty()) {
@@ -206,20 +205,16 @@ constexpr unsigned short kEveryFlag = 0x003F;
 
 // The words the masks are cleared in: every exception masked, with a precision and rounding.
 constexpr WordPart kBaseWords[] = {
-    {"53-bit, to nearest", 0x027F},                        // Windows' default
-    {"64-bit, to nearest", 0x037F},                        // Delphi's precision
+    {"53-bit, to nearest", 0x027F},  // Windows' default
+    {"64-bit, to nearest", 0x037F},  // Delphi's precision
     {"24-bit, toward zero, infinity control set", 0x1C7F},
 };
 
 constexpr WordPart kUnmasked[] = {
-    {"every exception masked", 0x0000},
-    {"invalid operation unmasked", 0x0001},
-    {"denormal operand unmasked", 0x0002},
-    {"zero divide unmasked", 0x0004},
-    {"overflow unmasked", 0x0008},
-    {"underflow unmasked", 0x0010},
-    {"precision unmasked", 0x0020},
-    {"every exception unmasked", 0x003F},
+    {"every exception masked", 0x0000},    {"invalid operation unmasked", 0x0001},
+    {"denormal operand unmasked", 0x0002}, {"zero divide unmasked", 0x0004},
+    {"overflow unmasked", 0x0008},         {"underflow unmasked", 0x0010},
+    {"precision unmasked", 0x0020},        {"every exception unmasked", 0x003F},
 };
 
 constexpr WordPart kStickyFlags[] = {
@@ -241,8 +236,8 @@ struct EnvironmentObserved {
 // The environment the call sees is this program's own with `control` and `flags` put in; it is
 // read back with instructions that neither wait nor raise (fnstcw, fnstsw, fnstenv). The tag
 // word is read once, after the call: before it, every register is empty, as at any call.
-EnvironmentObserved CallWithEnvironment(OstrellCompatibilityCheckFn check,
-                                        unsigned short control, unsigned short flags) {
+EnvironmentObserved CallWithEnvironment(OstrellCompatibilityCheckFn check, unsigned short control,
+                                        unsigned short flags) {
     X87Environment own, given, after;
     EnvironmentObserved seen = {};
     seen.flags = 0xFFFFFFFFu;
@@ -333,10 +328,10 @@ void RunX87Exceptions(Report& report, const Module& module) {
         report.NextRow();
         const int result = machine.firefox == nullptr ? 1 : 0;
         std::string error;
-        const bool made = ClearBrowserState(&error) &&
-                          (machine.firefox == nullptr ||
-                           (MakeMachineFirefox(machine.firefox, &error) &&
-                            WriteDefaultProfile(ExtensionCache(false), &error)));
+        const bool made =
+            ClearBrowserState(&error) &&
+            (machine.firefox == nullptr || (MakeMachineFirefox(machine.firefox, &error) &&
+                                            WriteDefaultProfile(ExtensionCache(false), &error)));
         if (!made) {
             report.Fail(machine.name, "setting up: " + error);
             continue;
@@ -360,14 +355,14 @@ void RunX87Exceptions(Report& report, const Module& module) {
                     } else if (seen.after.control != seen.before.control ||
                                seen.after.status != seen.before.status ||
                                seen.after.tag != seen.before.tag) {
-                        why += Format("%s: %s came back %s; ", words.c_str(),
-                                      WordsText(seen.before).c_str(),
-                                      WordsText(seen.after).c_str());
+                        why +=
+                            Format("%s: %s came back %s; ", words.c_str(),
+                                   WordsText(seen.before).c_str(), WordsText(seen.after).c_str());
                     }
                     if (seen.flags != machine.flags || seen.result != result) {
-                        why += Format("%s: flags 0x%08X return %d, expected 0x%08X return %d; ",
-                                      words.c_str(), seen.flags, seen.result, machine.flags,
-                                      result);
+                        why +=
+                            Format("%s: flags 0x%08X return %d, expected 0x%08X return %d; ",
+                                   words.c_str(), seen.flags, seen.result, machine.flags, result);
                     }
                 }
             }

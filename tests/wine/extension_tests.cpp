@@ -84,15 +84,23 @@ struct ExtensionRow {
     // GetPrivateProfileIntA(section, key, 0) on the row's profiles.ini: non-zero or zero.
     ExtensionRow& ExpectByProfileInt(std::string section, std::string key,
                                      CompatibilityFlags ifNonZero, CompatibilityFlags ifZero) {
-        question = {PlatformQuestion::kProfileInt, std::move(section), std::move(key), {},
-                    ifNonZero, ifZero};
+        question = {PlatformQuestion::kProfileInt,
+                    std::move(section),
+                    std::move(key),
+                    {},
+                    ifNonZero,
+                    ifZero};
         return *this;
     }
     // GetPrivateProfileStringA(section, key, "") into 260 bytes: `meant` or something else.
     ExtensionRow& ExpectByProfileString(std::string section, std::string key, std::string meant,
                                         CompatibilityFlags ifMeant, CompatibilityFlags otherwise) {
-        question = {PlatformQuestion::kProfileString, std::move(section), std::move(key),
-                    std::move(meant), ifMeant, otherwise};
+        question = {PlatformQuestion::kProfileString,
+                    std::move(section),
+                    std::move(key),
+                    std::move(meant),
+                    ifMeant,
+                    otherwise};
         return *this;
     }
     // While the row's handle is open: does CreateFileA(GENERIC_READ, FILE_SHARE_READ) open the
@@ -121,9 +129,8 @@ bool MakeExtensionState(const ExtensionRow& row, const std::string& firefoxFolde
     for (const auto& file : row.files) {
         if (!WriteWholeFile(firefoxFolder + "\\" + file.first, file.second, error)) return false;
     }
-    return row.productHive == nullptr ||
-           SetValue(row.productHive, kProductKey, kProductValue, row.product.type,
-                    row.product.bytes, error);
+    return row.productHive == nullptr || SetValue(row.productHive, kProductKey, kProductValue,
+                                                  row.product.type, row.product.bytes, error);
 }
 
 // Asks this Wine the row's question, notes the answer and returns the flags it implies.
@@ -133,18 +140,16 @@ CompatibilityFlags ExpectedByPlatform(Report& report, const ExtensionRow& row,
     const std::string list = firefoxFolder + "\\" + kProfileList;
     switch (question.kind) {
     case PlatformQuestion::kProfileInt: {
-        const UINT got = GetPrivateProfileIntA(question.section.c_str(), question.key.c_str(), 0,
-                                               list.c_str());
+        const UINT got =
+            GetPrivateProfileIntA(question.section.c_str(), question.key.c_str(), 0, list.c_str());
         report.Note(Format("%s: GetPrivateProfileIntA(\"%s\", \"%s\") reads %d", row.name.c_str(),
-                           question.section.c_str(), question.key.c_str(),
-                           static_cast<int>(got)));
+                           question.section.c_str(), question.key.c_str(), static_cast<int>(got)));
         return got != 0 ? question.ifYes : question.ifNo;
     }
     case PlatformQuestion::kProfileString: {
         char text[MAX_PATH] = {};
-        const DWORD copied = GetPrivateProfileStringA(question.section.c_str(),
-                                                      question.key.c_str(), "", text, MAX_PATH,
-                                                      list.c_str());
+        const DWORD copied = GetPrivateProfileStringA(
+            question.section.c_str(), question.key.c_str(), "", text, MAX_PATH, list.c_str());
         report.Note(Format("%s: GetPrivateProfileStringA(\"%s\", \"%s\") reads %s (%lu characters)",
                            row.name.c_str(), question.section.c_str(), question.key.c_str(),
                            Visible(text).c_str(), copied));
@@ -157,14 +162,12 @@ CompatibilityFlags ExpectedByPlatform(Report& report, const ExtensionRow& row,
         const DWORD lastError = GetLastError();
         const bool opened = file != INVALID_HANDLE_VALUE;
         if (opened) CloseHandle(file);
-        report.Note(Format("%s: a second CreateFileA(GENERIC_READ, FILE_SHARE_READ) %s",
-                           row.name.c_str(),
-                           opened ? "opens the cache"
-                                  : Format("fails with error %lu", lastError).c_str()));
+        report.Note(
+            Format("%s: a second CreateFileA(GENERIC_READ, FILE_SHARE_READ) %s", row.name.c_str(),
+                   opened ? "opens the cache" : Format("fails with error %lu", lastError).c_str()));
         return opened ? question.ifYes : question.ifNo;
     }
-    case PlatformQuestion::kNone:
-        break;
+    case PlatformQuestion::kNone: break;
     }
     return row.flags;
 }
@@ -182,8 +185,8 @@ void RunExtensionRows(Report& report, const Module& module, const std::string& f
         HANDLE held = INVALID_HANDLE_VALUE;
         if (row.hold) {
             const std::string cache = firefoxFolder + "\\" + kDefaultProfileCache;
-            held = CreateFileA(cache.c_str(), row.holdAccess, row.holdShare, nullptr,
-                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            held = CreateFileA(cache.c_str(), row.holdAccess, row.holdShare, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr);
             if (held == INVALID_HANDLE_VALUE) {
                 report.Fail(row.name, Format("setting up: cannot hold %s open (error %lu)",
                                              cache.c_str(), GetLastError()));
@@ -291,8 +294,9 @@ void RunExtension(Report& report, const Module& module) {
     // The rows delete what they make; in a fresh prefix none of it is there to begin with.
     if (GetFileAttributesA(MozillaFolder().c_str()) != INVALID_FILE_ATTRIBUTES ||
         HasProductKey(HKEY_LOCAL_MACHINE) || HasProductKey(HKEY_CURRENT_USER)) {
-        report.Fail("precondition", "this prefix already has a Mozilla folder or a product key; "
-                                    "it is not a fresh one");
+        report.Fail("precondition",
+                    "this prefix already has a Mozilla folder or a product key; "
+                    "it is not a fresh one");
         return;
     }
     report.Pass("precondition: supported Windows, no Mozilla folder, no product key");
@@ -351,35 +355,35 @@ void RunExtension(Report& report, const Module& module) {
         // Which profile: the first of Profile0 to Profile19 with a non-zero Default, else
         // Profile0; its Path always joined to BrowserDataDir.
         both(ExtensionRow("the default in Profile3, Profile0 without Default")
-                 .ProfileList(ProfileListOf({Section(0, kOtherPath, false),
-                                             Section(3, kDefaultPath, true)})),
+                 .ProfileList(ProfileListOf(
+                     {Section(0, kOtherPath, false), Section(3, kDefaultPath, true)})),
              true, false)
             .Expect(kInstalled),
         both(ExtensionRow("the identifier only in a profile that is not the default")
-                 .ProfileList(ProfileListOf({Section(0, kDefaultPath, true),
-                                             Section(1, kOtherPath, false)})),
+                 .ProfileList(ProfileListOf(
+                     {Section(0, kDefaultPath, true), Section(1, kOtherPath, false)})),
              false, true)
             .Expect(kRegistered),
         both(ExtensionRow("the only Default=1 in Profile20: Profile0's Path is used")
-                 .ProfileList(ProfileListOf({Section(0, kDefaultPath, false),
-                                             Section(20, kOtherPath, true)})),
+                 .ProfileList(ProfileListOf(
+                     {Section(0, kDefaultPath, false), Section(20, kOtherPath, true)})),
              true, false)
             .Expect(kInstalled),
         both(ExtensionRow("Default=1 in Profile1 and Profile4: Profile1 wins")
-                 .ProfileList(ProfileListOf({Section(0, kOtherPath, false),
-                                             Section(1, kDefaultPath, true),
-                                             Section(4, kOtherPath, true)})),
+                 .ProfileList(
+                     ProfileListOf({Section(0, kOtherPath, false), Section(1, kDefaultPath, true),
+                                    Section(4, kOtherPath, true)})),
              true, false)
             .Expect(kInstalled),
         ExtensionRow("the default section has no Path: Profile0's is not tried")
-            .ProfileList(ProfileListOf({Section(0, kDefaultPath, false),
-                                        "[Profile2]\nName=p\nIsRelative=1\nDefault=1\n"}))
+            .ProfileList(ProfileListOf(
+                {Section(0, kDefaultPath, false), "[Profile2]\nName=p\nIsRelative=1\nDefault=1\n"}))
             .File(kDefaultProfileCache, with)
             .Expect(kRegistered),
         ExtensionRow("no profiles.ini").File(kDefaultProfileCache, with).Expect(kRegistered),
         ExtensionRow("no Profile0 and no Default anywhere")
-            .ProfileList(ProfileListOf({Section(1, kDefaultPath, false),
-                                        Section(2, kDefaultPath, false)}))
+            .ProfileList(
+                ProfileListOf({Section(1, kDefaultPath, false), Section(2, kDefaultPath, false)}))
             .File(kDefaultProfileCache, with)
             .Expect(kRegistered),
         ExtensionRow("a Path with spaces")

@@ -86,9 +86,10 @@ void RunThreadCalls(Report& report, const std::string& dll, const std::string& a
         } else {
             report.Note(Format("loader flags 0x%08lX", entry->flags));
             if ((entry->flags & kNoThreadCalls) == 0) {
-                why += Format("loader flags 0x%08lX: the entry point did not switch off thread "
-                              "notifications (0x%08lX clear); ",
-                              entry->flags, kNoThreadCalls);
+                why += Format(
+                    "loader flags 0x%08lX: the entry point did not switch off thread "
+                    "notifications (0x%08lX clear); ",
+                    entry->flags, kNoThreadCalls);
             }
         }
         FreeLibrary(module);

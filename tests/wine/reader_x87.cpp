@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "float_bits.h"
 #include "harness.h"
 #include "version_number.h"
 
@@ -29,11 +30,7 @@ using namespace harness;
 
 namespace {
 
-uint64_t Bits(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using float_bits::Bits;
 
 // The x87 control word: every exception masked, precision (bits 8-9) and rounding (10-11).
 constexpr unsigned short kX87Default = 0x027F;  // 53-bit, to nearest: Windows' default
@@ -84,10 +81,25 @@ std::vector<ControlWord> ControlWords() {
 }
 
 std::vector<std::string> Texts() {
-    std::vector<std::string> texts = {"2.0", "1.5", "1.49", "1.4999", "1.5.0.9 (en-US)", "1.0.7",
-                                      "3.6.28", "10.0", "0.1", "0.3", "1.10", "2.0.0.20",
-                                      "123456789012345", "0.000000000000000000001",
-                                      "999999999999999e22", "1e-22", "15e-1", "-1.5", "-0"};
+    std::vector<std::string> texts = {"2.0",
+                                      "1.5",
+                                      "1.49",
+                                      "1.4999",
+                                      "1.5.0.9 (en-US)",
+                                      "1.0.7",
+                                      "3.6.28",
+                                      "10.0",
+                                      "0.1",
+                                      "0.3",
+                                      "1.10",
+                                      "2.0.0.20",
+                                      "123456789012345",
+                                      "0.000000000000000000001",
+                                      "999999999999999e22",
+                                      "1e-22",
+                                      "15e-1",
+                                      "-1.5",
+                                      "-0"};
     // A fixed pseudo-random sequence, so a failure comes back on the next run.
     uint32_t state = 20261222;
     auto next = [&state] {
@@ -147,12 +159,12 @@ void RunReader(Report& report, const std::vector<std::string>&) {
             const bool wordKept = x87After == word.x87 && mxcsrAfter == word.mxcsr;
             if (Bits(got.value) != Bits(expected) || !wordKept) {
                 if (wrong++ == 0) {
-                    first = Format("\"%s\" read as %.17g (bits %016llX), strtod %.17g "
-                                   "(bits %016llX)%s",
-                                   text.c_str(), got.value,
-                                   static_cast<unsigned long long>(Bits(got.value)), expected,
-                                   static_cast<unsigned long long>(Bits(expected)),
-                                   wordKept ? "" : "; the caller's control words were changed");
+                    first = Format(
+                        "\"%s\" read as %.17g (bits %016llX), strtod %.17g "
+                        "(bits %016llX)%s",
+                        text.c_str(), got.value, static_cast<unsigned long long>(Bits(got.value)),
+                        expected, static_cast<unsigned long long>(Bits(expected)),
+                        wordKept ? "" : "; the caller's control words were changed");
                 }
             }
         }

@@ -34,7 +34,6 @@ LONG QueryLikeTheModule(HKEY hive, const HiveState& state) {
     return result;
 }
 
-
 }  // namespace
 
 void RunRegistration(Report& report, const Module& module) {
@@ -103,11 +102,14 @@ void RunRegistration(Report& report, const Module& module) {
         {"machine REG_SZ of 256 characters without terminator, 255 blanks then '2'",
          Bytes(REG_SZ, std::string(255, ' ') + "2"), NoKey(),
          sz256Query == ERROR_SUCCESS ? kRegistered : kNone, sz256Query == ERROR_SUCCESS ? 0 : 1},
-        {"machine REG_NONE '2.0'", Bytes(REG_NONE, std::string("2.0\0", 4)), NoKey(),
-         kRegistered, 0},
+        {"machine REG_NONE '2.0'", Bytes(REG_NONE, std::string("2.0\0", 4)), NoKey(), kRegistered,
+         0},
         {"machine REG_EXPAND_SZ '1.0'", Bytes(REG_EXPAND_SZ, std::string("1.0\0", 4)), NoKey(),
          kRegisteredOld, 0},
-        {"machine REG_MULTI_SZ '1.0' '2.0'", Bytes(REG_MULTI_SZ, std::string("1.0\0" "2.0\0\0", 9)),
+        {"machine REG_MULTI_SZ '1.0' '2.0'",
+         Bytes(REG_MULTI_SZ, std::string("1.0\0"
+                                         "2.0\0\0",
+                                         9)),
          NoKey(), kRegisteredOld, 0},
     };
 
@@ -122,29 +124,29 @@ void RunRegistration(Report& report, const Module& module) {
         {"1.4999", kRegisteredOld},
         {"1.5.0.9 (en-US)", kRegistered},
         {"1.0.7", kRegisteredOld},
-        {"1.10", kRegisteredOld},   // one number, 1.1: not a dotted version
-        {"10.0", kRegistered},      // compared as numbers, not as text
+        {"1.10", kRegisteredOld},  // one number, 1.1: not a dotted version
+        {"10.0", kRegistered},     // compared as numbers, not as text
         {"3.6.28", kRegistered},
         {"", kRegisteredOld},
         {"abc", kRegisteredOld},
         {"v2.0", kRegisteredOld},
-        {"1,5", kRegisteredOld},    // a comma ends the number
-        {" \t2.0", kRegistered},    // leading white space is skipped
+        {"1,5", kRegisteredOld},  // a comma ends the number
+        {" \t2.0", kRegistered},  // leading white space is skipped
         {"-2.0", kRegisteredOld},
         {"+1.5", kRegistered},
         {".9", kRegisteredOld},
         {"15e-1", kRegistered},
         {"0.15E1", kRegistered},
-        {"1e400", kRegistered},     // beyond the double range: infinity, not too old
+        {"1e400", kRegistered},  // beyond the double range: infinity, not too old
         {"-1e400", kRegisteredOld},
         {"1e-400", kRegisteredOld},
     };
     for (const auto& text : texts) {
-        rows.push_back({Format("machine \"%s\"", text.text), Sz(text.text), NoKey(), text.flags,
-                        0});
+        rows.push_back(
+            {Format("machine \"%s\"", text.text), Sz(text.text), NoKey(), text.flags, 0});
     }
-    rows.push_back({"user \"1.5\" (the user hive reads the same way)", NoKey(), Sz("1.5"),
-                    kRegistered, 0});
+    rows.push_back(
+        {"user \"1.5\" (the user hive reads the same way)", NoKey(), Sz("1.5"), kRegistered, 0});
     rows.push_back({"user \"1.49\"", NoKey(), Sz("1.49"), kRegisteredOld, 0});
 
     RunRegistrationRows(report, module, rows);

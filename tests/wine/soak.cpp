@@ -88,8 +88,7 @@ struct HandleList {
     HandleEntry entries[1];
 };
 
-extern "C" LONG WINAPI NtQuerySystemInformation(int type, void* buffer, ULONG size,
-                                                ULONG* written);
+extern "C" LONG WINAPI NtQuerySystemInformation(int type, void* buffer, ULONG size, ULONG* written);
 constexpr int kSystemHandleInformation = 16;
 
 // Static, so that asking takes no memory of its own from the figures it reads.
@@ -172,14 +171,15 @@ bool Measure(Figures* figures, std::string* error) {
 }
 
 std::string Describe(const Figures& figures) {
-    return Format("handles %lu (GetProcessHandleCount %lu), private bytes %lu committed "
-                  "(PrivateUsage %lu), process heap %lu bytes in %lu blocks "
-                  "(PagefileUsage %lu, not judged)",
-                  figures.listedHandles, figures.handleCount,
-                  static_cast<unsigned long>(figures.committedPrivate),
-                  static_cast<unsigned long>(figures.privateUsage),
-                  static_cast<unsigned long>(figures.heapBytes), figures.heapBlocks,
-                  static_cast<unsigned long>(figures.pagefileUsage));
+    return Format(
+        "handles %lu (GetProcessHandleCount %lu), private bytes %lu committed "
+        "(PrivateUsage %lu), process heap %lu bytes in %lu blocks "
+        "(PagefileUsage %lu, not judged)",
+        figures.listedHandles, figures.handleCount,
+        static_cast<unsigned long>(figures.committedPrivate),
+        static_cast<unsigned long>(figures.privateUsage),
+        static_cast<unsigned long>(figures.heapBytes), figures.heapBlocks,
+        static_cast<unsigned long>(figures.pagefileUsage));
 }
 
 // Every figure that grew by more than its bound between two measurements, as text; "" when
@@ -334,8 +334,8 @@ void RunPlantedLeaks(Report& report, OstrellCompatibilityCheckFn check, const So
         if (growth.find(leak.raised) != std::string::npos) {
             report.Pass(leak.name + std::string(": ") + growth);
         } else {
-            report.Fail(leak.name, Format("the soak let it through: %s did not cross its bound",
-                                          leak.raised));
+            report.Fail(leak.name,
+                        Format("the soak let it through: %s did not cross its bound", leak.raised));
         }
     }
 }
@@ -358,8 +358,8 @@ void RunEmptyLoop(Report& report, int calls) {
         report.Fail(name, error);
         return;
     }
-    report.Note(Format("%s: before %s; after %s", name, Describe(first).c_str(),
-                       Describe(last).c_str()));
+    report.Note(
+        Format("%s: before %s; after %s", name, Describe(first).c_str(), Describe(last).c_str()));
     const std::string why = Growth(first, last);
     if (why.empty()) {
         report.Pass(name);
@@ -384,8 +384,8 @@ public:
         blocks_.reserve(kMostPieces);
         for (SIZE_T size = SIZE_T{256} << 20; size >= SIZE_T{4} << 10; size /= 2) {
             while (regions_.size() < kMostPieces) {
-                void* region = VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT,
-                                            PAGE_READWRITE);
+                void* region =
+                    VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
                 if (region == nullptr) break;
                 regions_.push_back(region);
                 regionBytes_ += size;
@@ -416,12 +416,11 @@ public:
 
     bool UsedUp() const { return usedUp_; }
     std::string Taken() const {
-        return Format("%lu bytes of address space in %lu regions, %lu bytes of the heap in %lu "
-                      "blocks",
-                      static_cast<unsigned long>(regionBytes_),
-                      static_cast<unsigned long>(regions_.size()),
-                      static_cast<unsigned long>(heapBytes_),
-                      static_cast<unsigned long>(blocks_.size()));
+        return Format(
+            "%lu bytes of address space in %lu regions, %lu bytes of the heap in %lu "
+            "blocks",
+            static_cast<unsigned long>(regionBytes_), static_cast<unsigned long>(regions_.size()),
+            static_cast<unsigned long>(heapBytes_), static_cast<unsigned long>(blocks_.size()));
     }
 
 private:
@@ -452,8 +451,8 @@ void RunMemoryUsedUp(Report& report, OstrellCompatibilityCheckFn check, const So
     CompatibilityFlags flags = 0xFFFFFFFFu;
     int result = check(&flags);
     if (flags != soak.flags || result != soak.result) {
-        why += Format("before: flags 0x%08X return %d, expected 0x%08X return %d; ", flags,
-                      result, soak.flags, soak.result);
+        why += Format("before: flags 0x%08X return %d, expected 0x%08X return %d; ", flags, result,
+                      soak.flags, soak.result);
     }
     Figures before;
     Figures after;

@@ -24,12 +24,9 @@ enum class VersionExtension { kNone, kAbsent, kByCache, kByProductKey, kBoth };
 bool MakeVersionExtension(VersionExtension extension, std::string* error) {
     if (!ClearProduct(error) || !ClearFirefoxFiles(error)) return false;
     switch (extension) {
-    case VersionExtension::kNone:
-        return true;
-    case VersionExtension::kAbsent:
-        return WriteDefaultProfile(ExtensionCache(false), error);
-    case VersionExtension::kByCache:
-        return WriteDefaultProfile(ExtensionCache(true), error);
+    case VersionExtension::kNone: return true;
+    case VersionExtension::kAbsent: return WriteDefaultProfile(ExtensionCache(false), error);
+    case VersionExtension::kByCache: return WriteDefaultProfile(ExtensionCache(true), error);
     case VersionExtension::kByProductKey:
         return WriteDefaultProfile(ExtensionCache(false), error) &&
                SetProductId(HKEY_LOCAL_MACHINE, "1.0", error);
@@ -83,8 +80,7 @@ const VersionRow kVersionRows[] = {
     // key and some by the cache. Without Firefox the extension is not asked about.
     {"win7ext", "win7", nullptr, nullptr, 0, nullptr, kExtBoth, 6, 1, 1, kNone, 1},
     {"nt40ext", "nt40", nullptr, nullptr, 0, nullptr, kExtBoth, 4, 0, 6, SystemUnsupported, 0},
-    {"winxpff20", "winxp", nullptr, nullptr, 0, "2.0", kExtAbsent, 5, 1, 3, BrowserRegistered,
-     0},
+    {"winxpff20", "winxp", nullptr, nullptr, 0, "2.0", kExtAbsent, 5, 1, 3, BrowserRegistered, 0},
     {"winxpff20cache", "winxp", nullptr, nullptr, 0, "2.0", kExtByCache, 5, 1, 3,
      BrowserRegistered | ExtensionInstalled, 0},
     {"win2003ff20key", "win2003", nullptr, nullptr, 0, "2.0", kExtByKey, 5, 2, 2,
@@ -220,8 +216,8 @@ void RunVersions(Report& report, const std::string& dll, const std::string& call
         bool global = false;
         if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine", 0, KEY_READ, &key) ==
             ERROR_SUCCESS) {
-            global = RegQueryValueExA(key, "Version", nullptr, nullptr, nullptr, &size) ==
-                     ERROR_SUCCESS;
+            global =
+                RegQueryValueExA(key, "Version", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
             RegCloseKey(key);
         }
         if (global) {

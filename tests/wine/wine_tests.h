@@ -46,8 +46,8 @@ inline HiveState Dword(DWORD value) {
 inline bool WriteHive(HKEY hive, const HiveState& state, std::string* error) {
     if (state.kind == HiveState::kNoKey) return true;
     HKEY key;
-    LONG result = RegCreateKeyExA(hive, kFirefoxKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                                  nullptr);
+    LONG result =
+        RegCreateKeyExA(hive, kFirefoxKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
     if (result != ERROR_SUCCESS) {
         *error = "cannot create the Firefox key: " + ResultText(result);
         return false;
@@ -113,7 +113,7 @@ private:
 };
 
 inline void JudgeAnswer(Report& report, const std::string& name, const Answer& got,
-                 CompatibilityFlags flags, int result) {
+                        CompatibilityFlags flags, int result) {
     if (got.flags == flags && got.result == result && got.nullResult == result) {
         report.Pass(name);
         return;
@@ -133,7 +133,7 @@ struct RegistrationRow {
 };
 
 inline void RunRegistrationRows(Report& report, const Module& module,
-                         const std::vector<RegistrationRow>& rows) {
+                                const std::vector<RegistrationRow>& rows) {
     for (const RegistrationRow& row : rows) {
         report.NextRow();
         std::string error;

@@ -83,12 +83,10 @@ bool ClearSixtyFourBitView(std::string* error) {
 
 bool WriteSixtyFourBitView(const SixtyFourBitState& state, std::string* error) {
     switch (state.kind) {
-    case SixtyFourBitState::kNoKey:
-        return true;
+    case SixtyFourBitState::kNoKey: return true;
     case SixtyFourBitState::kKeyOnly:
         return Reg64Succeeds("add " + kMachine64Firefox + " /f", error);
-    case SixtyFourBitState::kValue:
-        break;
+    case SixtyFourBitState::kValue: break;
     }
     return Reg64Succeeds("add " + kMachine64Firefox + " /v " + kFirefoxValue + " /t " + state.type +
                              " /d " + Quote(state.data) + " /f",
@@ -118,20 +116,17 @@ bool MakeWow64State(const Wow64Row& row, std::string* error) {
     }
     if (row.cacheWithExtension && !WriteDefaultProfile(ExtensionCache(true), error)) return false;
     switch (row.product) {
-    case ProductView::kNone:
-        return true;
-    case ProductView::kOwn:
-        return SetProductId(HKEY_LOCAL_MACHINE, "1.0", error);
-    case ProductView::kSixtyFourBit:
-        break;
+    case ProductView::kNone: return true;
+    case ProductView::kOwn: return SetProductId(HKEY_LOCAL_MACHINE, "1.0", error);
+    case ProductView::kSixtyFourBit: break;
     }
     return Reg64Succeeds("add " + kMachine64Product + " /v " + kProductValue + " /d 1.0 /f", error);
 }
 
 bool ThisProcessIsUnderWow64() {
-    const auto isWow64Process = reinterpret_cast<BOOL(WINAPI*)(HANDLE, BOOL*)>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"),
-                                               "IsWow64Process")));
+    const auto isWow64Process =
+        reinterpret_cast<BOOL(WINAPI*)(HANDLE, BOOL*)>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
     BOOL wow64 = FALSE;
     return isWow64Process != nullptr && isWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
@@ -145,17 +140,18 @@ bool CheckWow64Prefix(Report& report) {
         return false;
     }
     if (!ThisProcessIsUnderWow64()) {
-        report.Fail("precondition", "IsWow64Process does not say TRUE: this is not a win64 prefix "
-                                    "running a 32-bit program");
+        report.Fail("precondition",
+                    "IsWow64Process does not say TRUE: this is not a win64 prefix "
+                    "running a 32-bit program");
         return false;
     }
     std::string error;
     DWORD exitCode = 0;
-    bool separate = ClearBrowserState(&error) && ClearSixtyFourBitView(&error) &&
-                    WriteSixtyFourBitView(Sz64("2.0"), &error) &&
-                    Reg64("query " + kMachine64Firefox + " /v " + kFirefoxValue, &exitCode,
-                          &error) &&
-                    exitCode == 0;
+    bool separate =
+        ClearBrowserState(&error) && ClearSixtyFourBitView(&error) &&
+        WriteSixtyFourBitView(Sz64("2.0"), &error) &&
+        Reg64("query " + kMachine64Firefox + " /v " + kFirefoxValue, &exitCode, &error) &&
+        exitCode == 0;
     HKEY key;
     const LONG ownView = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFirefoxKey, 0, KEY_READ, &key);
     if (ownView == ERROR_SUCCESS) RegCloseKey(key);
@@ -163,12 +159,14 @@ bool CheckWow64Prefix(Report& report) {
     if (!separate) {
         report.Fail("precondition", error.empty()
                                         ? "the 64-bit reg.exe's key is not apart from this "
-                                          "process's view: " + ResultText(ownView)
+                                          "process's view: " +
+                                              ResultText(ownView)
                                         : error);
         return false;
     }
-    report.Pass("precondition: under WoW64; the 64-bit reg.exe writes a view this process's "
-                "own doesn't see");
+    report.Pass(
+        "precondition: under WoW64; the 64-bit reg.exe writes a view this process's "
+        "own doesn't see");
     return true;
 }
 
@@ -184,10 +182,9 @@ std::vector<Wow64Row> Wow64Rows() {
          kRegistered, 0},
         {"64-bit view \"1.0.7\" alone", NoKey(), Sz64("1.0.7"), NoKey(), kNoProduct, false,
          kRegisteredOld, 0},
-        {"32-bit view 2.0 alone", Sz("2.0"), NoKey64(), NoKey(), kNoProduct, false, kRegistered,
+        {"32-bit view 2.0 alone", Sz("2.0"), NoKey64(), NoKey(), kNoProduct, false, kRegistered, 0},
+        {"32-bit view 1.0 alone", Sz("1.0"), NoKey64(), NoKey(), kNoProduct, false, kRegisteredOld,
          0},
-        {"32-bit view 1.0 alone", Sz("1.0"), NoKey64(), NoKey(), kNoProduct, false,
-         kRegisteredOld, 0},
         {"both views: 32-bit 1.0 decides over 64-bit " + x64, Sz("1.0"), Sz64(x64), NoKey(),
          kNoProduct, false, kRegisteredOld, 0},
         {"both views: 32-bit 2.0 decides over 64-bit 1.0", Sz("2.0"), Sz64("1.0"), NoKey(),
@@ -197,16 +194,16 @@ std::vector<Wow64Row> Wow64Rows() {
         {"neither view: user 2.0 decides", NoKey(), NoKey64(), Sz("2.0"), kNoProduct, false,
          kRegistered, 0},
         {"no Firefox anywhere", NoKey(), NoKey64(), NoKey(), kNoProduct, false, kNone, 1},
-        {"64-bit view 1.0 wins over user 2.0", NoKey(), Sz64("1.0"), Sz("2.0"), kNoProduct,
-         false, kRegisteredOld, 0},
+        {"64-bit view 1.0 wins over user 2.0", NoKey(), Sz64("1.0"), Sz("2.0"), kNoProduct, false,
+         kRegisteredOld, 0},
         {"32-bit key without the value, 64-bit view " + x64, KeyOnly(), Sz64(x64), Sz("1.0"),
          kNoProduct, false, kRegistered, 0},
 
         // What counts as a value in the 64-bit view: as in the 32-bit one.
         {"64-bit key without the value, user 1.0", NoKey(), KeyOnly64(), Sz("1.0"), kNoProduct,
          false, kRegisteredOld, 0},
-        {"64-bit REG_SZ of 300 characters, user 1.0", NoKey(), Sz64(tooLong), Sz("1.0"),
-         kNoProduct, false, kRegisteredOld, 0},
+        {"64-bit REG_SZ of 300 characters, user 1.0", NoKey(), Sz64(tooLong), Sz("1.0"), kNoProduct,
+         false, kRegisteredOld, 0},
         {"64-bit REG_SZ of 300 characters alone", NoKey(), Sz64(tooLong), NoKey(), kNoProduct,
          false, kNone, 1},
         {"64-bit REG_DWORD 2 (bytes 02 00 00 00: no number)", NoKey(), Value64("REG_DWORD", "2"),
@@ -310,9 +307,8 @@ void RunBothModules(Report& report, const std::string& dll, const std::string& c
         } else {
             report.Fail(row.name, Format("32-bit flags 0x%08X return %d/%d, 64-bit flags 0x%08X "
                                          "return %d/%d, expected 0x%08X return %d",
-                                         got32.flags, got32.result, got32.nullResult,
-                                         got64.flags, got64.result, got64.nullResult, row.flags,
-                                         row.result));
+                                         got32.flags, got32.result, got32.nullResult, got64.flags,
+                                         got64.result, got64.nullResult, row.flags, row.result));
         }
     }
 }

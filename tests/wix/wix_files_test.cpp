@@ -53,10 +53,9 @@ std::vector<std::string> Scheduling(const XmlElement& root, std::string_view seq
     for (const XmlElement* element : FindAll(root, sequence)) {
         for (const XmlElement& custom : element->children) {
             if (custom.Value("Action") != action) continue;
-            lines.push_back(custom.name + " Before=" + custom.Value("Before") +
-                            " After=" + custom.Value("After") + " Sequence=" +
-                            custom.Value("Sequence") + " Condition=" + custom.Value("Condition") +
-                            custom.text);
+            lines.push_back(custom.name + " Before=" + custom.Value("Before") + " After=" +
+                            custom.Value("After") + " Sequence=" + custom.Value("Sequence") +
+                            " Condition=" + custom.Value("Condition") + custom.text);
         }
     }
     return lines;
@@ -183,8 +182,8 @@ TEST(WixFiles, BothExamplesHaveOnePolicy) {
 
     // The extension feature left out: by ADDLOCAL=Main under a condition in WiX 3 (wixl takes
     // no condition in a feature), by a level of 0 under the same condition in v4.
-    std::vector<std::string> skips = Scheduling(wix3.root, "InstallExecuteSequence",
-                                                "OstrellSkipExtensionFeature");
+    std::vector<std::string> skips =
+        Scheduling(wix3.root, "InstallExecuteSequence", "OstrellSkipExtensionFeature");
     ASSERT_EQ(skips.size(), 1u);
     const std::string skipCondition = skips[0].substr(skips[0].find("Condition=") + 10);
     const XmlElement* level = Only(wix4.root, "Level");

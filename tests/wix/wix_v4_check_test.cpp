@@ -26,8 +26,8 @@ std::string Fragment(const std::string& body) {
 // A package in the v4 namespace around `body`.
 std::string Package(const std::string& body, const std::string& installerVersion = "200") {
     return "<Wix xmlns=\"http://wixtoolset.org/schemas/v4/wxs\">\n<Package Name=\"N\" "
-           "Manufacturer=\"M\" Version=\"1.0.0\" InstallerVersion=\"" + installerVersion +
-           "\">\n" + body + "\n</Package></Wix>";
+           "Manufacturer=\"M\" Version=\"1.0.0\" InstallerVersion=\"" +
+           installerVersion + "\">\n" + body + "\n</Package></Wix>";
 }
 
 const std::string kAction =
@@ -44,10 +44,10 @@ TEST(WixV4Check, TakesWhatWixV4Takes) {
         SCOPED_TRACE(source);
         EXPECT_EQ(Join(CheckWixV4Source(ReadXml(source))), "");
     }
-    std::string fragment = Fragment(
-        "<Binary Id=\"B\" SourceFile=\"$(var.OstrellMsiDll)\" />" + kAction +
-        "<InstallUISequence><Custom Action=\"A\" Before=\"LaunchConditions\" "
-        "Condition=\"NOT Installed\" /></InstallUISequence>");
+    std::string fragment =
+        Fragment("<Binary Id=\"B\" SourceFile=\"$(var.OstrellMsiDll)\" />" + kAction +
+                 "<InstallUISequence><Custom Action=\"A\" Before=\"LaunchConditions\" "
+                 "Condition=\"NOT Installed\" /></InstallUISequence>");
     EXPECT_EQ(Join(CheckWixV4Source(ReadXml(fragment))), "");
     std::string package = Package(
         "<Launch Condition=\"NOT X\" Message=\"m\" />"
@@ -83,8 +83,7 @@ TEST(WixV4Check, RefusesWhatWixV4Refuses) {
          "<Binary xmlns=\"\" Id=\"B\" SourceFile=\"b\"/></Fragment></Wix>",
          "WIX0200: The Fragment element contains an unhandled extension element 'Binary'. Please "
          "ensure that the extension for elements in the '' namespace has been provided."},
-        {"BinaryKey",
-         Fragment("<CustomAction Id=\"A\" BinaryKey=\"B\" DllEntry=\"E\" />"),
+        {"BinaryKey", Fragment("<CustomAction Id=\"A\" BinaryKey=\"B\" DllEntry=\"E\" />"),
          "WIX0004: The CustomAction element contains an unexpected attribute 'BinaryKey'.",
          2},  // and WIX0044: no BinaryRef
         {"a condition as <Custom>'s text",
@@ -131,8 +130,7 @@ TEST(WixV4Check, RefusesWhatWixV4Refuses) {
         {"a level without its condition",
          Package("<Feature Id=\"F\"><Level Value=\"0\" /></Feature>"),
          "WIX0010: The Level/@Condition attribute was not found; it is required."},
-        {"an InstallerVersion that is not a number",
-         Package("", "2.0"),
+        {"an InstallerVersion that is not a number", Package("", "2.0"),
          "WIX0008: The Package/@InstallerVersion attribute's value, '2.0', is not a legal "
          "integer value."},
         {"a yes/no that is neither", Fragment("<Media Id=\"1\" EmbedCab=\"true\" />"),
@@ -153,8 +151,9 @@ TEST(WixV4Check, RefusesWhatWixV4Refuses) {
          "<Property> in <Fragment> is taken by WiX v4 but not described here"},
         {"a preprocessor include", Fragment("<?include OstrellCompatibility.wxi ?>"),
          "line 2: <?include OstrellCompatibility.wxi?> is for WiX's preprocessor"},
-        {"text that is no XML", "<Wix xmlns=\"http://wixtoolset.org/schemas/v4/wxs\"><Fragment>"
-                                "</Wix>",
+        {"text that is no XML",
+         "<Wix xmlns=\"http://wixtoolset.org/schemas/v4/wxs\"><Fragment>"
+         "</Wix>",
          "not well-formed XML, line 1: 'Fragment' closed by 'Wix'"},
     };
     for (const Refusal& refusal : refusals) {
@@ -184,8 +183,15 @@ TEST(WixV4Check, ReadsXmlAsXmlIs) {
     EXPECT_EQ(document.root.children[1].text, "<text>");
 
     const char* faults[] = {
-        "<a><b></a></b>", "<a x=\"1\" x=\"2\"/>", "<a x=1/>", "<a>&nbsp;</a>", "<p:a/>",
-        "<a/><b/>", "<a>", "<!DOCTYPE a><a/>", "<a x=\"<\"/>",
+        "<a><b></a></b>",
+        "<a x=\"1\" x=\"2\"/>",
+        "<a x=1/>",
+        "<a>&nbsp;</a>",
+        "<p:a/>",
+        "<a/><b/>",
+        "<a>",
+        "<!DOCTYPE a><a/>",
+        "<a x=\"<\"/>",
     };
     for (const char* fault : faults) {
         SCOPED_TRACE(fault);

@@ -31,7 +31,7 @@ struct ElementRule {
     std::vector<std::string_view> required = {};
     std::vector<OneOfRule> oneOf = {};
     std::vector<std::string_view> children = {};  // every child WiX's parser takes here
-    bool anyChild = false;                   // a sequence: every element names an action
+    bool anyChild = false;                        // a sequence: every element names an action
 };
 
 constexpr long long kShortMax = 32767;
@@ -51,39 +51,138 @@ const std::vector<std::string_view> kBitness = {"always32", "always64", "default
 const std::vector<std::string_view> kYesNoDefault = {"default", "no", "yes"};
 
 // The directories that <StandardDirectory Id> names.
-const std::vector<std::string_view> kStandardDirectories = {
-    "AdminToolsFolder", "AppDataFolder", "CommonAppDataFolder", "CommonFiles6432Folder",
-    "CommonFiles64Folder", "CommonFilesFolder", "DesktopFolder", "FavoritesFolder",
-    "FontsFolder", "LocalAppDataFolder", "MyPicturesFolder", "NetHoodFolder", "PersonalFolder",
-    "PrintHoodFolder", "ProgramFiles6432Folder", "ProgramFiles64Folder", "ProgramFilesFolder",
-    "ProgramMenuFolder", "RecentFolder", "SendToFolder", "StartMenuFolder", "StartupFolder",
-    "System16Folder", "System6432Folder", "System64Folder", "SystemFolder", "TARGETDIR",
-    "TempFolder", "TemplateFolder", "WindowsFolder"};
+const std::vector<std::string_view> kStandardDirectories = {"AdminToolsFolder",
+                                                            "AppDataFolder",
+                                                            "CommonAppDataFolder",
+                                                            "CommonFiles6432Folder",
+                                                            "CommonFiles64Folder",
+                                                            "CommonFilesFolder",
+                                                            "DesktopFolder",
+                                                            "FavoritesFolder",
+                                                            "FontsFolder",
+                                                            "LocalAppDataFolder",
+                                                            "MyPicturesFolder",
+                                                            "NetHoodFolder",
+                                                            "PersonalFolder",
+                                                            "PrintHoodFolder",
+                                                            "ProgramFiles6432Folder",
+                                                            "ProgramFiles64Folder",
+                                                            "ProgramFilesFolder",
+                                                            "ProgramMenuFolder",
+                                                            "RecentFolder",
+                                                            "SendToFolder",
+                                                            "StartMenuFolder",
+                                                            "StartupFolder",
+                                                            "System16Folder",
+                                                            "System6432Folder",
+                                                            "System64Folder",
+                                                            "SystemFolder",
+                                                            "TARGETDIR",
+                                                            "TempFolder",
+                                                            "TemplateFolder",
+                                                            "WindowsFolder"};
 
 // The children that <Fragment> and <Package> take, each in its parser's order.
-const std::vector<std::string_view> kFragmentChildren = {
-    "AdminExecuteSequence", "AdminUISequence", "AdvertiseExecuteSequence",
-    "InstallExecuteSequence", "InstallUISequence", "AppId", "Binary", "BootstrapperApplication",
-    "BootstrapperApplicationRef", "BundleCustomData", "BundleCustomDataRef", "BundleExtension",
-    "BundleExtensionRef", "ComplianceCheck", "Component", "ComponentGroup", "Container",
-    "CustomAction", "CustomActionRef", "CustomTable", "CustomTableRef", "Directory",
-    "DirectoryRef", "EmbeddedChainer", "EmbeddedChainerRef", "EnsureTable", "Feature",
-    "FeatureGroup", "FeatureRef", "Icon", "Media", "MediaTemplate", "Launch", "PackageGroup",
-    "PackageCertificates", "PatchCertificates", "PatchFamily", "PatchFamilyGroup",
-    "PatchFamilyGroupRef", "PayloadGroup", "Property", "PropertyRef", "RelatedBundle",
-    "Requires", "SetDirectory", "SetProperty", "SetVariable", "SetVariableRef", "SFPCatalog",
-    "StandardDirectory", "UI", "UIRef", "Upgrade", "Variable", "WixVariable"};
+const std::vector<std::string_view> kFragmentChildren = {"AdminExecuteSequence",
+                                                         "AdminUISequence",
+                                                         "AdvertiseExecuteSequence",
+                                                         "InstallExecuteSequence",
+                                                         "InstallUISequence",
+                                                         "AppId",
+                                                         "Binary",
+                                                         "BootstrapperApplication",
+                                                         "BootstrapperApplicationRef",
+                                                         "BundleCustomData",
+                                                         "BundleCustomDataRef",
+                                                         "BundleExtension",
+                                                         "BundleExtensionRef",
+                                                         "ComplianceCheck",
+                                                         "Component",
+                                                         "ComponentGroup",
+                                                         "Container",
+                                                         "CustomAction",
+                                                         "CustomActionRef",
+                                                         "CustomTable",
+                                                         "CustomTableRef",
+                                                         "Directory",
+                                                         "DirectoryRef",
+                                                         "EmbeddedChainer",
+                                                         "EmbeddedChainerRef",
+                                                         "EnsureTable",
+                                                         "Feature",
+                                                         "FeatureGroup",
+                                                         "FeatureRef",
+                                                         "Icon",
+                                                         "Media",
+                                                         "MediaTemplate",
+                                                         "Launch",
+                                                         "PackageGroup",
+                                                         "PackageCertificates",
+                                                         "PatchCertificates",
+                                                         "PatchFamily",
+                                                         "PatchFamilyGroup",
+                                                         "PatchFamilyGroupRef",
+                                                         "PayloadGroup",
+                                                         "Property",
+                                                         "PropertyRef",
+                                                         "RelatedBundle",
+                                                         "Requires",
+                                                         "SetDirectory",
+                                                         "SetProperty",
+                                                         "SetVariable",
+                                                         "SetVariableRef",
+                                                         "SFPCatalog",
+                                                         "StandardDirectory",
+                                                         "UI",
+                                                         "UIRef",
+                                                         "Upgrade",
+                                                         "Variable",
+                                                         "WixVariable"};
 
-const std::vector<std::string_view> kPackageChildren = {
-    "AdminExecuteSequence", "AdminUISequence", "AdvertiseExecuteSequence",
-    "InstallExecuteSequence", "InstallUISequence", "AppId", "Binary", "ComplianceCheck",
-    "Component", "ComponentGroup", "CustomAction", "CustomActionRef", "CustomTable",
-    "CustomTableRef", "Directory", "DirectoryRef", "EmbeddedChainer", "EmbeddedChainerRef",
-    "EnsureTable", "Feature", "FeatureRef", "FeatureGroupRef", "Icon", "InstanceTransforms",
-    "Launch", "MajorUpgrade", "Media", "MediaTemplate", "PackageCertificates",
-    "PatchCertificates", "Property", "PropertyRef", "Requires", "SetDirectory", "SetProperty",
-    "SFPCatalog", "SoftwareTag", "StandardDirectory", "SummaryInformation", "SymbolPath", "UI",
-    "UIRef", "Upgrade", "WixVariable"};
+const std::vector<std::string_view> kPackageChildren = {"AdminExecuteSequence",
+                                                        "AdminUISequence",
+                                                        "AdvertiseExecuteSequence",
+                                                        "InstallExecuteSequence",
+                                                        "InstallUISequence",
+                                                        "AppId",
+                                                        "Binary",
+                                                        "ComplianceCheck",
+                                                        "Component",
+                                                        "ComponentGroup",
+                                                        "CustomAction",
+                                                        "CustomActionRef",
+                                                        "CustomTable",
+                                                        "CustomTableRef",
+                                                        "Directory",
+                                                        "DirectoryRef",
+                                                        "EmbeddedChainer",
+                                                        "EmbeddedChainerRef",
+                                                        "EnsureTable",
+                                                        "Feature",
+                                                        "FeatureRef",
+                                                        "FeatureGroupRef",
+                                                        "Icon",
+                                                        "InstanceTransforms",
+                                                        "Launch",
+                                                        "MajorUpgrade",
+                                                        "Media",
+                                                        "MediaTemplate",
+                                                        "PackageCertificates",
+                                                        "PatchCertificates",
+                                                        "Property",
+                                                        "PropertyRef",
+                                                        "Requires",
+                                                        "SetDirectory",
+                                                        "SetProperty",
+                                                        "SFPCatalog",
+                                                        "SoftwareTag",
+                                                        "StandardDirectory",
+                                                        "SummaryInformation",
+                                                        "SymbolPath",
+                                                        "UI",
+                                                        "UIRef",
+                                                        "Upgrade",
+                                                        "WixVariable"};
 
 const std::vector<std::string_view> kDirectoryChildren = {"Component", "Directory", "Merge",
                                                           "SymbolPath"};
@@ -95,41 +194,66 @@ ElementRule Sequence(std::string_view name) { return {name, {}, {}, {}, {"Custom
 // absence is an error, and the children of each element's switch.
 const std::vector<ElementRule>& Rules() {
     static const std::vector<ElementRule> rules = {
-        {"Wix", {{"RequiredVersion", Kind::Version}}, {}, {},
+        {"Wix",
+         {{"RequiredVersion", Kind::Version}},
+         {},
+         {},
          {"Bundle", "Fragment", "Module", "PatchCreation", "Package", "Patch"}},
         {"Fragment", {Id("Id")}, {}, {}, kFragmentChildren},
         {"Package",
-         {Text("Codepage"), OneOf("Compressed", kYesNoDefault),
-          Integer("InstallerVersion", 0, kIntMax), Integer("Language", 0, kShortMax),
-          Text("Manufacturer"), Text("Name"), {"ProductCode", Kind::GuidOrStar},
-          OneOf("Scope", {"perMachine", "perUser", "perUserOrMachine"}), YesNo("ShortNames"),
-          {"UpgradeCode", Kind::Guid}, {"Version", Kind::Version}},
-         {"Manufacturer", "Name", "Version"}, {}, kPackageChildren},
+         {Text("Codepage"),
+          OneOf("Compressed", kYesNoDefault),
+          Integer("InstallerVersion", 0, kIntMax),
+          Integer("Language", 0, kShortMax),
+          Text("Manufacturer"),
+          Text("Name"),
+          {"ProductCode", Kind::GuidOrStar},
+          OneOf("Scope", {"perMachine", "perUser", "perUserOrMachine"}),
+          YesNo("ShortNames"),
+          {"UpgradeCode", Kind::Guid},
+          {"Version", Kind::Version}},
+         {"Manufacturer", "Name", "Version"},
+         {},
+         kPackageChildren},
         {"SummaryInformation",
          {Text("Codepage"), Text("Description"), Text("Keywords"), Text("Manufacturer")}},
         {"Media",
          {Integer("Id", 1, kShortMax), Text("Cabinet"),
-          OneOf("CompressionLevel", {"high", "low", "medium", "mszip", "none"}),
-          Text("DiskPrompt"), YesNo("EmbedCab"), Text("Layout"), Text("VolumeLabel"),
-          Text("Source")},
-         {"Id"}, {}, {"DigitalSignature", "PatchBaseline", "SymbolPath"}},
-        {"Binary", {Id("Id"), Text("SourceFile"), YesNo("SuppressModularization")},
+          OneOf("CompressionLevel", {"high", "low", "medium", "mszip", "none"}), Text("DiskPrompt"),
+          YesNo("EmbedCab"), Text("Layout"), Text("VolumeLabel"), Text("Source")},
+         {"Id"},
+         {},
+         {"DigitalSignature", "PatchBaseline", "SymbolPath"}},
+        {"Binary",
+         {Id("Id"), Text("SourceFile"), YesNo("SuppressModularization")},
          {"Id", "SourceFile"}},
         {"CustomAction",
-         {Id("Id"), Id("BinaryRef"), OneOf("Bitness", kBitness), Id("Directory"),
-          Text("DllEntry"), Text("Error"), Text("ExeCommand"),
-          OneOf("Execute", {"commit", "deferred", "firstSequence", "immediate",
-                            "oncePerProcess", "rollback", "secondSequence"}),
-          Id("FileRef"), YesNo("HideTarget"), YesNo("Impersonate"), Text("JScriptCall"),
-          YesNo("PatchUninstall"), Id("Property"),
+         {Id("Id"),
+          Id("BinaryRef"),
+          OneOf("Bitness", kBitness),
+          Id("Directory"),
+          Text("DllEntry"),
+          Text("Error"),
+          Text("ExeCommand"),
+          OneOf("Execute", {"commit", "deferred", "firstSequence", "immediate", "oncePerProcess",
+                            "rollback", "secondSequence"}),
+          Id("FileRef"),
+          YesNo("HideTarget"),
+          YesNo("Impersonate"),
+          Text("JScriptCall"),
+          YesNo("PatchUninstall"),
+          Id("Property"),
           OneOf("Return", {"asyncNoWait", "asyncWait", "check", "ignore"}),
-          OneOf("Script", {"jscript", "vbscript"}), Text("ScriptSourceFile"),
-          Text("Subdirectory"), YesNo("SuppressModularization"), YesNo("TerminalServerAware"),
-          Text("Value"), Text("VBScriptCall")},
+          OneOf("Script", {"jscript", "vbscript"}),
+          Text("ScriptSourceFile"),
+          Text("Subdirectory"),
+          YesNo("SuppressModularization"),
+          YesNo("TerminalServerAware"),
+          Text("Value"),
+          Text("VBScriptCall")},
          {"Id"},
          {{{"BinaryRef", "Directory", "FileRef", "Property", "Script"}},
-          {{"DllEntry", "Error", "ExeCommand", "JScriptCall", "Script", "Value",
-            "VBScriptCall"}}}},
+          {{"DllEntry", "Error", "ExeCommand", "JScriptCall", "Script", "Value", "VBScriptCall"}}}},
         {"CustomActionRef", {Id("Id")}, {"Id"}},
         Sequence("InstallUISequence"),
         Sequence("InstallExecuteSequence"),
@@ -142,56 +266,125 @@ const std::vector<ElementRule>& Rules() {
            "WIX0072: A Custom element must have a Before attribute, After attribute, or a "
            "Sequence attribute."}}},
         {"Launch", {Text("Condition"), Text("Message")}, {"Condition", "Message"}},
-        {"StandardDirectory", {OneOf("Id", kStandardDirectories)}, {"Id"}, {},
+        {"StandardDirectory",
+         {OneOf("Id", kStandardDirectories)},
+         {"Id"},
+         {},
          {"Component", "Directory", "Merge"}},
         {"Directory",
-         {Id("Id"), {"ComponentGuidGenerationSeed", Kind::Guid}, Integer("DiskId", 1, kShortMax),
-          Text("FileSource"), Text("Name"), Text("ShortName"), Text("ShortSourceName"),
+         {Id("Id"),
+          {"ComponentGuidGenerationSeed", Kind::Guid},
+          Integer("DiskId", 1, kShortMax),
+          Text("FileSource"),
+          Text("Name"),
+          Text("ShortName"),
+          Text("ShortSourceName"),
           Text("SourceName")},
-         {}, {}, kDirectoryChildren},
+         {},
+         {},
+         kDirectoryChildren},
         {"Component",
-         {Id("Id"), OneOf("Bitness", kBitness), Integer("ComPlusFlags", INT_MIN, kIntMax),
-          YesNo("DisableRegistryReflection"), Text("Condition"), Id("Directory"),
-          Text("Subdirectory"), Integer("DiskId", 1, kShortMax), Id("Feature"),
-          {"Guid", Kind::GuidOrStar}, YesNo("KeyPath"),
-          OneOf("Location", {"either", "local", "source"}), YesNo("MultiInstance"),
-          YesNo("NeverOverwrite"), YesNo("Permanent"), YesNo("Shared"),
-          YesNo("SharedDllRefCount"), YesNo("Transitive"), YesNo("UninstallWhenSuperseded")},
-         {}, {},
-         {"AppId", "Category", "Class", "CopyFile", "CreateFolder", "Environment", "Extension",
-          "File", "IniFile", "Interface", "IsolateComponent", "ODBCDataSource", "ODBCDriver",
-          "ODBCTranslator", "ProgId", "Provides", "RegistryKey", "RegistryValue", "RemoveFile",
-          "RemoveFolder", "RemoveRegistryKey", "RemoveRegistryValue", "ReserveCost",
-          "ServiceConfig", "ServiceConfigFailureActions", "ServiceControl", "ServiceInstall",
-          "Shortcut", "SymbolPath", "TypeLib"}},
+         {Id("Id"),
+          OneOf("Bitness", kBitness),
+          Integer("ComPlusFlags", INT_MIN, kIntMax),
+          YesNo("DisableRegistryReflection"),
+          Text("Condition"),
+          Id("Directory"),
+          Text("Subdirectory"),
+          Integer("DiskId", 1, kShortMax),
+          Id("Feature"),
+          {"Guid", Kind::GuidOrStar},
+          YesNo("KeyPath"),
+          OneOf("Location", {"either", "local", "source"}),
+          YesNo("MultiInstance"),
+          YesNo("NeverOverwrite"),
+          YesNo("Permanent"),
+          YesNo("Shared"),
+          YesNo("SharedDllRefCount"),
+          YesNo("Transitive"),
+          YesNo("UninstallWhenSuperseded")},
+         {},
+         {},
+         {"AppId",
+          "Category",
+          "Class",
+          "CopyFile",
+          "CreateFolder",
+          "Environment",
+          "Extension",
+          "File",
+          "IniFile",
+          "Interface",
+          "IsolateComponent",
+          "ODBCDataSource",
+          "ODBCDriver",
+          "ODBCTranslator",
+          "ProgId",
+          "Provides",
+          "RegistryKey",
+          "RegistryValue",
+          "RemoveFile",
+          "RemoveFolder",
+          "RemoveRegistryKey",
+          "RemoveRegistryValue",
+          "ReserveCost",
+          "ServiceConfig",
+          "ServiceConfigFailureActions",
+          "ServiceControl",
+          "ServiceInstall",
+          "Shortcut",
+          "SymbolPath",
+          "TypeLib"}},
         {"File",
-         {Id("Id"), OneOf("Assembly", {".net", "no", "win32"}), Id("AssemblyApplication"),
-          Id("AssemblyManifest"), Text("BindPath"), YesNo("Checksum"), Id("CompanionFile"),
-          OneOf("Compressed", kYesNoDefault), Text("DefaultLanguage"),
-          Integer("DefaultSize", 0, kIntMax), Text("DefaultVersion"),
-          Integer("DiskId", 1, kShortMax), Text("FontTitle"), YesNo("Hidden"), YesNo("KeyPath"),
-          Text("Name"), Text("PatchGroup"), YesNo("PatchIgnore"), YesNo("PatchWholeFile"),
+         {Id("Id"),
+          OneOf("Assembly", {".net", "no", "win32"}),
+          Id("AssemblyApplication"),
+          Id("AssemblyManifest"),
+          Text("BindPath"),
+          YesNo("Checksum"),
+          Id("CompanionFile"),
+          OneOf("Compressed", kYesNoDefault),
+          Text("DefaultLanguage"),
+          Integer("DefaultSize", 0, kIntMax),
+          Text("DefaultVersion"),
+          Integer("DiskId", 1, kShortMax),
+          Text("FontTitle"),
+          YesNo("Hidden"),
+          YesNo("KeyPath"),
+          Text("Name"),
+          Text("PatchGroup"),
+          YesNo("PatchIgnore"),
+          YesNo("PatchWholeFile"),
           YesNo("PatchAllowIgnoreOnError"),
-          OneOf("ProcessorArchitecture", {"msil", "x86", "x64", "arm64"}), YesNo("ReadOnly"),
-          Integer("SelfRegCost", 0, kShortMax), Text("ShortName"), Text("Source"),
-          YesNo("System"), YesNo("TrueType"), YesNo("Vital")},
-         {}, {},
+          OneOf("ProcessorArchitecture", {"msil", "x86", "x64", "arm64"}),
+          YesNo("ReadOnly"),
+          Integer("SelfRegCost", 0, kShortMax),
+          Text("ShortName"),
+          Text("Source"),
+          YesNo("System"),
+          YesNo("TrueType"),
+          YesNo("Vital")},
+         {},
+         {},
          {"AppId", "AssemblyName", "Class", "CopyFile", "IgnoreRange", "ODBCDriver",
-          "ODBCTranslator", "Permission", "PermissionEx", "ProtectRange", "Shortcut",
-          "SymbolPath", "TypeLib"}},
+          "ODBCTranslator", "Permission", "PermissionEx", "ProtectRange", "Shortcut", "SymbolPath",
+          "TypeLib"}},
         {"RegistryValue",
-         {Id("Id"), OneOf("Action", {"append", "prepend", "write"}), Text("Key"),
-          YesNo("KeyPath"), Text("Name"), OneOf("Root", {"HKMU", "HKCR", "HKCU", "HKLM", "HKU"}),
+         {Id("Id"), OneOf("Action", {"append", "prepend", "write"}), Text("Key"), YesNo("KeyPath"),
+          Text("Name"), OneOf("Root", {"HKMU", "HKCR", "HKCU", "HKLM", "HKU"}),
           OneOf("Type", {"binary", "expandable", "integer", "multiString", "string"}),
           Text("Value")},
-         {"Root", "Key"}, {}, {"MultiString", "MultiStringValue", "Permission", "PermissionEx"}},
+         {"Root", "Key"},
+         {},
+         {"MultiString", "MultiStringValue", "Permission", "PermissionEx"}},
         {"Feature",
-         {Id("Id"), YesNo("AllowAbsent"), YesNo("AllowAdvertise"),
-          Id("ConfigurableDirectory"), Text("Description"), Text("Display"),
+         {Id("Id"), YesNo("AllowAbsent"), YesNo("AllowAdvertise"), Id("ConfigurableDirectory"),
+          Text("Description"), Text("Display"),
           OneOf("InstallDefault", {"followParent", "local", "source"}),
           Integer("Level", 0, kShortMax), Text("Title"),
           OneOf("TypicalDefault", {"advertise", "install"})},
-         {"Id"}, {},
+         {"Id"},
+         {},
          {"ComponentGroupRef", "ComponentRef", "Component", "Feature", "FeatureGroupRef",
           "FeatureRef", "Level", "MergeRef"}},
         {"Level", {Text("Condition"), Integer("Value", 0, kShortMax)}, {"Condition", "Value"}},
@@ -290,8 +483,10 @@ public:
                                 "' is invalid. A WiX source file must use 'Wix' as the "
                                 "document element name.");
         } else if (root.ns != kWixV4Namespace) {
-            std::string expected = "Please make the Wix element look like the following: <Wix "
-                                   "xmlns=\"" + std::string(kWixV4Namespace) + "\">.";
+            std::string expected =
+                "Please make the Wix element look like the following: <Wix "
+                "xmlns=\"" +
+                std::string(kWixV4Namespace) + "\">.";
             Find(root.line, root.ns.empty()
                                 ? "WIX0199: The Wix element has no namespace. " + expected
                                 : "WIX0199: The Wix element has an incorrect namespace of '" +
@@ -330,8 +525,11 @@ private:
             if (child.ns != kWixV4Namespace) {
                 Find(child.line, "WIX0200: The " + element.name +
                                      " element contains an unhandled extension element '" +
-                                     child.name + "'. Please ensure that the extension for "
-                                     "elements in the '" + child.ns + "' namespace has been "
+                                     child.name +
+                                     "'. Please ensure that the extension for "
+                                     "elements in the '" +
+                                     child.ns +
+                                     "' namespace has been "
                                      "provided.");
                 continue;
             }
@@ -357,9 +555,10 @@ private:
             if (!attribute.ns.empty() && attribute.ns != kWixV4Namespace) {
                 Find(element.line, "WIX0201: The " + element.name +
                                        " element contains an unhandled extension attribute '" +
-                                       attribute.name + "'. Please ensure that the extension "
-                                       "for attributes in the '" + attribute.ns +
-                                       "' namespace has been provided.");
+                                       attribute.name +
+                                       "'. Please ensure that the extension "
+                                       "for attributes in the '" +
+                                       attribute.ns + "' namespace has been provided.");
                 continue;
             }
             const AttributeRule* attributeRule = FindAttribute(rule, attribute.name);
@@ -390,8 +589,7 @@ private:
                                              "required."
                                        : std::string(group.missing));
             } else if (given.size() > 1) {
-                Find(element.line, "WIX0035: The " + element.name + "/@" +
-                                       std::string(given[1]) +
+                Find(element.line, "WIX0035: The " + element.name + "/@" + std::string(given[1]) +
                                        " attribute cannot be specified when attribute " +
                                        std::string(given[0]) + " is present.");
             }
@@ -401,11 +599,10 @@ private:
     void Value(const XmlElement& element, const XmlAttribute& attribute,
                const AttributeRule& rule) {
         const std::string& value = attribute.value;
-        std::string where = element.name + "/@" + attribute.name + " attribute's value, '" +
-                            value + "', ";
+        std::string where =
+            element.name + "/@" + attribute.name + " attribute's value, '" + value + "', ";
         switch (rule.kind) {
-        case Kind::Text:
-            break;
+        case Kind::Text: break;
         case Kind::Identifier:
             if (!IsIdentifier(value)) {
                 Find(element.line, "WIX0014: The " + where +
@@ -422,9 +619,7 @@ private:
                                        "are 'no' and 'yes'.");
             }
             break;
-        case Kind::Integer:
-            Integer(element, value, where, rule);
-            break;
+        case Kind::Integer: Integer(element, value, where, rule); break;
         case Kind::Guid:
         case Kind::GuidOrStar:
             if (!IsGuid(value) && !(rule.kind == Kind::GuidOrStar && value == "*")) {
@@ -441,8 +636,7 @@ private:
             break;
         case Kind::OneOf:
             if (!Contains(rule.legal, value)) {
-                Find(element.line, "WIX0021: The " + where +
-                                       "is not one of the legal options: '" +
+                Find(element.line, "WIX0021: The " + where + "is not one of the legal options: '" +
                                        Join(rule.legal, ",") + "'.");
             }
             break;
@@ -453,8 +647,8 @@ private:
                  const AttributeRule& rule) {
         std::string_view digits = value;
         if (!digits.empty() && digits.front() == '-') digits.remove_prefix(1);
-        if (!IsDigits(digits) || digits.size() > 10 ||
-            std::stoll(value) < INT_MIN || std::stoll(value) > INT_MAX) {
+        if (!IsDigits(digits) || digits.size() > 10 || std::stoll(value) < INT_MIN ||
+            std::stoll(value) > INT_MAX) {
             Find(element.line, "WIX0008: The " + where +
                                    "is not a legal integer value. Legal integer values are "
                                    "from -2,147,483,648 to 2,147,483,647.");
@@ -464,8 +658,9 @@ private:
         if (number < rule.minimum || number > rule.maximum) {
             Find(element.line, "WIX0123: The " + where +
                                    "is not in the range of legal values. Legal values for "
-                                   "this attribute are from " + std::to_string(rule.minimum) +
-                                   " to " + std::to_string(rule.maximum) + ".");
+                                   "this attribute are from " +
+                                   std::to_string(rule.minimum) + " to " +
+                                   std::to_string(rule.maximum) + ".");
         }
     }
 

@@ -225,8 +225,10 @@ private:
             raw.emplace_back(name, value);
         }
         for (const auto& [name, value] : raw) {
-            if (name == "xmlns") prefixes[""] = value;
-            else if (name.rfind("xmlns:", 0) == 0) prefixes[name.substr(6)] = value;
+            if (name == "xmlns")
+                prefixes[""] = value;
+            else if (name.rfind("xmlns:", 0) == 0)
+                prefixes[name.substr(6)] = value;
         }
         std::tie(element.ns, element.name) = Resolve(qualified, prefixes, true, element.line);
         for (const auto& [name, value] : raw) {

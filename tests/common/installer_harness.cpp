@@ -148,9 +148,9 @@ std::string JudgeResult(const Expected& expected, const InstallerResult& result)
         why += Format("return %s, expected [%s]; ", Join(returns).c_str(), expected.result);
     }
     const std::vector<std::string> flags = result.Values("flags");
-    const std::vector<std::string> expectedFlags =
-        expected.flags == nullptr ? std::vector<std::string>{}
-                                  : std::vector<std::string>{expected.flags};
+    const std::vector<std::string> expectedFlags = expected.flags == nullptr
+                                                       ? std::vector<std::string>{}
+                                                       : std::vector<std::string>{expected.flags};
     if (flags != expectedFlags) {
         why += Format("flags %s, expected %s; ", Join(flags).c_str(), Join(expectedFlags).c_str());
     }

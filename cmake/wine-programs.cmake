@@ -1,0 +1,60 @@
+# What every folder of Windows test programs needs, whichever folder is added first: Wine's
+# programs, the tools several folders' tests call, ostrell_add_wine_program and
+# ostrell_add_wine_test. Each folder includes this file; it runs once, and what it defines is
+# global (cache entries and functions), so no folder depends on another having been added.
+include_guard(GLOBAL)
+
+find_program(OSTRELL_WINE wine REQUIRED)
+find_program(OSTRELL_WINESERVER wineserver REQUIRED)
+find_program(OSTRELL_WINEBOOT wineboot REQUIRED)
+# The installers' compiler: tests/nsis builds with it, and tests/sdk's signed release too.
+find_program(OSTRELL_MAKENSIS makensis REQUIRED)
+# The PE file checks (tests/pe) and the signed release's (tests/sdk).
+find_program(OSTRELL_OBJDUMP NAMES ${CMAKE_CXX_COMPILER_TARGET}-objdump ${OSTRELL_MINGW_PREFIX}-objdump
+             i686-w64-mingw32-objdump objdump REQUIRED)
+
+# ostrell_add_wine_program(NAME SOURCES...): a Windows program the Wine tests run. Statically
+# linked so it needs no mingw runtime DLLs in the prefix; it reaches the module only through
+# LoadLibraryA, GetProcAddress and the stdcall pointer, as an installer does.
+function(ostrell_add_wine_program name)
+    add_executable(${name} ${ARGN})
+    target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/ostrellapi)
+    target_compile_options(${name} PRIVATE -Wall -Wextra -O2)
+    target_link_options(${name} PRIVATE -static -s)
+endfunction()
+
+# ostrell_run_in_prefix(VAR): the command line of run-in-prefix.sh, with Wine's programs.
+function(ostrell_run_in_prefix out)
+    set(${out}
+        ${CMAKE_COMMAND} -E env
+        WINE=${OSTRELL_WINE} WINESERVER=${OSTRELL_WINESERVER} WINEBOOT=${OSTRELL_WINEBOOT}
+        bash ${PROJECT_SOURCE_DIR}/tests/wine/run-in-prefix.sh
+        PARENT_SCOPE)
+endfunction()
+
+# ostrell_run_in_pristine_copy(VAR): the same, in a private copy of the 32-bit pristine prefix
+# that tests/wine's WinePrefix fixture makes.
+function(ostrell_run_in_pristine_copy out)
+    ostrell_run_in_prefix(run_in_prefix)
+    set(${out} ${run_in_prefix} ${CMAKE_BINARY_DIR}/tests/wine/pristine-prefix PARENT_SCOPE)
+endfunction()
+
+# ostrell_add_wine_test(NAME name [WIN64] COMMAND program [args...]): runs the program in a
+# private copy of the pristine prefix (tests/wine's WinePrefix fixture makes it); with WIN64 in
+# a copy of the 64-bit one (WinePrefix64).
+function(ostrell_add_wine_test)
+    cmake_parse_arguments(PARSE_ARGV 0 test WIN64 NAME COMMAND)
+    if(NOT test_NAME OR NOT test_COMMAND OR test_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR
+                "usage: ostrell_add_wine_test(NAME name [WIN64] COMMAND program [args...])")
+    endif()
+    set(fixture WinePrefix)
+    set(prefix ${CMAKE_BINARY_DIR}/tests/wine/pristine-prefix)
+    if(test_WIN64)
+        set(fixture WinePrefix64)
+        set(prefix ${CMAKE_BINARY_DIR}/tests/wine/pristine-prefix-win64)
+    endif()
+    ostrell_run_in_prefix(run_in_prefix)
+    add_test(NAME ${test_NAME} COMMAND ${run_in_prefix} ${prefix} ${test_COMMAND})
+    set_tests_properties(${test_NAME} PROPERTIES FIXTURES_REQUIRED ${fixture} TIMEOUT 120)
+endfunction()

@@ -1,0 +1,130 @@
+#include "files.h"
+
+#include "report.h"
+
+namespace harness {
+
+std::string ReadWhole(HANDLE file) {
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got != 0) {
+        text.append(buffer, got);
+    }
+    return text;
+}
+
+std::string TempDirectory() {
+    char temp[MAX_PATH];
+    const DWORD length = GetTempPathA(sizeof temp, temp);
+    return (length != 0 && length < sizeof temp) ? temp : "C:\\";
+}
+
+std::string MakeTempFolder(const std::string& name) {
+    const std::string folder = TempDirectory() + name;
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+bool CopyInto(const std::string& from, const std::string& folder, const std::string& name,
+              std::string* error) {
+    const std::string to = folder + "\\" + name;
+    if (CopyFileA(from.c_str(), to.c_str(), FALSE)) return true;
+    *error = Format("cannot copy %s to %s (error %lu)", from.c_str(), to.c_str(), GetLastError());
+    return false;
+}
+
+bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error) {
+    // The folder it is in, unless that is a drive's root.
+    const size_t folderEnd = path.rfind('\\');
+    if (folderEnd != std::string::npos && folderEnd > 2 &&
+        !MakeFolders(path.substr(0, folderEnd), error)) {
+        return false;
+    }
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        *error = Format("cannot make %s (error %lu)", path.c_str(), GetLastError());
+        return false;
+    }
+    DWORD written = 0;
+    const BOOL wrote =
+        bytes.empty() ||
+        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const DWORD lastError = GetLastError();
+    CloseHandle(file);
+    if (!wrote || (!bytes.empty() && written != bytes.size())) {
+        *error = Format("cannot write %s: %lu of %lu bytes (error %lu)", path.c_str(), written,
+                        static_cast<DWORD>(bytes.size()), lastError);
+        return false;
+    }
+    return true;
+}
+
+bool DeleteTree(const std::string& path, std::string* error) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD lastError = GetLastError();
+        if (lastError == ERROR_FILE_NOT_FOUND || lastError == ERROR_PATH_NOT_FOUND) return true;
+        *error = Format("cannot look at %s (error %lu)", path.c_str(), lastError);
+        return false;
+    }
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        if (DeleteFileA(path.c_str())) return true;
+        *error = Format("cannot delete %s (error %lu)", path.c_str(), GetLastError());
+        return false;
+    }
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        bool deleted = true;
+        do {
+            const std::string name = found.cFileName;
+            if (name != "." && name != "..") deleted = DeleteTree(path + "\\" + name, error);
+        } while (deleted && FindNextFileA(search, &found));
+        FindClose(search);
+        if (!deleted) return false;
+    }
+    if (RemoveDirectoryA(path.c_str())) return true;
+    *error = Format("cannot delete the folder %s (error %lu)", path.c_str(), GetLastError());
+    return false;
+}
+
+bool Exists(const std::string& path) {
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool MakeFolders(const std::string& path, std::string* error) {
+    for (size_t at = path.find('\\', 3);; at = path.find('\\', at + 1)) {
+        const std::string folder = path.substr(0, at);
+        if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            *error = Format("cannot make %s (error %lu)", folder.c_str(), GetLastError());
+            return false;
+        }
+        if (at == std::string::npos) return true;
+    }
+}
+
+std::vector<std::string> FolderEntries(const std::string& path) {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") names.push_back(name);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+bool ReadWholeFile(const std::string& path, std::string* text) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    *text = ReadWhole(file);
+    CloseHandle(file);
+    return true;
+}
+
+}  // namespace harness

@@ -1,0 +1,88 @@
+#include "expected_reads.h"
+
+#include <ostream>
+
+namespace expected_reads {
+
+namespace {
+
+using contract::Accept;
+using contract::ReadHive;
+using contract::ReadView;
+
+constexpr std::size_t kValueBuffer = 256;
+
+// The access mask that reaches `view` from the process the machine runs the module in.
+DWORD AccessFor(ReadView view, const standin::Machine& machine) {
+    if (view == ReadView::SixtyFourBit && !machine.process64) return KEY_READ | KEY_WOW64_64KEY;
+    if (view == ReadView::ThirtyTwoBit && machine.process64) return KEY_READ | KEY_WOW64_32KEY;
+    return KEY_READ;
+}
+
+// Where the stand-in keeps what the row reads: the machine hive's 32-bit view (on a 32-bit
+// Windows its only one), its 64-bit view, or the user's hive.
+standin::Hive HiveFor(const contract::RegistryRead& row) {
+    if (row.hive == ReadHive::CurrentUser) return standin::Hive::CurrentUser;
+    return row.view == ReadView::SixtyFourBit ? standin::Hive::LocalMachine64
+                                              : standin::Hive::LocalMachine;
+}
+
+// What the WoW64 question tells the module: a 64-bit process knows; a 32-bit one believes
+// IsWow64Process2 where KERNEL32 has it (a failure is a no) and IsWow64Process elsewhere.
+bool ToldSixtyFourBit(const standin::Machine& machine) {
+    if (machine.process64) return true;
+    using standin::Wow64Process2;
+    switch (machine.wow64Process2.kind) {
+    case Wow64Process2::Answers:
+        return machine.wow64Process2.processMachine != standin::kMachineUnknown;
+    case Wow64Process2::Fails: return false;
+    case Wow64Process2::Missing: break;
+    }
+    return machine.wow64 == standin::Wow64::Yes;
+}
+
+bool Answers(const contract::RegistryRead& row, const standin::Machine& machine) {
+    const standin::RegistryValue* value = machine.ValueAt(HiveFor(row), row.key, row.value);
+    if (value == nullptr || value->bytes.size() > kValueBuffer) return false;
+    return row.accept == Accept::AnyValue || (!value->bytes.empty() && value->bytes[0] != '\0');
+}
+
+}  // namespace
+
+std::ostream& operator<<(std::ostream& stream, const Open& open) {
+    return stream << open.hive << "\\" << open.key << " 0x" << std::hex << open.access << std::dec;
+}
+
+Question Ask(const contract::RegistryRead* rows, std::size_t count, const standin::Machine& machine,
+             bool userHiveOnly) {
+    Question question;
+    for (std::size_t i = 0; i < count && !question.answered; ++i) {
+        const contract::RegistryRead& row = rows[i];
+        if (userHiveOnly && row.hive == ReadHive::LocalMachine) continue;
+        if (row.view == ReadView::SixtyFourBit && !ToldSixtyFourBit(machine)) continue;
+        question.opens.push_back({row.hive == ReadHive::CurrentUser ? "HKCU" : "HKLM", row.key,
+                                  AccessFor(row.view, machine)});
+        question.answered = Answers(row, machine);
+    }
+    return question;
+}
+
+std::vector<Open> OfTheExport(const standin::Machine& machine) {
+    const Question browser = Ask(contract::kBrowserReads, machine);
+    std::vector<Open> opens = browser.opens;
+    if (browser.answered) {
+        const Question product = Ask(contract::kProductReads, machine);
+        opens.insert(opens.end(), product.opens.begin(), product.opens.end());
+    }
+    return opens;
+}
+
+std::vector<Open> Made(const char* key) {
+    std::vector<Open> opens;
+    for (const standin::Call& call : standin::CallsOf(standin::Function::RegOpenKeyExA)) {
+        if (key == nullptr || call.key == key) opens.push_back({call.hive, call.key, call.access});
+    }
+    return opens;
+}
+
+}  // namespace expected_reads
