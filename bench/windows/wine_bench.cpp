@@ -420,19 +420,6 @@ std::string LargeProfilesIni(size_t bytes) {
     return text;
 }
 
-SIZE_T CommittedPrivateBytes() {
-    SIZE_T total = 0;
-    MEMORY_BASIC_INFORMATION region;
-    const char* at = nullptr;
-    while (VirtualQuery(at, &region, sizeof region) == sizeof region) {
-        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE) total += region.RegionSize;
-        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
-        if (next <= at) break;
-        at = next;
-    }
-    return total;
-}
-
 // The profile calls read the whole file on the first call, whatever the module asks of it:
 // timed once, since Wine keeps the parsed file from then on; the calls after it as a median.
 int RunLargeProfiles(const std::string& dll, int megabytes) {

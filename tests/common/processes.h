@@ -26,6 +26,10 @@ struct ProcessOutcome {
 bool StartProcess(const std::string& commandLine, bool inheritHandles, STARTUPINFOA* startup,
                   PROCESS_INFORMATION* process, std::string* error);
 
+// This process's committed private memory, summed over its address space with VirtualQuery
+// (what Windows counts as its private bytes).
+SIZE_T CommittedPrivateBytes();
+
 // Runs `commandLine` with no input and waits for it to end.
 ProcessOutcome RunProcess(const std::string& commandLine);
 
