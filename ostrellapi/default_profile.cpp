@@ -10,26 +10,10 @@ namespace {
 constexpr char kBrowserFolder[] = "Mozilla\\Firefox";
 constexpr char kProfileList[] = "\\profiles.ini";
 constexpr char kSectionPrefix[] = "Profile";
-constexpr int kProfileSections = 20;  // Profile0 to Profile19; later ones are never looked at
+constexpr DWORD kLegacySections = 20;  // Profile0 to Profile19; later ones are never looked at
 constexpr char kDefaultKey[] = "Default";
 constexpr char kPathKey[] = "Path";
-constexpr DWORD kSectionNameSize = 256;
-
-struct SectionName {
-    char bytes[kSectionNameSize];
-};
-
-struct ProfileValue {
-    char bytes[MAX_PATH];
-};
-
-// "Profile%d", written into a zero-filled buffer.
-void FormatSectionName(int index, SectionName& name) {
-    name = {};
-    DWORD at = 0;
-    for (const char* c = kSectionPrefix; *c != '\0'; ++c) name.bytes[at++] = *c;
-    WriteDecimal(static_cast<DWORD>(index), name.bytes + at);
-}
+constexpr char kIsRelativeKey[] = "IsRelative";
 
 // The folder text, a backslash unless the text is empty or already ends in one (a forward
 // slash doesn't count), then "Mozilla\Firefox".
@@ -42,7 +26,7 @@ bool AppendBrowserDataDir(const FolderPath& folder, NarrowString& text) {
 
 // A missing file, section or key reads 0, so the search goes on past sections that aren't there.
 void FindDefaultSection(const char* profileList, SectionName& section) {
-    for (int index = 0; index < kProfileSections; ++index) {
+    for (DWORD index = 0; index < kLegacySections; ++index) {
         FormatSectionName(index, section);
         if (GetPrivateProfileIntA(section.bytes, kDefaultKey, 0, profileList) != 0) return;
     }
@@ -51,27 +35,56 @@ void FindDefaultSection(const char* profileList, SectionName& section) {
 
 }  // namespace
 
-bool ResolveDefaultProfile(NarrowString& profileFolder) {
+void FormatSectionName(DWORD index, SectionName& name) {
+    name = {};
+    DWORD at = 0;
+    for (const char* c = kSectionPrefix; *c != '\0'; ++c) name.bytes[at++] = *c;
+    WriteDecimal(index, name.bytes + at);
+}
+
+DWORD ReadProfileString(const char* file, const char* section, const char* key,
+                        ProfileValue& value) {
+    value = {};
+    const DWORD copied = GetPrivateProfileStringA(section, key, "", value.bytes, MAX_PATH, file);
+    // A value that reports characters but holds none counts as empty.
+    return copied == 0 ? 0 : BoundedTextLength(value.bytes, MAX_PATH);
+}
+
+bool FindProfileList(ProfileList& list) {
     FolderPath appData;
     if (!GetApplicationDataFolder(appData)) return false;
+    if (!AppendBrowserDataDir(appData, list.path)) return false;
+    list.browserDataDirLength = list.path.Length();
+    return list.path.Append(kProfileList);
+}
 
-    // The profile list path begins with BrowserDataDir, so the result is built from its start.
-    NarrowString profileList;
-    if (!AppendBrowserDataDir(appData, profileList)) return false;
-    const DWORD browserDataDirLength = profileList.Length();
-    if (!profileList.Append(kProfileList)) return false;
+bool FindLegacyDefault(const ProfileList& list, LegacyDefault& found) {
+    FindDefaultSection(list.path.Text(), found.section);
+    return ReadProfileString(list.path.Text(), found.section.bytes, kPathKey, found.path) != 0;
+}
 
-    SectionName section;
-    FindDefaultSection(profileList.Text(), section);
+bool JoinToBrowserDataDir(const ProfileList& list, const ProfileValue& path, NarrowString& folder) {
+    return folder.Append(list.BrowserDataDir(), list.browserDataDirLength) && folder.Append("\\") &&
+           folder.Append(path.bytes, BoundedTextLength(path.bytes, MAX_PATH));
+}
 
-    ProfileValue path = {};
-    const DWORD copied = GetPrivateProfileStringA(section.bytes, kPathKey, "", path.bytes, MAX_PATH,
-                                                  profileList.Text());
-    const DWORD pathLength = BoundedTextLength(path.bytes, MAX_PATH);
-    if (copied == 0 || pathLength == 0) return false;
+bool HoldsFullPath(const ProfileList& list, const SectionName& section) {
+    ProfileValue isRelative;
+    return ReadProfileString(list.path.Text(), section.bytes, kIsRelativeKey, isRelative) == 1 &&
+           isRelative.bytes[0] == '0';
+}
 
-    return profileFolder.Append(profileList.Text(), browserDataDirLength) &&
-           profileFolder.Append("\\") && profileFolder.Append(path.bytes, pathLength);
+bool ProfileFolder(const ProfileList& list, const ProfileValue& path, bool fullPath,
+                   NarrowString& folder) {
+    if (!fullPath) return JoinToBrowserDataDir(list, path, folder);
+    return folder.Append(path.bytes, BoundedTextLength(path.bytes, MAX_PATH));
+}
+
+bool ResolveDefaultProfile(NarrowString& profileFolder) {
+    ProfileList list;
+    LegacyDefault legacy;
+    return FindProfileList(list) && FindLegacyDefault(list, legacy) &&
+           JoinToBrowserDataDir(list, legacy.path, profileFolder);
 }
 
 }  // namespace ostrell

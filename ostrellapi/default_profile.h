@@ -1,19 +1,73 @@
-// Where the current user's default Firefox profile lives.
+// Where the current user's default Firefox profile lives, as profiles.ini names it in
+// BrowserDataDir (the application-data folder, then "Mozilla\Firefox").
 #pragma once
 
 #include "narrow_string.h"
 
 namespace ostrell {
 
-// Reads Firefox's profiles.ini in BrowserDataDir (the application-data folder, then
-// "Mozilla\Firefox") through the platform's initialisation-file calls: the first of the sections
-// Profile0 to Profile19 whose "Default" reads non-zero, or Profile0 when none does, and that
-// section's "Path", always taken as relative to BrowserDataDir.
-//
-// Yes with `profileFolder` (empty before the call) holding BrowserDataDir, a backslash and the
-// Path exactly as read, with nothing added at its end. No when the shell gives no folder, the
-// chosen section has no Path or an empty one, or memory for the joined texts can't be had;
-// `profileFolder` is not to be used then.
+constexpr DWORD kSectionNameSize = 256;
+
+// A section name such as "Profile12", terminated, in a zero-filled buffer.
+struct SectionName {
+    char bytes[kSectionNameSize];
+};
+
+// A value of profiles.ini as GetPrivateProfileStringA leaves it: cut to fit, terminated.
+struct ProfileValue {
+    char bytes[MAX_PATH];
+};
+
+// The path of profiles.ini, which begins with BrowserDataDir (never ending in a backslash):
+// one text holds both.
+struct ProfileList {
+    NarrowString path;
+    DWORD browserDataDirLength = 0;
+
+    const char* BrowserDataDir() const { return path.Text(); }
+};
+
+// Asks the shell for the application-data folder and builds the two paths from it: the folder
+// text, a backslash unless the text is empty or already ends in one (a forward slash doesn't
+// count), then "Mozilla\Firefox"; and that followed by "\profiles.ini". No when the shell gives
+// no folder or memory for the texts can't be had.
+bool FindProfileList(ProfileList& list);
+
+// "Profile%d" for `index`, written into `name`, which is zero-filled first.
+void FormatSectionName(DWORD index, SectionName& name);
+
+// `key` of `section` in `file` into `value` (zero-filled first, 260 bytes offered); the number
+// of characters it holds, 0 when the file, the section or the key is missing or the value empty.
+DWORD ReadProfileString(const char* file, const char* section, const char* key,
+                        ProfileValue& value);
+
+// The section of the default profile as Firefox before version 67 chose it: the first of
+// Profile0 to Profile19 whose "Default" reads non-zero, or Profile0 when none does; and that
+// section's "Path". No when the Path is missing or empty.
+struct LegacyDefault {
+    SectionName section;
+    ProfileValue path;
+};
+bool FindLegacyDefault(const ProfileList& list, LegacyDefault& found);
+
+// BrowserDataDir, one backslash, then `path` exactly as read, into `folder` (empty before).
+bool JoinToBrowserDataDir(const ProfileList& list, const ProfileValue& path, NarrowString& folder);
+
+// Whether `section`'s "IsRelative" reads exactly "0": its Path is then a full path of its own
+// (Firefox writes such profiles for folders of the user's choice). Any other value, or none,
+// leaves the Path relative to BrowserDataDir.
+bool HoldsFullPath(const ProfileList& list, const SectionName& section);
+
+// The profile's folder: `path` as it is when `fullPath`, else joined to BrowserDataDir.
+bool ProfileFolder(const ProfileList& list, const ProfileValue& path, bool fullPath,
+                   NarrowString& folder);
+
+// The legacy default profile's folder, its Path always taken as relative to BrowserDataDir:
+// FindProfileList, FindLegacyDefault, JoinToBrowserDataDir. Yes with `profileFolder` (empty
+// before the call) holding BrowserDataDir, a backslash and the Path exactly as read, with
+// nothing added at its end. No when the shell gives no folder, the chosen section has no Path or
+// an empty one, or memory for the joined texts can't be had; `profileFolder` is not to be used
+// then.
 bool ResolveDefaultProfile(NarrowString& profileFolder);
 
 }  // namespace ostrell

@@ -64,13 +64,12 @@ bool HasZeroByte(const char* bytes, DWORD count) {
     return false;
 }
 
-}  // namespace
+// Where the identifier first begins in the `size` bytes, zero bytes and all; kNowhere when it
+// does not occur.
+constexpr DWORD kNowhere = 0xFFFFFFFF;
 
-bool ContainsExtensionIdentifier(const char* bytes, DWORD size) {
-    if (size < kExtensionIdentifierLength) return false;
-    // The bytes are searched whole, without first looking for the end of the text: a zero byte
-    // is never part of the identifier, so the first place it is found counts exactly when no
-    // zero byte comes before it, and any later place would have the same zero before it.
+DWORD FirstIdentifierAt(const char* bytes, DWORD size) {
+    if (size < kExtensionIdentifierLength) return kNowhere;
     const auto* text = reinterpret_cast<const unsigned char*>(bytes);
     const DWORD lastStart = size - kExtensionIdentifierLength;
     DWORD start = 0;
@@ -80,18 +79,32 @@ bool ContainsExtensionIdentifier(const char* bytes, DWORD size) {
         // last byte: the tight loop the search spends its time in.
         while (endsAt == 0) {
             start += kLast;
-            if (start > lastStart) return false;
+            if (start > lastStart) return kNowhere;
             endsAt = PairEndsAt(text, start);
         }
         if (endsAt < kLast) {
             start += kLast - endsAt;
         } else if (MatchesAt(bytes + start)) {
-            return !HasZeroByte(bytes, start);
+            return start;
         } else {
             start += kPairs.afterMismatch;
         }
     }
-    return false;
+    return kNowhere;
+}
+
+}  // namespace
+
+bool ContainsExtensionIdentifier(const char* bytes, DWORD size) {
+    // The bytes are searched whole, without first looking for the end of the text: a zero byte
+    // is never part of the identifier, so the first place it is found counts exactly when no
+    // zero byte comes before it, and any later place would have the same zero before it.
+    const DWORD at = FirstIdentifierAt(bytes, size);
+    return at != kNowhere && !HasZeroByte(bytes, at);
+}
+
+bool BytesHoldExtensionIdentifier(const char* bytes, DWORD size) {
+    return FirstIdentifierAt(bytes, size) != kNowhere;
 }
 
 }  // namespace ostrell

@@ -17,4 +17,8 @@ static_assert(kExtensionIdentifierLength == 38, "the identifier is 38 bytes");
 // compared more than twice with the whole identifier.
 bool ContainsExtensionIdentifier(const char* bytes, DWORD size);
 
+// Whether the identifier occurs anywhere in the `size` bytes, zero bytes being bytes like any
+// other: the search of a file that is read in pieces. Linear in `size` like the one above.
+bool BytesHoldExtensionIdentifier(const char* bytes, DWORD size);
+
 }  // namespace ostrell

@@ -1,10 +1,10 @@
 #include "installed_extension.h"
 
 #include "default_profile.h"
-#include "extension_identifier.h"
+#include "extension_files.h"
+#include "installation_profiles.h"
 #include "narrow_string.h"
 #include "registry_value.h"
-#include "scoped_owners.h"
 #include "wow64_process.h"
 
 namespace ostrell {
@@ -13,9 +13,6 @@ namespace {
 
 constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
 constexpr char kProductValue[] = "id";
-constexpr char kCacheFile[] = "\\extensions.cache";
-// Larger caches are passed over unread; the read buffer is at most 256 KiB with its zero byte.
-constexpr DWORD kLargestCacheRead = 0x40000 - 1;
 
 // Whatever type the value has, its bytes are taken as text; only an empty one doesn't count.
 bool HasProductId(RegistryView view) {
@@ -32,32 +29,34 @@ bool HasProductRegistration() {
     return IsSixtyFourBitWindows() && HasProductId(SixtyFourBitView());
 }
 
-// Reads the cache whole, with one call into one buffer one byte larger than the file, so the
-// text always ends within the buffer. The buffer is freed before the file is closed.
-bool CacheNamesExtension(const char* cachePath) {
-    const ScopedFileHandle file(CreateFileA(cachePath, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid()) return false;
-    // GetFileSize's failure value, 0xFFFFFFFF, is among the sizes that are not read.
-    const DWORD size = GetFileSize(file.Get(), nullptr);
-    if (size == 0 || size > kLargestCacheRead) return false;
-    const ScopedBuffer buffer(AllocateZeroed(size + 1));
-    if (!buffer.IsValid()) return false;
-    DWORD read = 0;
-    // Only the byte counter tells: a read that placed bytes is searched whatever it returned.
-    ReadFile(file.Get(), buffer.Get(), size, &read, nullptr);
-    if (read == 0) return false;
-    return ContainsExtensionIdentifier(buffer.Get(), size);
+// The legacy default profile (the Default=1 one). Its extensions.cache is read first, with the
+// Path joined to BrowserDataDir, as it always was; only then is the section's IsRelative read:
+// a Path that is a full path of its own is looked in as it is, all three signs, and the joined
+// folder, which names nothing, is not looked in further.
+bool LegacyProfileHoldsExtension(const ProfileList& list, FolderSet& looked) {
+    LegacyDefault legacy;
+    if (!FindLegacyDefault(list, legacy)) return false;
+    NarrowString joined;
+    if (!JoinToBrowserDataDir(list, legacy.path, joined)) return false;
+    if (CacheNamesExtension(joined)) return true;
+    if (!HoldsFullPath(list, legacy.section)) {
+        if (!looked.Add(joined)) return false;
+        return ExtensionListNamesExtension(joined) || ExtensionPackageIsThere(joined);
+    }
+    NarrowString folder;
+    if (!ProfileFolder(list, legacy.path, true, folder) || !looked.Add(folder)) return false;
+    return ProfileHoldsExtension(folder);
 }
 
 }  // namespace
 
 bool IsExtensionInstalled() {
     if (HasProductRegistration()) return true;
-    NarrowString cachePath;
-    if (!ResolveDefaultProfile(cachePath)) return false;
-    if (!cachePath.Append(kCacheFile)) return false;
-    return CacheNamesExtension(cachePath.Text());
+    ProfileList list;
+    if (!FindProfileList(list)) return false;
+    FolderSet looked;
+    if (LegacyProfileHoldsExtension(list, looked)) return true;
+    return AnyInstallationProfile(list, looked, ProfileHoldsExtension);
 }
 
 }  // namespace ostrell

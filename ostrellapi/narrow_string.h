@@ -29,6 +29,12 @@ public:
     const char* Text() const { return bytes_.IsValid() ? bytes_.Get() : ""; }
     DWORD Length() const { return length_; }
 
+    // Empty again, keeping the room it has for the next text.
+    void Clear() {
+        length_ = 0;
+        if (bytes_.IsValid()) bytes_.Get()[0] = '\0';
+    }
+
 private:
     bool MakeRoom(DWORD length);
 

@@ -12,4 +12,21 @@ namespace ostrell {
 // that needs giving back.
 bool IsSixtyFourBitWindows();
 
+// The same question, asked of the system at most once in the life of the object, and only when
+// an answer is wanted: a probe that reads several keys in the 64-bit view asks once a call.
+class SixtyFourBitWindowsQuestion {
+public:
+    bool Answer() {
+        if (!asked_) {
+            answer_ = IsSixtyFourBitWindows();
+            asked_ = true;
+        }
+        return answer_;
+    }
+
+private:
+    bool asked_ = false;
+    bool answer_ = false;
+};
+
 }  // namespace ostrell

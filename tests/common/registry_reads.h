@@ -39,6 +39,12 @@ constexpr RegistryRead kBrowserReads[] = {
     {ReadHive::LocalMachine, ReadView::ThirtyTwoBit, kBrowserKey, kVersionValue, Accept::AnyValue},
     {ReadHive::LocalMachine, ReadView::SixtyFourBit, kBrowserKey, kVersionValue, Accept::AnyValue},
     {ReadHive::CurrentUser, ReadView::Only, kBrowserKey, kVersionValue, Accept::AnyValue},
+    // Firefox ESR's key, only when Firefox's own is nowhere.
+    {ReadHive::LocalMachine, ReadView::ThirtyTwoBit, kBrowserEsrKey, kVersionValue,
+     Accept::AnyValue},
+    {ReadHive::LocalMachine, ReadView::SixtyFourBit, kBrowserEsrKey, kVersionValue,
+     Accept::AnyValue},
+    {ReadHive::CurrentUser, ReadView::Only, kBrowserEsrKey, kVersionValue, Accept::AnyValue},
 };
 
 // Asked only when the browser is registered; an answer here ends the call (the extension is

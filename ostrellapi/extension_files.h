@@ -1,0 +1,27 @@
+// The signs of the extension in one Firefox profile's folder.
+#pragma once
+
+#include "narrow_string.h"
+
+namespace ostrell {
+
+// extensions.cache, which Firefox 1.5 to 3.6 wrote: the folder path, "\extensions.cache", read
+// whole with one read into one buffer when it is 1 to 262,143 bytes long (the low 32 bits of its
+// size), and searched as one text that ends at its first zero byte. Larger, empty or unreadable
+// files are no.
+bool CacheNamesExtension(const NarrowString& folder);
+
+// extensions.json, Firefox's list of add-ons since Firefox 4: "\extensions.json", read in pieces
+// of 64 KiB into one buffer whatever its size, each piece searched with the last 37 bytes of the
+// one before it, so an identifier across two pieces is found, over all its bytes. No when it
+// can't be opened (missing, a folder, held open for writing by another program).
+bool ExtensionListNamesExtension(const NarrowString& folder);
+
+// The add-on as Firefox installs it into the profile: "\extensions\" the identifier ".xpi", a
+// file that opens for reading (not a folder).
+bool ExtensionPackageIsThere(const NarrowString& folder);
+
+// The three in that order, at the first yes.
+bool ProfileHoldsExtension(const NarrowString& folder);
+
+}  // namespace ostrell

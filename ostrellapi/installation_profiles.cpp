@@ -1,0 +1,189 @@
+#include "installation_profiles.h"
+
+#include "scoped_owners.h"
+
+namespace ostrell {
+
+namespace {
+
+constexpr char kInstallPrefix[] = "Install";  // matched with its case, as Firefox does
+constexpr DWORD kInstallPrefixLength = sizeof kInstallPrefix - 1;
+constexpr char kInstallList[] = "\\installs.ini";
+constexpr char kGeneralSection[] = "General";
+constexpr char kVersionKey[] = "Version";
+constexpr char kDefaultKey[] = "Default";
+constexpr char kIsRelativeKey[] = "IsRelative";
+constexpr char kPathKey[] = "Path";
+constexpr char kNameKey[] = "Name";
+constexpr char kFolderEnd = '\n';
+// The section names of a file are read into a buffer that starts at 1 KiB and doubles up to
+// 1 MiB, far beyond any profiles.ini; a longer list counts as none.
+constexpr DWORD kFirstSectionListSize = 0x400;
+constexpr DWORD kLargestSectionListSize = 0x100000;
+constexpr DWORD kNoIndex = 0xFFFFFFFF;
+
+char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool SameFolderByte(char a, char b) {
+    return Folded(a) == Folded(b) || (IsSeparator(a) && IsSeparator(b));
+}
+
+// Every section name of an initialisation file, as GetPrivateProfileStringA lists them when it
+// is given no section: each ended by a zero byte, in the order of the file.
+class SectionNames {
+public:
+    // False when the file's list can't be had whole; a missing file has an empty list.
+    bool Read(const char* file) {
+        for (DWORD size = kFirstSectionListSize; size <= kLargestSectionListSize; size *= 2) {
+            bytes_.Reset(AllocateZeroed(size));
+            if (!bytes_.IsValid()) return false;
+            const DWORD copied =
+                GetPrivateProfileStringA(nullptr, nullptr, "", bytes_.Get(), size, file);
+            // A list that doesn't fit comes back cut, as size - 2 characters.
+            if (copied < size - 2) {
+                length_ = copied;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    // The name that begins at `at`, with `at` moved past it; null after the last.
+    const char* Next(DWORD& at) const {
+        if (at >= length_ || bytes_.Get()[at] == '\0') return nullptr;
+        const char* name = bytes_.Get() + at;
+        at += BoundedTextLength(name, length_ - at) + 1;
+        return name;
+    }
+
+private:
+    ScopedBuffer bytes_;
+    DWORD length_ = 0;
+};
+
+// "Install" and at least one more character.
+bool IsInstallationSection(const char* name) {
+    for (DWORD i = 0; i < kInstallPrefixLength; ++i) {
+        if (name[i] != kInstallPrefix[i]) return false;
+    }
+    return name[kInstallPrefixLength] != '\0';
+}
+
+// Whether `folder` lies inside BrowserDataDir: it begins with it, but for the case of ASCII
+// letters, and goes on after a separator.
+bool LiesInBrowserDataDir(const ProfileList& list, const NarrowString& folder) {
+    const DWORD base = list.browserDataDirLength;
+    const char* text = folder.Text();
+    if (folder.Length() <= base + 1 || !IsSeparator(text[base])) return false;
+    for (DWORD i = 0; i < base; ++i) {
+        if (Folded(text[i]) != Folded(list.BrowserDataDir()[i])) return false;
+    }
+    return true;
+}
+
+// Firefox names a profile by a descriptor: the folder relative to BrowserDataDir, with "/"
+// between its names, when it lies inside it; else the folder's full path as it is. An
+// installation's Default is matched against it byte for byte.
+bool HasDescriptor(const ProfileList& list, const NarrowString& folder, const char* descriptor) {
+    const char* text = folder.Text();
+    if (LiesInBrowserDataDir(list, folder)) text += list.browserDataDirLength + 1;
+    const bool relative = text != folder.Text();
+    for (; *text != '\0'; ++text, ++descriptor) {
+        const char c = relative && *text == '\\' ? '/' : *text;
+        if (c != *descriptor) return false;
+    }
+    return *descriptor == '\0';
+}
+
+// The folder of the first profile section whose descriptor is `descriptor`, into `folder`.
+// Sections are read as Firefox reads them: up to the first without an IsRelative, passing over
+// those without a Path or a Name.
+bool FindProfileByDescriptor(const ProfileList& list, const char* descriptor,
+                             NarrowString& folder) {
+    const char* file = list.path.Text();
+    for (DWORD index = 0; index != kNoIndex; ++index) {
+        SectionName section;
+        FormatSectionName(index, section);
+        ProfileValue isRelative;
+        ProfileValue path;
+        ProfileValue name;
+        if (ReadProfileString(file, section.bytes, kIsRelativeKey, isRelative) == 0) return false;
+        if (ReadProfileString(file, section.bytes, kPathKey, path) == 0) continue;
+        if (ReadProfileString(file, section.bytes, kNameKey, name) == 0) continue;
+        const bool fullPath = isRelative.bytes[0] == '0' && isRelative.bytes[1] == '\0';
+        folder.Clear();
+        if (!ProfileFolder(list, path, fullPath, folder)) return false;
+        if (HasDescriptor(list, folder, descriptor)) return true;
+    }
+    return false;
+}
+
+// The installation `section` of `file`: its default profile, unless it has none or it has been
+// looked in already.
+bool LookInInstallation(const ProfileList& list, const char* file, const char* section,
+                        FolderSet& looked, ProfileLook look) {
+    ProfileValue descriptor;
+    if (ReadProfileString(file, section, kDefaultKey, descriptor) == 0) return false;
+    NarrowString folder;
+    if (!FindProfileByDescriptor(list, descriptor.bytes, folder)) return false;
+    if (looked.Contains(folder) || !looked.Add(folder)) return false;
+    return look(folder);
+}
+
+bool HasVersion(const ProfileList& list) {
+    ProfileValue version;
+    return ReadProfileString(list.path.Text(), kGeneralSection, kVersionKey, version) != 0;
+}
+
+// installs.ini names each installation by its hash alone, without the prefix.
+bool AnyInstallationOfInstallList(const ProfileList& list, FolderSet& looked, ProfileLook look) {
+    NarrowString installList;
+    if (!installList.Append(list.BrowserDataDir(), list.browserDataDirLength) ||
+        !installList.Append(kInstallList)) {
+        return false;
+    }
+    SectionNames sections;
+    if (!sections.Read(installList.Text())) return false;
+    DWORD at = 0;
+    for (const char* name = sections.Next(at); name != nullptr; name = sections.Next(at)) {
+        if (LookInInstallation(list, installList.Text(), name, looked, look)) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool FolderSet::Contains(const NarrowString& folder) const {
+    const char* entry = folders_.Text();
+    while (*entry != '\0') {
+        DWORD i = 0;
+        while (i < folder.Length() && SameFolderByte(entry[i], folder.Text()[i])) ++i;
+        if (i == folder.Length() && entry[i] == kFolderEnd) return true;
+        while (*entry != kFolderEnd) ++entry;
+        ++entry;
+    }
+    return false;
+}
+
+bool FolderSet::Add(const NarrowString& folder) {
+    const char end[] = {kFolderEnd, '\0'};
+    return folders_.Append(folder.Text(), folder.Length()) && folders_.Append(end);
+}
+
+bool AnyInstallationProfile(const ProfileList& list, FolderSet& looked, ProfileLook look) {
+    SectionNames sections;
+    if (!sections.Read(list.path.Text())) return false;
+    bool anyInstallation = false;
+    DWORD at = 0;
+    for (const char* name = sections.Next(at); name != nullptr; name = sections.Next(at)) {
+        if (!IsInstallationSection(name)) continue;
+        anyInstallation = true;
+        if (LookInInstallation(list, list.path.Text(), name, looked, look)) return true;
+    }
+    // Firefox takes the installations from installs.ini only into a profiles.ini of the older
+    // form, which has no Version.
+    if (anyInstallation || HasVersion(list)) return false;
+    return AnyInstallationOfInstallList(list, looked, look);
+}
+
+}  // namespace ostrell
