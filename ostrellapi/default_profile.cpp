@@ -80,11 +80,4 @@ bool ProfileFolder(const ProfileList& list, const ProfileValue& path, bool fullP
     return folder.Append(path.bytes, BoundedTextLength(path.bytes, MAX_PATH));
 }
 
-bool ResolveDefaultProfile(NarrowString& profileFolder) {
-    ProfileList list;
-    LegacyDefault legacy;
-    return FindProfileList(list) && FindLegacyDefault(list, legacy) &&
-           JoinToBrowserDataDir(list, legacy.path, profileFolder);
-}
-
 }  // namespace ostrell

@@ -67,7 +67,12 @@ bool ProfileFolder(const ProfileList& list, const ProfileValue& path, bool fullP
 // before the call) holding BrowserDataDir, a backslash and the Path exactly as read, with
 // nothing added at its end. No when the shell gives no folder, the chosen section has no Path or
 // an empty one, or memory for the joined texts can't be had; `profileFolder` is not to be used
-// then.
-bool ResolveDefaultProfile(NarrowString& profileFolder);
+// then. Written here, so it is built only where it is used.
+inline bool ResolveDefaultProfile(NarrowString& profileFolder) {
+    ProfileList list;
+    LegacyDefault legacy;
+    return FindProfileList(list) && FindLegacyDefault(list, legacy) &&
+           JoinToBrowserDataDir(list, legacy.path, profileFolder);
+}
 
 }  // namespace ostrell

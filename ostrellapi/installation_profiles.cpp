@@ -24,8 +24,14 @@ constexpr DWORD kNoIndex = 0xFFFFFFFF;
 
 char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-bool SameFolderByte(char a, char b) {
-    return Folded(a) == Folded(b) || (IsSeparator(a) && IsSeparator(b));
+// Folder texts are the same but for the case of ASCII letters and "/" against "\".
+bool SameFolderText(const char* a, const char* b, DWORD length) {
+    for (DWORD i = 0; i < length; ++i) {
+        if (Folded(a[i]) != Folded(b[i]) && !(IsSeparator(a[i]) && IsSeparator(b[i]))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 // Every section name of an initialisation file, as GetPrivateProfileStringA lists them when it
@@ -69,16 +75,12 @@ bool IsInstallationSection(const char* name) {
     return name[kInstallPrefixLength] != '\0';
 }
 
-// Whether `folder` lies inside BrowserDataDir: it begins with it, but for the case of ASCII
-// letters, and goes on after a separator.
+// Whether `folder` lies inside BrowserDataDir: it begins with it and goes on after a separator.
 bool LiesInBrowserDataDir(const ProfileList& list, const NarrowString& folder) {
     const DWORD base = list.browserDataDirLength;
     const char* text = folder.Text();
-    if (folder.Length() <= base + 1 || !IsSeparator(text[base])) return false;
-    for (DWORD i = 0; i < base; ++i) {
-        if (Folded(text[i]) != Folded(list.BrowserDataDir()[i])) return false;
-    }
-    return true;
+    return folder.Length() > base + 1 && IsSeparator(text[base]) &&
+           SameFolderText(text, list.BrowserDataDir(), base);
 }
 
 // Firefox names a profile by a descriptor: the folder relative to BrowserDataDir, with "/"
@@ -135,18 +137,22 @@ bool HasVersion(const ProfileList& list) {
     return ReadProfileString(list.path.Text(), kGeneralSection, kVersionKey, version) != 0;
 }
 
-// installs.ini names each installation by its hash alone, without the prefix.
-bool AnyInstallationOfInstallList(const ProfileList& list, FolderSet& looked, ProfileLook look) {
-    NarrowString installList;
-    if (!installList.Append(list.BrowserDataDir(), list.browserDataDirLength) ||
-        !installList.Append(kInstallList)) {
+// The installations that `file` lists: with `prefixed` its sections named "Install..."
+// (profiles.ini), else all its sections (installs.ini names each by the hash alone). `listed`
+// is set when the file lists one, or when its list can't be had whole, which says nothing of
+// installs.ini either.
+bool AnyInstallationIn(const ProfileList& list, const char* file, bool prefixed, bool& listed,
+                       FolderSet& looked, ProfileLook look) {
+    SectionNames sections;
+    if (!sections.Read(file)) {
+        listed = true;
         return false;
     }
-    SectionNames sections;
-    if (!sections.Read(installList.Text())) return false;
     DWORD at = 0;
     for (const char* name = sections.Next(at); name != nullptr; name = sections.Next(at)) {
-        if (LookInInstallation(list, installList.Text(), name, looked, look)) return true;
+        if (prefixed && !IsInstallationSection(name)) continue;
+        listed = true;
+        if (LookInInstallation(list, file, name, looked, look)) return true;
     }
     return false;
 }
@@ -154,13 +160,11 @@ bool AnyInstallationOfInstallList(const ProfileList& list, FolderSet& looked, Pr
 }  // namespace
 
 bool FolderSet::Contains(const NarrowString& folder) const {
-    const char* entry = folders_.Text();
-    while (*entry != '\0') {
-        DWORD i = 0;
-        while (i < folder.Length() && SameFolderByte(entry[i], folder.Text()[i])) ++i;
-        if (i == folder.Length() && entry[i] == kFolderEnd) return true;
-        while (*entry != kFolderEnd) ++entry;
-        ++entry;
+    for (const char* entry = folders_.Text(); *entry != '\0';) {
+        DWORD length = 0;
+        while (entry[length] != kFolderEnd) ++length;
+        if (length == folder.Length() && SameFolderText(entry, folder.Text(), length)) return true;
+        entry += length + 1;
     }
     return false;
 }
@@ -171,19 +175,15 @@ bool FolderSet::Add(const NarrowString& folder) {
 }
 
 bool AnyInstallationProfile(const ProfileList& list, FolderSet& looked, ProfileLook look) {
-    SectionNames sections;
-    if (!sections.Read(list.path.Text())) return false;
-    bool anyInstallation = false;
-    DWORD at = 0;
-    for (const char* name = sections.Next(at); name != nullptr; name = sections.Next(at)) {
-        if (!IsInstallationSection(name)) continue;
-        anyInstallation = true;
-        if (LookInInstallation(list, list.path.Text(), name, looked, look)) return true;
-    }
+    bool listed = false;
+    if (AnyInstallationIn(list, list.path.Text(), true, listed, looked, look)) return true;
     // Firefox takes the installations from installs.ini only into a profiles.ini of the older
     // form, which has no Version.
-    if (anyInstallation || HasVersion(list)) return false;
-    return AnyInstallationOfInstallList(list, looked, look);
+    if (listed || HasVersion(list)) return false;
+    NarrowString installList;
+    return installList.Append(list.BrowserDataDir(), list.browserDataDirLength) &&
+           installList.Append(kInstallList) &&
+           AnyInstallationIn(list, installList.Text(), false, listed, looked, look);
 }
 
 }  // namespace ostrell
