@@ -1,8 +1,9 @@
 // The export: runs the questions in their order and turns the answers into the flag word and
 // the return value. The probes fold every failure of their own into a no, so nothing here can
-// fail; the flag word is written once, at the end. The whole call runs with every x87
-// exception masked and, in the 64-bit module, under the SSE unit's default control register;
-// the caller gets its own floating-point environment back, both units' flags included.
+// fail; the flag word is written once, at the end. The whole call runs on an empty x87 register
+// stack with every x87 exception masked and, in the 64-bit module, under the SSE unit's default
+// control register; the caller gets its own x87 state (registers included) and its own SSE
+// control register back, both units' flags included.
 #define OSTRELLAPI_BUILDING
 #include "compatibility_check.h"
 
@@ -15,7 +16,7 @@
 namespace ostrell {
 
 int CheckCompatibility(CompatibilityFlags* flags) {
-    const ostrell::ScopedX87Environment callersEnvironment;
+    const ostrell::ScopedX87State callersX87State;
     const ostrell::ScopedSseControl callersSseControl;
     CompatibilityFlags found = 0;
     int result = 1;

@@ -1,13 +1,16 @@
-// The module's x87 arithmetic, and the caller's x87 environment around it.
+// The module's x87 arithmetic, and the caller's x87 state around it.
 //
-// The caller's environment is the caller's: its control word decides how x87 results are
-// rounded and which exceptions trap, and programs set it as they please (Delphi's run at 64-bit
+// The caller's x87 state is the caller's: its control word decides how x87 results are rounded
+// and which exceptions trap, and programs set it as they please (Delphi's run at 64-bit
 // precision, which would round a double's operation twice; others change the rounding, or
 // unmask exceptions, which the module's inexact divisions, subnormals and infinities would
-// raise). The export holds the caller's whole environment (control word, status flags, tag
-// word) from its entry to its return and works with every exception masked; each arithmetic
-// statement below also sets precision and rounding to nearest for itself, and puts back the
-// word it found.
+// raise). Its registers may be in use too: the calling convention wants the register stack empty
+// at a call, but hand-written and old callers call with values on it, and with seven or eight
+// there the module's loads would overflow the stack and read NaN. The export holds the caller's
+// whole state (control word, status flags, tag word and the eight registers) from its entry to
+// its return, and works in between on an empty stack with every exception masked; each
+// arithmetic statement below also sets precision and rounding to nearest for itself, and puts
+// back the word it found.
 //
 // The x87 registers each statement uses are told to the compiler, as GCC asks of asm on the
 // register stack: a result on the top of the stack is an output ("=t"), and every other
@@ -18,41 +21,42 @@
 
 namespace ostrell {
 
-// The caller's x87 environment, held from construction to destruction, in between every
-// exception masked and no flag set. fnstenv and fnclex neither wait for nor raise an exception,
-// so one that the caller has pending stays the caller's; fldenv gives back the control word,
-// the status word with its flags and condition codes, and the tag word as they were, dropping
-// whatever the module's own operations raised.
-class ScopedX87Environment {
+// The caller's x87 state, held from construction to destruction; in between, the register stack
+// is empty, no flag is set and every exception is masked. fnsave stores the whole state (the
+// environment and the eight registers) and initialises the unit as fninit does, without waiting
+// for or raising an exception, so one that the caller has pending stays the caller's, pending
+// again once frstor has run. frstor gives back the control word, the status word with its flags,
+// condition codes and stack top, the tag word and the registers as they were, dropping whatever
+// the module's own operations left.
+class ScopedX87State {
 public:
-    ScopedX87Environment() {
-        __asm__ volatile(
-            "fnstenv %[saved]\n\t"
-            "fnclex\n\t"
-            "movzwl %[saved], %%eax\n\t"
-            "orl %[masks], %%eax\n\t"
-            "movw %%ax, %[masked]\n\t"
-            "fldcw %[masked]"
-            : [saved] "=m"(saved_), [masked] "=m"(masked_)
-            : [masks] "i"(kEveryExceptionMasked)
-            : "eax", "cc", "memory");
+    ScopedX87State() {
+        const unsigned short own = kOwnControlWord;
+        __asm__ volatile("fnsave %[saved]\n\tfldcw %[own]"
+                         : [saved] "=m"(saved_)
+                         : [own] "m"(own)
+                         : "memory");
     }
-    ~ScopedX87Environment() { __asm__ volatile("fldenv %0" : : "m"(saved_) : "memory"); }
-    ScopedX87Environment(const ScopedX87Environment&) = delete;
-    ScopedX87Environment& operator=(const ScopedX87Environment&) = delete;
+    ~ScopedX87State() { __asm__ volatile("frstor %0" : : "m"(saved_) : "memory"); }
+    ScopedX87State(const ScopedX87State&) = delete;
+    ScopedX87State& operator=(const ScopedX87State&) = delete;
 
 private:
-    // The 28 bytes that fnstenv stores in 32-bit protected mode (and in 64-bit mode), the
-    // control word first.
-    struct Environment {
-        unsigned short control;
-        unsigned short rest[13];
+    // The 108 bytes that fnsave stores in 32-bit protected mode (and in 64-bit mode): the
+    // 28-byte environment (control, status and tag word, the last instruction's and operand's
+    // addresses), then st(0) to st(7), ten bytes each.
+    struct State {
+        unsigned char environment[28];
+        unsigned char registers[8][10];
     };
-    static_assert(sizeof(Environment) == 28, "fnstenv's 32-bit environment");
-    static constexpr unsigned kEveryExceptionMasked = 0x003F;  // precision ... invalid
+    static_assert(sizeof(State) == 108, "fnsave's 32-bit state");
+    // Every exception masked, 53-bit precision, rounding to nearest: the word Windows starts
+    // threads with. The compiler's own x87 code runs under it, but only loads, stores, converts
+    // and compares values that are exact as they are, so none of it rounds; the statements
+    // below set their own precision.
+    static constexpr unsigned short kOwnControlWord = 0x027F;
 
-    Environment saved_;
-    unsigned short masked_;
+    State saved_;
 };
 
 // The control word's precision (bits 8-9) and rounding (bits 10-11) fields are cleared, which is
@@ -146,7 +150,7 @@ inline long double X87Scaled(long long digits, double high, double low, const lo
 
 namespace ostrell {
 // No x87: nothing to hold.
-struct ScopedX87Environment {};
+struct ScopedX87State {};
 }  // namespace ostrell
 
 #endif

@@ -13,6 +13,7 @@
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -372,6 +373,194 @@ void RunX87Exceptions(Report& report, const Module& module) {
             report.Pass(machine.name);
         } else {
             report.Fail(machine.name, why);
+        }
+    }
+}
+
+}  // namespace wine_tests
+
+// ---------------------------------------------------------------------------------------------
+// ostrell_wine_tests x87-stack: the caller's x87 registers around one call. The calling
+// convention wants the register stack empty at a call; hand-written and old callers call with
+// values on it, up to a full stack, and one that pushed a ninth value onto a full stack has the
+// invalid-operation and stack-fault flags set as well. Each count of registers in use, holding
+// values of distinct kinds (a NaN with a payload, a signalling NaN, a subnormal, an infinity),
+// is tried on texts that need one and two of the module's registers. The answer must be the one
+// of an empty stack, and the whole state must come back: each value in use bit for bit, the
+// control word, the status word (flags, condition codes, stack top) and the tag word.
+namespace wine_tests {
+
+namespace {
+
+// The state as fnsave stores it in 32-bit protected mode: the environment, then st(0) to st(7).
+struct X87State {
+    X87Environment environment;
+    unsigned char registers[8][10];
+};
+static_assert(sizeof(X87State) == 108, "the 32-bit protected-mode state");
+
+// A value of the x87's own format: the significand with its explicit leading bit, then sign and
+// exponent; fldt loads each as it is, raising nothing, a signalling NaN included.
+struct Extended {
+    unsigned long long significand;
+    unsigned short signExponent;
+} __attribute__((packed));
+static_assert(sizeof(Extended) == 10, "the x87's 80-bit format");
+
+// Pushed in this order, the first deepest; a ninth push onto a full stack overflows it.
+constexpr Extended kPushed[] = {
+    {0x8000000000000000ull, 0x3FFF},  // 1.0
+    {0x0000000000000000ull, 0x8000},  // -0
+    {0xC90FDAA22168C235ull, 0x4000},  // pi
+    {0xC000000000001234ull, 0x7FFF},  // a quiet NaN with a payload
+    {0xA000000000000001ull, 0x7FFF},  // a signalling NaN
+    {0x0000000000000001ull, 0x0000},  // the smallest subnormal
+    {0x8000000000000000ull, 0xFFFF},  // minus infinity
+    {0xFFFFFFFFFFFFFFFFull, 0x7FFE},  // the largest finite value
+    {0x8000000000000000ull, 0x3FFF},  // 1.0, which finds no free register
+};
+
+struct CallerStack {
+    const char* name;
+    unsigned pushes;
+};
+
+constexpr CallerStack kCallerStacks[] = {
+    {"an empty register stack", 0},
+    {"1 register in use", 1},
+    {"2 registers in use", 2},
+    {"3 registers in use", 3},
+    {"4 registers in use", 4},
+    {"5 registers in use", 5},
+    {"6 registers in use", 6},
+    {"7 registers in use", 7},
+    {"8 registers in use (a full stack)", 8},
+    {"8 registers in use and a ninth pushed (invalid and stack fault flagged)", 9},
+};
+
+struct StackMachine {
+    const char* name;
+    const char* firefox;  // the machine hive's CurrentVersion
+    CompatibilityFlags flags;
+};
+
+// "1.0" and "2.0" are read by one exact operation in one register; "1.4999999999999998" takes
+// the 64-bit path, which holds the power and the digits in two.
+const StackMachine kStackMachines[] = {
+    {"Firefox \"1.0\"", "1.0", kRegisteredOld},
+    {"Firefox \"2.0\"", "2.0", kRegistered},
+    {"Firefox \"1.4999999999999998\" (two registers)", "1.4999999999999998", kRegisteredOld},
+};
+
+struct StackObserved {
+    X87State before, after;
+    CompatibilityFlags flags;
+    int result;
+};
+
+// The call sees this program's state with Windows' default control word and `pushes` values
+// pushed; the state is stored with fnsave right before the call (and put back with frstor) and
+// right after it, and this program's own state is put back last. Nothing between the pushes and
+// the call, nor between the call and the second fnsave, is x87 code.
+StackObserved CallWithStack(OstrellCompatibilityCheckFn check, unsigned pushes) {
+    X87State own;
+    StackObserved seen = {};
+    seen.flags = 0xFFFFFFFFu;
+    seen.result = -1;
+    const unsigned short control = 0x027F;
+    const Extended* next = kPushed;
+    unsigned left = pushes;
+    __asm__ volatile(
+        "fnsave %[own]\n\t"
+        "fldcw %[control]\n\t"
+        "test %[left], %[left]\n\t"
+        "jz 2f\n"
+        "1:\n\t"
+        "fldt (%[next])\n\t"
+        "add $10, %[next]\n\t"
+        "dec %[left]\n\t"
+        "jnz 1b\n"
+        "2:\n\t"
+        "fnsave %[before]\n\t"
+        "frstor %[before]"
+        : [own] "=m"(own), [before] "=m"(seen.before), [next] "+r"(next), [left] "+r"(left)
+        : [control] "m"(control), "m"(kPushed)
+        : "cc", "memory");
+    seen.result = check(&seen.flags);
+    __asm__ volatile("fnsave %[after]\n\tfrstor %[own]"
+                     : [after] "=m"(seen.after)
+                     : [own] "m"(own)
+                     : "memory");
+    return seen;
+}
+
+// The registers the tag word marks empty (11 in a register's two bits), and the stack top.
+unsigned EmptyRegisters(const X87Environment& environment) {
+    unsigned empty = 0;
+    for (unsigned i = 0; i < 8; ++i) empty += ((environment.tag >> (2 * i)) & 3) == 3;
+    return empty;
+}
+unsigned StackTop(const X87Environment& environment) { return (environment.status >> 11) & 7; }
+
+std::string RegisterText(const unsigned char (&bytes)[10]) {
+    std::string text;
+    for (int i = 9; i >= 0; --i) text += Format(i == 7 ? ":%02X" : "%02X", bytes[i]);
+    return text;
+}
+
+std::string StateText(const X87Environment& environment) {
+    return Format("control 0x%04X status 0x%04X tag 0x%04X", environment.control,
+                  environment.status, environment.tag);
+}
+
+}  // namespace
+
+void RunX87Stack(Report& report, const Module& module) {
+    for (const StackMachine& machine : kStackMachines) {
+        for (const CallerStack& stack : kCallerStacks) {
+            report.NextRow();
+            const std::string name = Format("%s: %s", machine.name, stack.name);
+            std::string error;
+            const bool made = ClearBrowserState(&error) &&
+                              MakeMachineFirefox(machine.firefox, &error) &&
+                              WriteDefaultProfile(ExtensionCache(false), &error);
+            if (!made) {
+                report.Fail(name, "setting up: " + error);
+                continue;
+            }
+            const StackObserved seen = CallWithStack(module.Function(), stack.pushes);
+            const unsigned inUse = stack.pushes < 8 ? stack.pushes : 8;
+            const X87Environment& before = seen.before.environment;
+            const X87Environment& after = seen.after.environment;
+            std::string why;
+            // A push onto a full stack sets the invalid-operation and stack-fault flags.
+            const unsigned overflowFlags = stack.pushes > 8 ? 0x0041 : 0;
+            if (EmptyRegisters(before) != 8 - inUse ||
+                StackTop(before) != ((8 - stack.pushes) & 7) ||
+                (before.status & 0x007F) != overflowFlags) {
+                why += "could not be loaded (" + StateText(before) + "); ";
+            } else if (after.control != before.control || after.status != before.status ||
+                       after.tag != before.tag) {
+                why += StateText(before) + " came back " + StateText(after) + "; ";
+            }
+            for (unsigned i = 0; i < inUse; ++i) {
+                const auto& was = seen.before.registers[i];
+                const auto& is = seen.after.registers[i];
+                if (std::memcmp(was, is, sizeof was) != 0) {
+                    why += Format("st(%u) %s came back %s; ", i, RegisterText(was).c_str(),
+                                  RegisterText(is).c_str());
+                }
+            }
+            if (seen.flags != machine.flags || seen.result != 0) {
+                why += Format("flags 0x%08X return %d, expected 0x%08X return 0; ", seen.flags,
+                              seen.result, machine.flags);
+            }
+            if (!ClearBrowserState(&error)) why += "cleaning up: " + error;
+            if (why.empty()) {
+                report.Pass(name);
+            } else {
+                report.Fail(name, why);
+            }
         }
     }
 }

@@ -6,6 +6,7 @@
 //   ostrell_wine_tests.exe locale       DLL
 //   ostrell_wine_tests.exe control-word DLL
 //   ostrell_wine_tests.exe x87-exceptions DLL
+//   ostrell_wine_tests.exe x87-stack    DLL
 //   ostrell_wine_tests.exe versions     DLL CALLER_EXE
 //   ostrell_wine_tests.exe checker      DLL CHECKER_EXE
 //   ostrell_wine_tests.exe thread-calls DLL CUSTOM_ACTION_DLL
@@ -55,6 +56,8 @@ const harness::TestProgram& harness::ThisTestProgram() {
              [](Report& r, const Arguments& a) { WithModule(RunControlWord, r, a[0]); }},
             {"x87-exceptions", "DLL",
              [](Report& r, const Arguments& a) { WithModule(RunX87Exceptions, r, a[0]); }},
+            {"x87-stack", "DLL",
+             [](Report& r, const Arguments& a) { WithModule(RunX87Stack, r, a[0]); }},
             {"versions", "DLL CALLER_EXE",
              [](Report& r, const Arguments& a) { RunVersions(r, a[0], a[1]); }},
             {"checker", "DLL CHECKER_EXE",

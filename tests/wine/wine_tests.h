@@ -173,5 +173,6 @@ void RunChecker(Report& report, const std::string& dll, const std::string& check
 void RunThreadCalls(Report& report, const std::string& dll, const std::string& actionDll);
 void RunControlWord(Report& report, const Module& module);
 void RunX87Exceptions(Report& report, const Module& module);
+void RunX87Stack(Report& report, const Module& module);
 
 }  // namespace wine_tests
