@@ -41,7 +41,7 @@ if [ -n "${OSTRELL_SIGN_PKCS12:-}" ]; then
 fi
 
 # What the build says of itself (sdk-build.txt, which configuring it writes): the source tree,
-# the package's name, the 64-bit build folder, and the script that gives the commit's time.
+# the package's name, its own 64-bit build's folder, and the script that gives the commit's time.
 [ -f "$build/sdk-build.txt" ] || die "$build is not a configured Windows build folder"
 source_dir='' package='' x64_build='' commit_time_script=''
 while IFS='=' read -r key value; do
@@ -72,14 +72,13 @@ step() {
     fi
 }
 
-# The 64-bit module and checker come from the windows-x64 build the 32-bit build names.
-[ -n "$x64_build" ] && [ -f "$x64_build/CMakeCache.txt" ] \
-    || die "no configured 64-bit build folder (${x64_build:-OSTRELL_X64_BUILD is not set}): cmake --preset windows-x64"
-step "building the 64-bit DLL and checker" \
-    "$cmake" --build "$x64_build" --target ostrellapi ostrell-check ostrellapi_msvc_import_library
-step "building the DLL and the checker" \
+# The 64-bit module and checker come from the build's own 64-bit build (ostrell_x64), which a
+# build configured without the x86-64 compiler has not.
+[ -n "$x64_build" ] \
+    || die "$build makes no 64-bit module: install x86_64-w64-mingw32-g++ (Debian: g++-mingw-w64-x86-64) and configure it again"
+step "building the DLLs and the checkers" \
     "$cmake" --build "$build" --target ostrellapi ostrellmsi ostrell-check \
-        ostrellapi_msvc_import_library
+        ostrellapi_msvc_import_library ostrell_x64
 step "cmake --install" "$cmake" --install "$build" --prefix "$staging/$package"
 
 # osslsigncode sign ARGUMENTS..., the password through a pipe, never on a command line that

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks a built DLL of the SDK as a file: what it is, what it exports and imports, which
-# Windows it can load on, how large it is, and that its one export cleans its one argument off
-# the stack. Usage: check-dll.sh OBJDUMP DLL MAX_BYTES [EXPORT [DLL:FUNCTION...]]
+# Windows it can load on, how large it is, that its one export cleans its one argument off
+# the stack, and how Windows places and unwinds it (check-image.sh). Usage: check-dll.sh OBJDUMP DLL MAX_BYTES [EXPORT [DLL:FUNCTION...]]
 # EXPORT is the one export (OstrellCompatibilityCheck unless given); the DLL:FUNCTION pairs are
 # imports allowed beside the KERNEL32 and ADVAPI32 ones below. OSTRELL_ARCH=x64 in the
 # environment checks a 64-bit DLL: PE32+ for x86-64, Windows 5.2 (XP x64, Server 2003) or
@@ -110,6 +110,11 @@ while read -r _ name _ size _; do
     esac
 done < <(awk '$1 == "section"' <<<"$headers")
 [ "$mutable_sections" -eq 0 ] && pass "no mutable global or static data"
+
+# How Windows places and unwinds it: ASLR, DEP, the relocations, the x86-64 function table.
+image=$(bash "$(dirname "$0")/check-image.sh" "$objdump" "$dll")
+grep -v -e '^all checks passed$' -e 'check(s) failed$' <<<"$image"
+failures=$((failures + $(grep -c '^FAIL' <<<"$image")))
 
 if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
 echo "all checks passed"

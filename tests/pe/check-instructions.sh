@@ -66,6 +66,12 @@ beyond_registers='(^|[^a-z])x?mm[0-9]'
 if [ "$arch" = x64 ]; then
     allowed="$allowed $allowed_x86_64"
     what="the x86-64 baseline (SSE2, nothing later)"
+    # REX prefixes that objdump names apart, where the instruction does not use them: x86-64
+    # Windows marks a jump that leaves a function's epilogue (a tail call) with REX.W, by
+    # which the unwinder knows it (the function table's code, on every x86-64 processor).
+    for rex in '' .B .X .XB .R .RB .RX .RXB .W .WB .WX .WXB .WR .WRB .WRX .WRXB; do
+        prefixes+=" rex$rex"
+    done
     beyond_registers='(^|[^a-z])([yz]mm[0-9]|k[0-7]([^0-9]|$)|mm[0-9])'
 fi
 # The constructor and destructor lists are made of pointers; every x86-64 processor has the

@@ -5,10 +5,15 @@
 # pe-headers.pl FILE. Lines, each a keyword and its values, numbers in decimal:
 #   format PE32|PE32+        machine i386|amd64|0xNNNN     characteristics FLAG...
 #   time-stamp SECONDS       image-base ADDRESS            subsystem-version MAJOR.MINOR
+#   dll-characteristics FLAG...                            entry-point RVA
 #   security-directory FILE_OFFSET BYTES                   (the Authenticode table; 0 0 if none)
 #   section NAME RVA VIRTUAL_BYTES FILE_OFFSET FILE_BYTES FLAG...   (code, data, bss, writable)
 #   export-module NAME       export-time SECONDS           export-ordinal-base N
 #   export NAME ORDINAL RVA  import DLL FUNCTION (or DLL #ORDINAL)
+#   relocation-directory RVA BYTES                         (0 0 if none)
+#   relocation highlow|dir64|TYPE RVA                      (one a fixup; padding left out)
+#   exception-directory RVA BYTES                          (0 0 if none)
+#   function BEGIN END UNWIND                              (PE32+: one a function table entry)
 use strict;
 use warnings;
 
@@ -47,13 +52,22 @@ my $wide = $magic == 0x20b;
 my %machines = (0x14c => 'i386', 0x8664 => 'amd64');
 printf "format %s\n", $wide ? 'PE32+' : 'PE32';
 printf "machine %s\n", $machines{$machine} // sprintf('0x%04x', $machine);
-my %flags = (0x0002 => 'executable', 0x0020 => 'large-address-aware', 0x0100 => '32-bit',
-             0x2000 => 'dll');
+my %flags = (0x0001 => 'relocs-stripped', 0x0002 => 'executable',
+             0x0020 => 'large-address-aware', 0x0100 => '32-bit', 0x2000 => 'dll');
 print join(' ', 'characteristics',
            map { $flags{$_} } grep { $characteristics & $_ } sort { $a <=> $b } keys %flags), "\n";
 print "time-stamp $time_stamp\n";
 printf "image-base %d\n", $wide ? u64($optional + 24) : u32($optional + 28);
 printf "subsystem-version %d.%d\n", u16($optional + 48), u16($optional + 50);
+my %dll_flags = (0x0020 => 'high-entropy-va', 0x0040 => 'dynamic-base',
+                 0x0080 => 'force-integrity', 0x0100 => 'nx-compat', 0x0200 => 'no-isolation',
+                 0x0400 => 'no-seh', 0x0800 => 'no-bind', 0x1000 => 'appcontainer',
+                 0x2000 => 'wdm-driver', 0x4000 => 'guard-cf', 0x8000 => 'terminal-server-aware');
+my $dll_characteristics = u16($optional + 70);
+print join(' ', 'dll-characteristics',
+           map { $dll_flags{$_} } grep { $dll_characteristics & $_ }
+           sort { $a <=> $b } keys %dll_flags), "\n";
+print 'entry-point ', u32($optional + 16), "\n";
 
 my $directories = $optional + ($wide ? 112 : 96);
 my $directory_count = u32($optional + ($wide ? 108 : 92));
@@ -122,5 +136,41 @@ if ($import_rva) {
                 $by_ordinal ? '#' . ($entry & 0xffff) : text_at(file_offset($entry & 0x7fffffff) + 2),
                 "\n";
         }
+    }
+}
+
+# The base relocations: blocks of one page each, an 8-byte header (the page's address, the
+# block's size) and 16-bit entries, the type in the top four bits; type 0 only pads a block.
+my ($relocation_rva, $relocation_bytes) = directory(5);
+print "relocation-directory $relocation_rva $relocation_bytes\n";
+if ($relocation_rva) {
+    my %types = (3 => 'highlow', 10 => 'dir64');
+    my $at = file_offset($relocation_rva);
+    my $end = $at + $relocation_bytes;
+    while ($at < $end) {
+        my ($page, $block_bytes) = (u32($at), u32($at + 4));
+        fail("relocation block of $block_bytes bytes at $at")
+            if $block_bytes < 8 || $block_bytes % 2 || $at + $block_bytes > $end;
+        for (my $entry = $at + 8; $entry < $at + $block_bytes; $entry += 2) {
+            my $value = u16($entry);
+            next unless $value >> 12;
+            printf "relocation %s %d\n", $types{$value >> 12} // $value >> 12,
+                $page + ($value & 0xfff);
+        }
+        $at += $block_bytes;
+    }
+}
+
+# The x86-64 function table: 12 bytes an entry, the function's first byte, the byte after
+# its last, and its unwind information, each an address in the image.
+my ($exception_rva, $exception_bytes) = directory(3);
+print "exception-directory $exception_rva $exception_bytes\n";
+if ($exception_rva && $wide) {
+    fail("function table of $exception_bytes bytes") if $exception_bytes % 12;
+    my $at = file_offset($exception_rva);
+    for my $i (0 .. $exception_bytes / 12 - 1) {
+        my ($begin, $end, $unwind) = map { u32($at + 12 * $i + $_) } 0, 4, 8;
+        file_offset($unwind);
+        print "function $begin $end $unwind\n";
     }
 }

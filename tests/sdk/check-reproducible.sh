@@ -32,11 +32,10 @@ build_all() {
     for copy in "${copies[@]}"; do
         (
             cd "$copy" &&
-            "$cmake" --preset windows-x64 >"$copy/configure.log" 2>&1 &&
-            "$cmake" --preset windows-x86 >>"$copy/configure.log" 2>&1 &&
+            "$cmake" --preset windows-x86 >"$copy/configure.log" 2>&1 &&
             rm -f build/windows-x86/bin/ostrellapi.dll build/windows-x86/bin/ostrellmsi.dll \
-                  build/windows-x86/bin/ostrell-check.exe build/windows-x64/bin/ostrellapi.dll \
-                  build/windows-x64/bin/ostrell-check.exe &&
+                  build/windows-x86/bin/ostrell-check.exe build/windows-x86/x64/bin/ostrellapi.dll \
+                  build/windows-x86/x64/bin/ostrell-check.exe &&
             bash tools/make-sdk.sh "$cmake" build/windows-x86 dist >"$copy/sdk.log" 2>&1
         ) || { cat "$copy/configure.log" "$copy/sdk.log" 2>/dev/null | tail -n 30; return 1; }
         sleep 1

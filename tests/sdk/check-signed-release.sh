@@ -111,6 +111,12 @@ OSTRELL_ARCH=x64 bash "$source/tests/pe/check-instructions.sh" "$objdump64" \
         "$sdk/bin/x64/ostrellapi.dll" "$sdk/bin/x64/ostrell-check.exe" >"$work/insn64" 2>&1 \
     && pass "the signed 64-bit files hold only x86-64 baseline instructions" \
     || { cat "$work/insn64"; fail "instruction check of the 64-bit files"; }
+# The signed checkers as images (the DLLs' are part of the PE checks above).
+bash "$source/tests/pe/check-image.sh" "$objdump" "$sdk/bin/ostrell-check.exe" >"$work/image" 2>&1 \
+    && OSTRELL_ARCH=x64 bash "$source/tests/pe/check-image.sh" "$objdump64" \
+        "$sdk/bin/x64/ostrell-check.exe" >>"$work/image" 2>&1 \
+    && pass "the signed checkers keep their relocations, and the 64-bit one its function table" \
+    || { cat "$work/image"; fail "the image checks of the signed checkers"; }
 
 # Under Wine: the checker's own tests with the signed pair, and the NSIS example built around
 # the signed DLL on every machine state of its tests.

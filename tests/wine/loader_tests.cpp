@@ -1,12 +1,23 @@
+// What the loader does with the DLL.
+//
 // ostrell_wine_tests thread-calls: what the loader keeps about each DLL once it is loaded. The
 // entry point asks for no thread notifications (DisableThreadLibraryCalls), which the loader
 // records as a flag of the DLL's entry in the process's module list: a DLL built without that
 // call answers every question as before, and only this shows it. Unloaded, the DLL leaves no
 // entry behind.
+//
+// ostrell_wine_tests taken-base: the DLL loaded where its preferred address range is already
+// taken, as ASLR or another module leaves it: the loader moves it by its relocations, and it
+// answers on every machine state of the table as a load at its preferred address does. A
+// 32-bit module whose relocations were missing or wrong would read its constants from the
+// wrong addresses.
 #include <windows.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "wine_tests.h"
 
@@ -68,7 +79,129 @@ const LoaderEntry* FindLoaderEntry(const void* base) {
     return nullptr;
 }
 
+// The address range the DLL's file asks to be loaded at.
+struct PreferredRange {
+    std::uintptr_t base = 0;
+    std::uintptr_t size = 0;
+};
+
+// Read from the file's headers, those of this program's architecture (a DLL of the other one
+// doesn't load here at all).
+bool ReadPreferredRange(const std::string& path, PreferredRange* range, std::string* error) {
+    std::string bytes;
+    if (!ReadWholeFile(path, &bytes)) {
+        *error = Format("cannot read %s (error %lu)", path.c_str(), GetLastError());
+        return false;
+    }
+    IMAGE_DOS_HEADER dos;
+    IMAGE_NT_HEADERS nt;
+    if (bytes.size() < sizeof dos) return *error = path + " is no PE file", false;
+    memcpy(&dos, bytes.data(), sizeof dos);
+    const std::size_t at = static_cast<std::size_t>(dos.e_lfanew);
+    if (dos.e_magic != IMAGE_DOS_SIGNATURE || at > bytes.size() || bytes.size() - at < sizeof nt) {
+        return *error = path + " is no PE file", false;
+    }
+    memcpy(&nt, bytes.data() + at, sizeof nt);
+    if (nt.Signature != IMAGE_NT_SIGNATURE ||
+        nt.OptionalHeader.Magic != IMAGE_NT_OPTIONAL_HDR_MAGIC) {
+        return *error = path + " is no PE file of this program's architecture", false;
+    }
+    range->base = static_cast<std::uintptr_t>(nt.OptionalHeader.ImageBase);
+    range->size = nt.OptionalHeader.SizeOfImage;
+    return true;
+}
+
+// Machine states whose answers go through the module's constant data (key and value names,
+// the version reader's tables), and what each answers.
+struct TakenBaseRow {
+    const char* name;
+    HiveState machine;
+    HiveState user;
+    bool productKey;
+    CompatibilityFlags flags;
+    int result;
+};
+
+void AskRows(Report& report, const std::string& load, const Module& module,
+             const std::vector<TakenBaseRow>& rows) {
+    for (const TakenBaseRow& row : rows) {
+        report.NextRow();
+        const std::string name = load + ": " + row.name;
+        std::string error;
+        if (!MakeFirefoxState(row.machine, row.user, &error) ||
+            (row.productKey && !SetProductId(HKEY_LOCAL_MACHINE, "1.0", &error))) {
+            report.Fail(name, "setting up: " + error);
+            ClearBrowserState(&error);
+            continue;
+        }
+        const Answer got = module.Ask();
+        if (!ClearBrowserState(&error)) {
+            report.Fail(name, "cleaning up: " + error);
+            continue;
+        }
+        JudgeAnswer(report, name, got, row.flags, row.result);
+    }
+}
+
 }  // namespace
+
+void RunTakenBase(Report& report, const std::string& dll) {
+    PreferredRange range;
+    std::string error;
+    if (!ReadPreferredRange(dll, &range, &error)) {
+        report.Stop(error);
+        return;
+    }
+    const std::uintptr_t end = range.base + range.size;
+    report.Note(Format("the DLL asks for 0x%llx to 0x%llx",
+                       static_cast<unsigned long long>(range.base),
+                       static_cast<unsigned long long>(end)));
+    const std::vector<TakenBaseRow> rows = {
+        {"no Firefox", NoKey(), NoKey(), false, kNone, 1},
+        {"machine 2.0", Sz("2.0"), NoKey(), false, kRegistered, 0},
+        {"user 1.0", NoKey(), Sz("1.0"), false, kRegisteredOld, 0},
+        {"machine 1.4999", Sz("1.4999"), NoKey(), false, kRegisteredOld, 0},
+        {"machine 15e-1", Sz("15e-1"), NoKey(), false, kRegistered, 0},
+        {"machine 2.0 and the product key", Sz("2.0"), NoKey(), true, kInstalled, 0},
+    };
+
+    // Loaded as usual first, then with this process holding the whole preferred range.
+    {
+        Module module(dll);
+        report.NextRow();
+        if (!module.Loaded()) {
+            report.Fail("a normal load", module.Error());
+        } else {
+            report.Note(Format("a normal load: at %p", static_cast<void*>(module.Handle())));
+            report.Pass("a normal load");
+            AskRows(report, "a normal load", module, rows);
+        }
+    }
+    void* taken =
+        VirtualAlloc(reinterpret_cast<void*>(range.base), range.size, MEM_RESERVE, PAGE_NOACCESS);
+    report.NextRow();
+    if (taken == nullptr) {
+        report.Fail("its preferred range taken",
+                    Format("cannot reserve the range (error %lu)", GetLastError()));
+        return;
+    }
+    {
+        Module module(dll);
+        const auto at = reinterpret_cast<std::uintptr_t>(module.Handle());
+        if (!module.Loaded()) {
+            report.Fail("its preferred range taken", module.Error());
+        } else if (at >= range.base && at < end) {
+            report.Fail("its preferred range taken",
+                        Format("loaded at 0x%llx, inside the range this process holds",
+                               static_cast<unsigned long long>(at)));
+        } else {
+            report.Pass(Format("its preferred range taken: loaded at 0x%llx instead",
+                               static_cast<unsigned long long>(at)));
+            AskRows(report, "relocated", module, rows);
+        }
+    }
+    VirtualFree(taken, 0, MEM_RELEASE);
+}
 
 void RunThreadCalls(Report& report, const std::string& dll, const std::string& actionDll) {
     for (const std::string* path : {&dll, &actionDll}) {

@@ -10,6 +10,7 @@
 //   ostrell_wine_tests.exe versions     DLL CALLER_EXE
 //   ostrell_wine_tests.exe checker      DLL CHECKER_EXE
 //   ostrell_wine_tests.exe thread-calls DLL CUSTOM_ACTION_DLL
+//   ostrell_wine_tests.exe taken-base   DLL
 //   ostrell_wine_tests.exe wow64        DLL CHECKER_EXE   (in a win64 prefix)
 //
 // Paths may be Unix paths; they are reached through Wine's Z: drive. Each group is a table of
@@ -64,6 +65,7 @@ const harness::TestProgram& harness::ThisTestProgram() {
              [](Report& r, const Arguments& a) { RunChecker(r, a[0], a[1]); }},
             {"thread-calls", "DLL CUSTOM_ACTION_DLL",
              [](Report& r, const Arguments& a) { RunThreadCalls(r, a[0], a[1]); }},
+            {"taken-base", "DLL", [](Report& r, const Arguments& a) { RunTakenBase(r, a[0]); }},
             {"wow64", "DLL CHECKER_EXE",
              [](Report& r, const Arguments& a) { RunWow64(r, a[0], a[1]); }},
             {"both-modules", "DLL X64_CALLER_EXE X64_DLL",

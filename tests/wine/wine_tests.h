@@ -94,6 +94,7 @@ public:
     Module& operator=(const Module&) = delete;
 
     bool Loaded() const { return check_ != nullptr; }
+    HMODULE Handle() const { return handle_; }
     OstrellCompatibilityCheckFn Function() const { return check_; }
     const std::string& Error() const { return error_; }
 
@@ -171,6 +172,7 @@ void RunBothModules(Report& report, const std::string& dll, const std::string& c
                     const std::string& dll64);
 void RunChecker(Report& report, const std::string& dll, const std::string& checker);
 void RunThreadCalls(Report& report, const std::string& dll, const std::string& actionDll);
+void RunTakenBase(Report& report, const std::string& dll);
 void RunControlWord(Report& report, const Module& module);
 void RunX87Exceptions(Report& report, const Module& module);
 void RunX87Stack(Report& report, const Module& module);
