@@ -11,9 +11,6 @@ constexpr char kBrowserFolder[] = "Mozilla\\Firefox";
 constexpr char kProfileList[] = "\\profiles.ini";
 constexpr char kSectionPrefix[] = "Profile";
 constexpr DWORD kLegacySections = 20;  // Profile0 to Profile19; later ones are never looked at
-constexpr char kDefaultKey[] = "Default";
-constexpr char kPathKey[] = "Path";
-constexpr char kIsRelativeKey[] = "IsRelative";
 
 // The folder text, a backslash unless the text is empty or already ends in one (a forward
 // slash doesn't count), then "Mozilla\Firefox".

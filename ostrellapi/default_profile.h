@@ -8,6 +8,11 @@ namespace ostrell {
 
 constexpr DWORD kSectionNameSize = 256;
 
+// The keys of profiles.ini's sections that are read, each text once in the module.
+inline constexpr char kDefaultKey[] = "Default";
+inline constexpr char kPathKey[] = "Path";
+inline constexpr char kIsRelativeKey[] = "IsRelative";
+
 // A section name such as "Profile12", terminated, in a zero-filled buffer.
 struct SectionName {
     char bytes[kSectionNameSize];

@@ -7,7 +7,7 @@ namespace ostrell {
 
 // The identifier Firefox lists the installed extension under, braces included, hexadecimal
 // digits in lower case.
-constexpr char kExtensionIdentifier[] = "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}";
+inline constexpr char kExtensionIdentifier[] = "{5e0d7b42-91fa-4c38-b6e2-0a4f93d1c7b5}";
 constexpr DWORD kExtensionIdentifierLength = sizeof kExtensionIdentifier - 1;
 static_assert(kExtensionIdentifierLength == 38, "the identifier is 38 bytes");
 

@@ -11,9 +11,6 @@ constexpr DWORD kInstallPrefixLength = sizeof kInstallPrefix - 1;
 constexpr char kInstallList[] = "\\installs.ini";
 constexpr char kGeneralSection[] = "General";
 constexpr char kVersionKey[] = "Version";
-constexpr char kDefaultKey[] = "Default";
-constexpr char kIsRelativeKey[] = "IsRelative";
-constexpr char kPathKey[] = "Path";
 constexpr char kNameKey[] = "Name";
 constexpr char kFolderEnd = '\n';
 // The section names of a file are read into a buffer that starts at 1 KiB and doubles up to
