@@ -289,5 +289,35 @@ TEST(WixFiles, BothExamplesHaveOnePolicy) {
     }
 }
 
+// The pages that show how the example leaves its extension feature out quote its set-property
+// action as the example writes it, so that an author who pastes the snippet beside the example
+// gets one action, not two under different names.
+TEST(WixFiles, PagesQuoteTheExamplesSkip) {
+    std::ifstream example(kSource + "/" + kExample3, std::ios::binary);
+    std::ostringstream exampleText;
+    exampleText << example.rdbuf();
+    ASSERT_TRUE(example.good()) << kExample3;
+    int quoted = 0;
+    for (const std::string page : {"README.md", "sdk/README.md.in", "docs/msi.md"}) {
+        SCOPED_TRACE(page);
+        std::ifstream file(kSource + "/" + page, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        ASSERT_TRUE(file.good());
+        const std::string& body = text.str();
+        for (std::size_t at = body.find("<CustomAction "); at != std::string::npos;
+             at = body.find("<CustomAction ", at + 1)) {
+            const std::size_t end = body.find("/>", at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string snippet = body.substr(at, end + 2 - at);
+            if (snippet.find("Property=\"ADDLOCAL\"") == std::string::npos) continue;
+            ++quoted;
+            EXPECT_NE(exampleText.str().find(snippet), std::string::npos)
+                << snippet << " is not the example's action";
+        }
+    }
+    EXPECT_GE(quoted, 2);
+}
+
 }  // namespace
 }  // namespace ostrell::wix
