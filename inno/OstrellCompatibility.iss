@@ -27,7 +27,9 @@
 ; a relative path is taken from the folder of the script being compiled. Without it the include
 ; packs the SDK's own module beside it: ..\bin\ostrellapi.dll, or ..\bin\x64\ostrellapi.dll when
 ; the script defines OstrellSetup64 (a 64-bit Setup, SetupArchitecture=x64 of Inno Setup 7: a
-; process loads only modules of its own architecture).
+; process loads only modules of its own architecture). Inno Setup 5 and 6 build 32-bit Setups
+; only, in 64-bit install mode too: with them, OstrellSetup64 stops the build with a message
+; (leave it out; the 32-bit module reads both registry views).
 ;
 ; The DLL goes into [Files] with dontcopy: it is packed but never installed. Setup extracts it to
 ; its temporary folder {tmp} at the first call, loads it from there by its full path, and removes
@@ -55,6 +57,15 @@
     #define OstrellDll AddBackslash(ExtractFilePath(__PATHFILENAME__)) + "..\bin\x64\ostrellapi.dll"
   #else
     #define OstrellDll AddBackslash(ExtractFilePath(__PATHFILENAME__)) + "..\bin\ostrellapi.dll"
+  #endif
+#endif
+
+; Inno Setup 5 and 6 build a 32-bit Setup only, also with ArchitecturesInstallIn64BitMode, and
+; such a Setup can't load the 64-bit module: OstrellSetup64 there would pack a DLL that is never
+; asked. The build stops instead, naming what it would have packed.
+#ifdef OstrellSetup64
+  #if Ver < EncodeVer(7, 0, 0)
+    #pragma error "OstrellSetup64 is for a 64-bit Setup (SetupArchitecture=x64, Inno Setup 7). The Setup of Inno Setup " + Str(Ver >> 24) + " is a 32-bit process, also in 64-bit install mode, and can't load the 64-bit " + OstrellDll + ": leave out OstrellSetup64, and the 32-bit bin\ostrellapi.dll is packed, which reads both registry views"
   #endif
 #endif
 

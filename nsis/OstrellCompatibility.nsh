@@ -27,7 +27,10 @@
 ;            bin\ostrellapi.dll: a 32-bit installer packs it, a 64-bit one (${NSIS_PTR_SIZE} 8,
 ;            Target amd64-unicode) packs the 64-bit module in the x64 folder beside it,
 ;            bin\x64\ostrellapi.dll, since a process loads only modules of its own
-;            architecture. A 64-bit installer may also be given bin\x64\ostrellapi.dll itself.
+;            architecture. Given bin\x64\ostrellapi.dll, a 64-bit installer packs it and a
+;            32-bit one bin\ostrellapi.dll. When the module of the installer's architecture is
+;            not there, makensis stops with a message that names it. A DLL of another name is
+;            packed as it is.
 ;   RESULT   a variable or register that receives the return value: 1 when Windows is supported
 ;            and no Firefox is registered, 0 otherwise, "error" when the module could not be
 ;            called.
@@ -69,24 +72,49 @@
 !define OSTRELL_SYSTEM_UNSUPPORTED 0x08
 !define OSTRELL_BROWSER_TOO_OLD 0x10
 
-; The module of the installer's own architecture, in _OSTRELL_DLL: a 32-bit installer takes the
-; path as given; a 64-bit one the x64 folder beside ostrellapi.dll, whichever separator the path
-; uses, and a path that already names that folder as it is.
+; The module of the installer's own architecture, in _OSTRELL_DLL. The SDK's two modules are
+; ostrellapi.dll (32-bit) and x64\ostrellapi.dll (64-bit) beside it; given either (a path ending
+; in one of them, whichever separator it uses, or the bare file name), a 32-bit installer takes
+; the 32-bit one and a 64-bit installer the 64-bit one, since a process loads only modules of
+; its own architecture. When that file is not there, the build stops with a message that says
+; what to give. A DLL of another name is taken as it is.
 !macro _OstrellDllOfThisTarget _DLL
+    ; Between two marks, so that only the end of the path is matched and a bare name is too.
+    !define _OSTRELL_P0 "|${_DLL}|"
+    ; The 32-bit module's path...
+    !searchreplace /ignorecase _OSTRELL_P1 "${_OSTRELL_P0}" "\x64\ostrellapi.dll|" "\ostrellapi.dll|"
+    !searchreplace /ignorecase _OSTRELL_P2 "${_OSTRELL_P1}" "/x64/ostrellapi.dll|" "/ostrellapi.dll|"
+    !searchreplace /ignorecase _OSTRELL_P3 "${_OSTRELL_P2}" "|x64\ostrellapi.dll|" "|ostrellapi.dll|"
+    !searchreplace /ignorecase _OSTRELL_P4 "${_OSTRELL_P3}" "|x64/ostrellapi.dll|" "|ostrellapi.dll|"
+    !searchreplace _OSTRELL_DLL_32 "${_OSTRELL_P4}" "|" ""
+    ; ...and the 64-bit module's, in the x64 folder beside it.
+    !searchreplace /ignorecase _OSTRELL_P5 "${_OSTRELL_P4}" "\ostrellapi.dll|" "\x64\ostrellapi.dll|"
+    !searchreplace /ignorecase _OSTRELL_P6 "${_OSTRELL_P5}" "/ostrellapi.dll|" "/x64/ostrellapi.dll|"
+    !searchreplace /ignorecase _OSTRELL_P7 "${_OSTRELL_P6}" "|ostrellapi.dll|" "|x64\ostrellapi.dll|"
+    !searchreplace _OSTRELL_DLL_64 "${_OSTRELL_P7}" "|" ""
     !if ${NSIS_PTR_SIZE} > 4
-        !searchreplace /ignorecase _OSTRELL_DLL_32 "${_DLL}" "\x64\ostrellapi.dll" "\ostrellapi.dll"
-        !searchreplace /ignorecase _OSTRELL_DLL_32S "${_OSTRELL_DLL_32}" "/x64/ostrellapi.dll" \
-            "/ostrellapi.dll"
-        !searchreplace /ignorecase _OSTRELL_DLL_64 "${_OSTRELL_DLL_32S}" "\ostrellapi.dll" \
-            "\x64\ostrellapi.dll"
-        !searchreplace /ignorecase _OSTRELL_DLL "${_OSTRELL_DLL_64}" "/ostrellapi.dll" \
-            "/x64/ostrellapi.dll"
-        !undef _OSTRELL_DLL_32
-        !undef _OSTRELL_DLL_32S
-        !undef _OSTRELL_DLL_64
+        !define _OSTRELL_DLL "${_OSTRELL_DLL_64}"
+        !define _OSTRELL_DLL_BITS 64
     !else
-        !define _OSTRELL_DLL "${_DLL}"
+        !define _OSTRELL_DLL "${_OSTRELL_DLL_32}"
+        !define _OSTRELL_DLL_BITS 32
     !endif
+    !if `${_OSTRELL_DLL}` != `${_DLL}`
+    !if ! /FileExists "${_OSTRELL_DLL}"
+        !error "OstrellCompatibilityCheck: a ${_OSTRELL_DLL_BITS}-bit installer loads only the ${_OSTRELL_DLL_BITS}-bit module, ${_OSTRELL_DLL}, which is not there (given: ${_DLL}); give the SDK's bin\ostrellapi.dll, with its x64 folder beside it"
+    !endif
+    !endif
+    !undef _OSTRELL_P0
+    !undef _OSTRELL_P1
+    !undef _OSTRELL_P2
+    !undef _OSTRELL_P3
+    !undef _OSTRELL_P4
+    !undef _OSTRELL_P5
+    !undef _OSTRELL_P6
+    !undef _OSTRELL_P7
+    !undef _OSTRELL_DLL_32
+    !undef _OSTRELL_DLL_64
+    !undef _OSTRELL_DLL_BITS
 !macroend
 
 !macro OstrellCompatibilityCheckCall _DLL _RESULT _FLAGS

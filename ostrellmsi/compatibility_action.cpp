@@ -33,30 +33,53 @@ const struct {
 constexpr char kResultProperty[] = "OSTRELL_RESULT";
 constexpr char kFlagsProperty[] = "OSTRELL_FLAGS";
 
-// One informative line in the installation's log. The result of each call changes nothing:
-// the log is a courtesy, the properties are the answer.
+// One informative line in the installation's log, never shown in a box. Its result changes
+// nothing: the log is a courtesy, the properties are the answer.
+void LogLine(MSIHANDLE install, const char* line) {
+    const ScopedMsiRecord record(MsiCreateRecord(0));
+    if (!record.IsValid()) return;
+    MsiRecordSetStringA(record.Get(), 0, line);
+    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.Get());
+}
+
 void LogFlags(MSIHANDLE install, const char* flags, int result) {
     ostrell::NarrowString line;
     if (!line.Append("OstrellCompatibilityAction: flags ") || !line.Append(flags) ||
         !line.Append(result == 1 ? ", result 1" : ", result 0")) {
         return;
     }
-    const ScopedMsiRecord record(MsiCreateRecord(0));
-    if (!record.IsValid()) return;
-    MsiRecordSetStringA(record.Get(), 0, line.Text());
-    MsiProcessMessage(install, INSTALLMESSAGE_INFO, record.Get());
+    LogLine(install, line.Text());
+}
+
+// Windows Installer refuses property writes to a deferred action (one scheduled after
+// InstallInitialize, or marked deferred), which can still log: the line says why nothing was
+// set, and what to do.
+void LogRefused(MSIHANDLE install, UINT error) {
+    char decimalError[11] = {};
+    ostrell::WriteDecimal(error, decimalError);
+    ostrell::NarrowString line;
+    if (!line.Append("OstrellCompatibilityAction: no property set, Windows Installer refused "
+                     "OSTRELL_RESULT (error ") ||
+        !line.Append(decimalError) ||
+        !line.Append("); run the action immediate, before LaunchConditions, not deferred")) {
+        return;
+    }
+    LogLine(install, line.Text());
 }
 
 }  // namespace
 
 // Sets the properties from one call of the check and returns ERROR_SUCCESS whatever the machine
-// says: the package decides by its own conditions. With a handle that is not an installation's
-// the first property can't be set; the action then returns at once and logs nothing.
+// says: the package decides by its own conditions. When the first property can't be set (a
+// deferred action, a handle that is not an installation's) it sets none, logs why where it can
+// and returns.
 extern "C" UINT OSTRELL_WINAPI OstrellCompatibilityAction(MSIHANDLE install) {
     CompatibilityFlags flags = 0;
     const int result = ostrell::CheckCompatibility(&flags);
 
-    if (MsiSetPropertyA(install, kResultProperty, result == 1 ? "1" : "0") != ERROR_SUCCESS) {
+    const UINT set = MsiSetPropertyA(install, kResultProperty, result == 1 ? "1" : "0");
+    if (set != ERROR_SUCCESS) {
+        LogRefused(install, set);
         return ERROR_SUCCESS;
     }
     char decimalFlags[11] = {};

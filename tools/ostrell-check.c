@@ -349,8 +349,115 @@ static void PrintJson(const char* path, CompatibilityFlags flags, int result) {
     Print("}\n");
 }
 
-/* LoadLibraryA's error for a module of another architecture. */
+/*
+ * LoadLibraryA's error for a file it can't take as a module: a module of another architecture,
+ * but also an empty file, a text file or a cut-off DLL. The file's first bytes tell which.
+ */
 enum { ErrorBadExeFormat = 193 };
+
+enum { MachineI386 = 0x014C, MachineAmd64 = 0x8664, MachineArm = 0x01C4, MachineArm64 = 0xAA64 };
+#ifdef _WIN64
+#define THIS_MACHINE MachineAmd64
+#else
+#define THIS_MACHINE MachineI386
+#endif
+
+static const char* MachineName(DWORD machine) {
+    switch (machine) {
+    case MachineI386: return "32-bit x86";
+    case MachineAmd64: return "64-bit x86-64";
+    case MachineArm: return "32-bit ARM";
+    case MachineArm64: return "64-bit ARM64";
+    default: return "another processor";
+    }
+}
+
+static DWORD Read16(const unsigned char* at) { return (DWORD)at[0] | (DWORD)at[1] << 8; }
+static DWORD Read32(const unsigned char* at) { return Read16(at) | Read16(at + 2) << 16; }
+
+/* Up to `count` bytes of the file from `offset`; how many were read (0 past its end). */
+static DWORD ReadAt(HANDLE file, DWORD offset, unsigned char* buffer, DWORD count) {
+    DWORD got = 0;
+    if (SetFilePointer(file, (LONG)offset, NULL, FILE_BEGIN) == 0xFFFFFFFF ||
+        !ReadFile(file, buffer, count, &got, NULL)) {
+        return 0;
+    }
+    return got;
+}
+
+static void PrintCause(const char* text) {
+    PrintError("ostrell-check: ");
+    PrintError(text);
+    PrintError("\n");
+}
+
+static void PrintCutOff(DWORD needed, DWORD size) {
+    char number[12];
+    PrintError("ostrell-check: it is cut off: its headers promise ");
+    PrintError(DecimalText(number, needed, 0));
+    PrintError(" bytes, the file holds ");
+    PrintError(DecimalText(number, size, 0));
+    PrintError(" (a download or copy that did not finish); copy it from the SDK again\n");
+}
+
+/*
+ * Why the file at `path` is no module this checker can load, from its headers: no module at all
+ * (empty, or not starting with "MZ"), cut short before its headers or sections end, or a module
+ * for another processor. The headers of a PE file: "MZ" at 0, the offset of "PE\0\0" at 0x3C,
+ * then the file header (machine at +4, sections at +6, optional header's size at +20), the
+ * optional header (the headers' size at +60), and 40 bytes a section (its size in the file at
+ * +16 and its offset at +20).
+ */
+static void PrintWhyNotAModule(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, NULL,
+                              OPEN_EXISTING, 0, NULL);
+    if (file == INVALID_HANDLE_VALUE) return;
+    DWORD sizeHigh = 0;
+    DWORD size = GetFileSize(file, &sizeHigh);
+    if (sizeHigh != 0) size = 0xFFFFFFFF; /* 4 GiB or more: more than any header promises */
+    unsigned char head[64];
+    unsigned char pe[512];
+    DWORD headBytes = ReadAt(file, 0, head, sizeof head);
+    DWORD peOffset = headBytes == sizeof head ? Read32(head + 0x3C) : 0;
+    DWORD peBytes = peOffset != 0 ? ReadAt(file, peOffset, pe, sizeof pe) : 0;
+    DWORD sectionsAt = peBytes >= 24 ? peOffset + 24 + Read16(pe + 20) : 0;
+    DWORD sections = peBytes >= 24 ? Read16(pe + 6) : 0;
+    DWORD needed = peBytes >= 24 + 64 ? Read32(pe + 24 + 60) : 0;
+    for (DWORD i = 0; i < sections; ++i) {
+        unsigned char section[40];
+        if (ReadAt(file, sectionsAt + 40 * i, section, sizeof section) != sizeof section) {
+            needed = sectionsAt + 40 * (i + 1);
+            break;
+        }
+        DWORD end = Read32(section + 20) + Read32(section + 16);
+        if (end > needed) needed = end;
+    }
+    CloseHandle(file);
+
+    if (size == 0) {
+        PrintCause("it is empty (0 bytes), not a module; copy ostrellapi.dll from the SDK again");
+    } else if (headBytes < 2 || head[0] != 'M' || head[1] != 'Z') {
+        PrintCause(
+            "it is not a Windows module at all: it does not start with \"MZ\" (a text file or "
+            "some other file in the DLL's place)");
+    } else if (headBytes < sizeof head || peBytes < 24) {
+        PrintCutOff(headBytes < sizeof head ? sizeof head : peOffset + 24, size);
+    } else if (pe[0] != 'P' || pe[1] != 'E' || pe[2] != 0 || pe[3] != 0) {
+        PrintCause("it is not a Windows DLL: an MZ header with no PE header where it points");
+    } else if (Read16(pe + 4) != THIS_MACHINE) {
+        PrintError("ostrell-check: it is a module for ");
+        PrintError(MachineName(Read16(pe + 4)));
+        PrintError(", and this checker is ");
+        PrintError(MachineName(THIS_MACHINE));
+        PrintError(
+            ": bin\\ostrell-check.exe asks bin\\ostrellapi.dll, bin\\x64\\ostrell-check.exe asks "
+            "bin\\x64\\ostrellapi.dll\n");
+    } else if (needed > size) {
+        PrintCutOff(needed, size);
+    } else {
+        PrintCause("its headers look whole, but Windows does not take it as a module (damaged?)");
+    }
+}
 
 static int Check(const char* path, enum Output output) {
     if (path == NULL) {
@@ -373,12 +480,7 @@ static int Check(const char* path, enum Output output) {
             PrintError(" (error ");
             PrintError(DecimalText(number, error, 0));
             PrintError(")\n");
-            if (error == ErrorBadExeFormat) {
-                PrintError(
-                    "ostrell-check: it is not a module of this checker's architecture: "
-                    "bin\\ostrell-check.exe asks bin\\ostrellapi.dll, "
-                    "bin\\x64\\ostrell-check.exe asks bin\\x64\\ostrellapi.dll\n");
-            }
+            if (error == ErrorBadExeFormat) PrintWhyNotAModule(path);
         }
         return ExitNoDll;
     }

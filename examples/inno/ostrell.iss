@@ -11,8 +11,8 @@
 ; names another; a relative path is taken from this folder), and ..\..\README.md stands for the
 ; product. A process loads only modules of its own architecture: a 32-bit Setup, the default,
 ; takes bin\ostrellapi.dll. /DOstrellSetup64 makes a 64-bit Setup with Inno Setup 7
-; (SetupArchitecture=x64), which takes bin\x64\ostrellapi.dll instead; Inno Setup 5 and 6 don't
-; know SetupArchitecture. (The project's tests compile this script with Inno Setup 6.4.1 and
+; (SetupArchitecture=x64), which takes bin\x64\ostrellapi.dll instead; with Inno Setup 5 and 6,
+; whose Setup is always 32-bit, the include stops the build with a message. (The project's tests compile this script with Inno Setup 6.4.1 and
 ; 5.6.1 only: no Inno Setup 7 compiler runs there, so the 64-bit form is not compiled by them.)
 ;
 ; Run it as any Inno Setup installer; /VERYSILENT /SUPPRESSMSGBOXES runs it without a window

@@ -3,7 +3,8 @@
 // in its private prefix; then checks what Setup found, decided and installed, from the result
 // file, Setup's log, its exit status and the install folder.
 //
-//   ostrell_inno_tests.exe MAJOR COMPILER_DIR SDK_TREE NO_EXPORT_DLL PROBE_SCRIPT WORK_DIR
+//   ostrell_inno_tests.exe MAJOR COMPILER_DIR SDK_TREE NO_EXPORT_DLL PROBE_SCRIPT CHECKS_SCRIPT
+//                          WORK_DIR
 //
 // MAJOR is the Inno Setup line the compiler in COMPILER_DIR (ISCC.exe) must say it is, 5 or 6.
 // SDK_TREE is what `cmake --install` made; its examples\inno\ostrell.iss (on the SDK's
@@ -11,8 +12,10 @@
 // again packing NO_EXPORT_DLL (a DLL without the export) and a cut copy of the module (a damaged
 // download) instead of the module. Each row is the front page's policy on one machine: refused
 // or installed, the extension's file left out or not, and what the log says. PROBE_SCRIPT is
-// control_word.iss. The installers and the compilers' output go to WORK_DIR. Paths may be Unix
-// paths (drive Z:).
+// control_word.iss, CHECKS_SCRIPT include_checks.iss (OstrellAsk on a module it can't ask).
+// Compiled with /DOstrellSetup64, the example must stop with the include's message, which names
+// the 64-bit module it would have packed: Inno Setup 5 and 6 build 32-bit Setups only. The
+// installers and the compilers' output go to WORK_DIR. Paths may be Unix paths (drive Z:).
 //
 // Setup is a GUI program even when silent: run this under with-display.sh. Every row runs
 //   SETUP /VERYSILENT /SUPPRESSMSGBOXES /LOG=ROW\setup.log /RESULT=ROW\result.txt /DIR=ROW\app
@@ -37,15 +40,26 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // The installers
 
-enum Setup { kExample, kRefusing, kNoExport, kDamaged, kControlWord, kSetupCount };
+enum Setup {
+    kExample,
+    kRefusing,
+    kNoExport,
+    kDamaged,
+    kControlWord,
+    kIncludeChecks,
+    kSetup64,
+    kSetupCount
+};
 
 struct Build {
     const char* name;
     const char* tag;  // names its output folder
     std::string script;
     std::string dll;     // packed in place of the module; empty: the SDK's own
-    const char* define;  // one more /D for ISCC; null: none
+    std::string define;  // one more /D for ISCC; empty: none
     std::string exe;     // once compiled
+    // When not empty, ISCC must stop with a message holding each of these, and write nothing.
+    std::vector<std::string> refusal = {};
 };
 
 // The first bytes of the module alone: its headers promise sections the file no longer holds.
@@ -62,15 +76,16 @@ bool WriteDamagedCopy(const std::string& from, const std::string& to, std::strin
 }
 
 // ISCC, as an author runs it. A warning fails the build: the example must compile clean with
-// both compilers.
+// both compilers. A build that must be refused must stop with its message and leave nothing.
 void Compile(Report& report, int major, const std::string& compiler, Build& build,
              const std::string& workDir) {
     report.NextRow();
-    const std::string name = Format("Inno Setup %d compiles %s", major, build.name);
+    const std::string name = Format("Inno Setup %d %s %s", major,
+                                    build.refusal.empty() ? "compiles" : "refuses", build.name);
     const std::string outputDir = workDir + "\\" + build.tag;
     std::string command = Quote(compiler) + " " + Quote("/O" + outputDir);
     if (!build.dll.empty()) command += " " + Quote("/DOstrellDll=" + build.dll);
-    if (build.define != nullptr) command += " " + Quote(std::string("/D") + build.define);
+    if (!build.define.empty()) command += " " + Quote("/D" + build.define);
     command += " " + Quote(build.script);
     const ProcessOutcome outcome = RunProcess(command);
     const std::string printed = outcome.Printed();
@@ -78,6 +93,23 @@ void Compile(Report& report, int major, const std::string& compiler, Build& buil
     std::string why;
     if (!outcome.started) {
         why = outcome.error;
+    } else if (!build.refusal.empty()) {
+        if (outcome.exitCode == 0 || !made.empty()) {
+            why = Format("exit %lu, %s written, expected a refusal: ", outcome.exitCode,
+                         made.empty() ? "nothing" : Join(made).c_str()) +
+                  OneLine(printed);
+        }
+        for (const std::string& part : build.refusal) {
+            if (printed.find(part) == std::string::npos) {
+                why += "the message lacks \"" + part + "\"; ";
+            }
+        }
+        if (why.empty()) {
+            report.Pass(name);
+        } else {
+            report.Fail(name, why + OneLine(printed));
+        }
+        return;
     } else if (outcome.exitCode != 0) {
         why = Format("exit %lu: ", outcome.exitCode) + OneLine(printed);
     } else if (printed.find(Format("Compiler engine version: Inno Setup %d.", major)) ==
@@ -486,6 +518,58 @@ void RunControlWordRow(Report& report, const ControlWordRow& row, const Build& b
     DeleteTree(folder, &error);
 }
 
+// The include's OstrellAsk on a module it can't ask (include_checks.iss with the DLL without the
+// export): False, Answer -1 and Flags 0, as its comment promises, whatever they held before.
+void RunIncludeChecks(Report& report, const Build& build, const std::string& base) {
+    const std::string name =
+        "OstrellAsk on a DLL without the export: False, Answer -1, Flags 0, and logged";
+    if (build.exe.empty()) {
+        report.Fail(name, Format("%s was not compiled", build.name));
+        return;
+    }
+    const std::string folder = base + "\\include-checks";
+    const std::string temp = folder + "\\temp";
+    std::string error;
+    if (!DeleteTree(folder, &error) || !MakeFolders(temp, &error)) {
+        report.Fail(name, error);
+        return;
+    }
+    InstallerRun run;
+    const bool ran = OnMachine(
+        Machine{}, "setup.exe",
+        [&] { run = RunInstaller(SetupCommand(build.exe, folder), temp, kSetupTimeoutMs); },
+        &error);
+    const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
+    std::string log;
+    ReadWholeFile(folder + "\\setup.log", &log);
+    std::string why;
+    if (!ran) {
+        why = error;
+    } else if (!run.started || !run.finished) {
+        why = run.error;
+    } else {
+        const char* const expected[][2] = {{"asked", "no"}, {"answer", "-1"}, {"flags", "0x00"}};
+        for (const auto& pair : expected) {
+            if (result.Values(pair[0]) != std::vector<std::string>{pair[1]}) {
+                why += Format("%s=%s, expected %s; ", pair[0], Join(result.Values(pair[0])).c_str(),
+                              pair[1]);
+            }
+        }
+        if (!Contains(log, "Ostrell: could not ask ostrellapi.dll: ")) {
+            why += "the log doesn't say the module could not be asked; ";
+        }
+        if (!why.empty()) {
+            why += Format("exit %lu, result file: ", run.exitCode) + OneLine(result.text);
+        }
+    }
+    if (why.empty()) {
+        report.Pass(name);
+    } else {
+        report.Fail(name, why);
+    }
+    DeleteTree(folder, &error);
+}
+
 // Without a window manager, Wine's X11 driver waits 2 s for every window Inno Setup 5 hides to be
 // withdrawn; unmanaged windows need no such wait. Only the speed of the runs changes.
 bool UnmanagedWindows(std::string* error) {
@@ -498,7 +582,8 @@ void RunAll(int major, Report& report, const std::vector<std::string>& arguments
     const std::string& sdk = arguments[1];
     const std::string& noExport = arguments[2];
     const std::string& probe = arguments[3];
-    const std::string& workDir = arguments[4];
+    const std::string& checks = arguments[4];
+    const std::string& workDir = arguments[5];
     if (!Exists(compiler)) {
         report.Stop("no Inno Setup compiler at " + compiler +
                     " (./ostrell install-deps fetches it)");
@@ -506,7 +591,7 @@ void RunAll(int major, Report& report, const std::vector<std::string>& arguments
     }
     const std::string example = sdk + "\\examples\\inno\\ostrell.iss";
     const std::string module = sdk + "\\bin\\ostrellapi.dll";
-    for (const std::string& file : {example, module, noExport, probe}) {
+    for (const std::string& file : {example, module, noExport, probe, checks}) {
         if (!Exists(file)) {
             report.Stop("no file at " + file);
             return;
@@ -521,12 +606,25 @@ void RunAll(int major, Report& report, const std::vector<std::string>& arguments
     }
 
     Build builds[kSetupCount] = {
-        {"the SDK's example", "example", example, "", nullptr, ""},
+        {"the SDK's example", "example", example, "", "", ""},
         {"the example refusing an old Firefox", "refusing", example, "", "OstrellRefuseOldFirefox",
          ""},
-        {"the example with a DLL without the export", "no-export", example, noExport, nullptr, ""},
-        {"the example with a damaged DLL", "damaged-dll", example, damaged, nullptr, ""},
-        {"the control-word probe", "control-word", probe, module, nullptr, ""},
+        {"the example with a DLL without the export", "no-export", example, noExport, "", ""},
+        {"the example with a damaged DLL", "damaged-dll", example, damaged, "", ""},
+        {"the control-word probe", "control-word", probe, module, "", ""},
+        {"the include's checks", "include-checks", checks, noExport,
+         "OstrellInclude=" + sdk + "\\inno\\OstrellCompatibility.iss", ""},
+        // Named from the include's folder: the SDK's 64-bit module, which a 32-bit Setup
+        // can't load.
+        {"the example with OstrellSetup64 (a 64-bit Setup, which it can't build)",
+         "setup64",
+         example,
+         "",
+         "OstrellSetup64",
+         "",
+         {Format("The Setup of Inno Setup %d is a 32-bit process, also in 64-bit install mode",
+                 major),
+          "inno\\..\\bin\\x64\\ostrellapi.dll: leave out OstrellSetup64"}},
     };
     for (Build& build : builds) Compile(report, major, compiler, build, workDir);
 
@@ -535,6 +633,8 @@ void RunAll(int major, Report& report, const std::vector<std::string>& arguments
         report.NextRow();
         RunControlWordRow(report, row, builds[kControlWord], base);
     }
+    report.NextRow();
+    RunIncludeChecks(report, builds[kIncludeChecks], base);
     for (const Row& row : kRows) {
         report.NextRow();
         RunRow(report, major, row, builds, base);
@@ -547,7 +647,8 @@ void RunAll(int major, Report& report, const std::vector<std::string>& arguments
 // MAJOR is the Inno Setup line the compiler must say it is.
 const TestProgram& harness::ThisTestProgram() {
     using Arguments = std::vector<std::string>;
-    static const char kArguments[] = "COMPILER_DIR SDK_TREE NO_EXPORT_DLL PROBE_SCRIPT WORK_DIR";
+    static const char kArguments[] =
+        "COMPILER_DIR SDK_TREE NO_EXPORT_DLL PROBE_SCRIPT CHECKS_SCRIPT WORK_DIR";
     static const TestProgram program = {
         "ostrell_inno_tests",
         {

@@ -3,8 +3,12 @@
 // what the package recorded under HKLM\Software\Quenlow\OstrellExample, the action's line in
 // the installation's log, the installed file, and that uninstalling leaves nothing behind.
 //
-//   ostrell_msi_tests.exe package PACKAGE_MSI CUSTOM_ACTION_DLL
+//   ostrell_msi_tests.exe package PACKAGE_MSI CUSTOM_ACTION_DLL UNLOADABLE_MSI
 //   ostrell_msi_tests.exe x64-package PACKAGE_MSI
+//
+// UNLOADABLE_MSI is the same package with a file that is not a DLL as its action's Binary: the
+// action can't be loaded and never runs, and the package must see every property unset (none
+// taken from the command line) and install as on a machine with nothing to say.
 //
 // The second form takes the same package built for x64 (wixl -a x64), which carries the same
 // 32-bit custom action, in a 64-bit prefix, where Wine's 64-bit msiexec runs it under WoW64: on
@@ -15,9 +19,11 @@
 //   msiexec /i PACKAGE /qn /l*v ROW\install.log [PROPERTIES]
 // and, when the package was installed, msiexec /x PACKAGE /qn. Before the rows, the custom
 // action is called in this process with handles that belong to no installation and with the
-// package's own, opened by MsiOpenPackageA, and must leave no handle open. A failing row prints
-// its index and name, what came back and what was expected; the report and the exit status are
-// harness.h's.
+// package's own, opened by MsiOpenPackageA, and must leave no handle open; an external UI
+// handler sees its log line, which must come as an informative message (never a box), also
+// when Windows Installer refuses its property writes, as it does to a deferred action. A failing
+// row prints its index and name, what came back and what was expected; the report and the exit
+// status are harness.h's.
 //
 // The registry edits are made in the machine and the user hive of the prefix the program runs
 // in: run it only in a throwaway prefix (run-in-prefix.sh makes one).
@@ -53,13 +59,16 @@ struct Record {
     const char* extension;  // "installed" when the extension feature was installed
 };
 
+enum Package { kExample, kUnloadable };
+
 struct Row {
     const char* name;
     Machine machine;
     const char* properties;  // added to msiexec's command line
     DWORD exitCode;
     Record record;            // all null when refused
-    const char* loggedFlags;  // the flag word the action's log line names
+    const char* loggedFlags;  // the flag word the action's log line names; null: no such line
+    Package package = kExample;
 };
 
 constexpr ProfileCache kNoProfile = ProfileCache::kNone;
@@ -162,6 +171,24 @@ const Row kRows[] = {
      kRefused,
      kNothing,
      "17"},
+    // The action's DLL can't be loaded (Binary is not a DLL): the action never runs. Every
+    // property is unset before it, so nothing from the command line stands in for its answer,
+    // and "could not ask" refuses nothing: installed whole, the properties recorded empty.
+    {"the action's DLL can't be loaded: installed whole, nothing recorded",
+     {"1.0", false, kNoProfile, nullptr, nullptr},
+     "OSTRELL_REFUSE_OLD_FIREFOX=1",
+     0,
+     {"", "", "installed"},
+     nullptr,
+     kUnloadable},
+    {"the action's DLL can't be loaded, every property given on the command line: none taken",
+     {"1.0", false, kNoProfile, nullptr, nullptr},
+     "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_RESULT=1 OSTRELL_FLAGS=27 OSTRELL_BROWSER_REGISTERED=1 "
+     "OSTRELL_EXTENSION_INSTALLED=1 OSTRELL_SYSTEM_UNSUPPORTED=1 OSTRELL_BROWSER_TOO_OLD=1",
+     0,
+     {"", "", "installed"},
+     nullptr,
+     kUnloadable},
 };
 
 // The record key in this process's view, else in the 64-bit view. An x64 package's components
@@ -227,6 +254,14 @@ std::string Narrow(const std::string& bytes) {
 std::string JudgeLog(const Row& row, const std::string& logPath) {
     std::string bytes;
     if (!ReadWholeFile(logPath, &bytes)) return "no installation log; ";
+    if (row.loggedFlags == nullptr) {
+        const std::string text = Narrow(bytes);
+        const size_t at = text.find("OstrellCompatibilityAction: ");
+        return at == std::string::npos
+                   ? ""
+                   : "the action logged \"" + text.substr(at, text.find('\n', at) - at) +
+                         "\", but it can't have run; ";
+    }
     const std::string expected =
         Format("OstrellCompatibilityAction: flags %s, result %s", row.loggedFlags,
                std::string(row.loggedFlags) == "0" ? "1" : "0");
@@ -323,11 +358,49 @@ public:
     ActionModule& operator=(const ActionModule&) = delete;
 
     Action Get() const { return action_; }
+    HMODULE Module() const { return module_; }
 
 private:
     HMODULE module_;
     Action action_ = nullptr;
 };
+
+// Points the module's import of msi.dll's `name` at `replacement` and answers what it pointed
+// at before; null when the module imports no such function.
+void* ReplaceImport(HMODULE module, const char* name, void* replacement) {
+    BYTE* base = reinterpret_cast<BYTE*>(module);
+    const IMAGE_NT_HEADERS* headers = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& directory =
+        headers->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (const IMAGE_IMPORT_DESCRIPTOR* dll =
+             reinterpret_cast<const IMAGE_IMPORT_DESCRIPTOR*>(base + directory.VirtualAddress);
+         dll->Name != 0; ++dll) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + dll->Name), "msi.dll") != 0) continue;
+        const IMAGE_THUNK_DATA* names =
+            reinterpret_cast<const IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
+        IMAGE_THUNK_DATA* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const IMAGE_IMPORT_BY_NAME* import =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (std::strcmp(reinterpret_cast<const char*>(import->Name), name) != 0) continue;
+            DWORD protection = 0;
+            if (!VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, PAGE_READWRITE,
+                                &protection)) {
+                return nullptr;
+            }
+            void* previous = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof slots->u1.Function, protection, &protection);
+            return previous;
+        }
+    }
+    return nullptr;
+}
+
+// Windows Installer's answer to a deferred action that sets a property.
+UINT WINAPI RefusePropertyWrite(MSIHANDLE, LPCSTR, LPCSTR) { return ERROR_FUNCTION_FAILED; }
 
 std::string JudgeHandlesLeft() {
     const UINT left = MsiCloseAllHandles();
@@ -361,28 +434,77 @@ void RunWithoutInstallation(Report& report, Action action) {
     }
 }
 
+// The action's lines as the installer's external UI handler gets them: each message's type (its
+// top byte: INSTALLMESSAGE_INFO goes to the log only, INSTALLMESSAGE_WARNING is a box that a
+// full-UI installation waits on) and its text.
+constexpr char kLinePrefix[] = "OstrellCompatibilityAction:";
+
+struct SeenLine {
+    UINT type;
+    std::string text;
+};
+
+INT WINAPI SeeLine(LPVOID context, UINT type, LPCSTR message) {
+    if (message != nullptr && std::strncmp(message, kLinePrefix, sizeof kLinePrefix - 1) == 0) {
+        static_cast<std::vector<SeenLine>*>(context)->push_back({type & 0xFF000000U, message});
+    }
+    return 0;  // not handled here: the installer goes on as it would without a handler
+}
+
+constexpr DWORD kEveryMessageAPackageSends = INSTALLLOGMODE_FATALEXIT | INSTALLLOGMODE_ERROR |
+                                             INSTALLLOGMODE_WARNING | INSTALLLOGMODE_USER |
+                                             INSTALLLOGMODE_INFO;
+
+std::string JudgeLines(const std::vector<SeenLine>& seen, const char* expected) {
+    if (seen.size() == 1 && seen[0].type == INSTALLMESSAGE_INFO && seen[0].text == expected) {
+        return "";
+    }
+    std::string got;
+    for (const SeenLine& line : seen) {
+        got += Format(" [type 0x%08X%s] \"%s\"", line.type,
+                      line.type == INSTALLMESSAGE_INFO ? " (info)" : "", line.text.c_str());
+    }
+    return Format("the action sent %u line(s):%s; expected one informative (0x%08X) \"%s\"; ",
+                  static_cast<unsigned>(seen.size()), got.c_str(),
+                  static_cast<unsigned>(INSTALLMESSAGE_INFO), expected);
+}
+
 struct InProcessRow {
     const char* name;
     const char* firefox;  // the machine hive's CurrentVersion; null: no Firefox
-    const char* result;   // OSTRELL_RESULT and OSTRELL_FLAGS afterwards
+    // MsiSetPropertyA answers the action ERROR_FUNCTION_FAILED, as Windows Installer answers a
+    // deferred action (which an author scheduled by mistake).
+    bool writesRefused;
+    const char* result;  // OSTRELL_RESULT and OSTRELL_FLAGS afterwards
     const char* flags;
+    const char* line;  // the one line the action logs
 };
+
+// OSTRELL_RESULT holds this before the action; OSTRELL_FLAGS holds nothing.
+constexpr char kResultBefore[] = "before";
 
 const InProcessRow kInProcessRows[] = {
-    {"no Firefox", nullptr, "1", "0"},
-    {"Firefox 2.0", "2.0", "0", "1"},
-    {"Firefox 1.0", "1.0", "0", "17"},
+    {"no Firefox", nullptr, false, "1", "0", "OstrellCompatibilityAction: flags 0, result 1"},
+    {"Firefox 2.0", "2.0", false, "0", "1", "OstrellCompatibilityAction: flags 1, result 0"},
+    {"Firefox 1.0", "1.0", false, "0", "17", "OstrellCompatibilityAction: flags 17, result 0"},
+    {"Firefox 1.0, its property writes refused as a deferred action's", "1.0", true, kResultBefore,
+     "",
+     "OstrellCompatibilityAction: no property set, Windows Installer refused OSTRELL_RESULT "
+     "(error 1627); run the action immediate, before LaunchConditions, not deferred"},
 };
 
-// The package opened with MsiOpenPackageA, no user interface, and the action called with its
-// handle: the properties are set, and once the package's handle is closed, nothing is open.
-void RunInPackage(Report& report, Action action, const std::string& package) {
+// The package opened with MsiOpenPackageA, no user interface, an external UI handler that sees
+// every message, and the action called with the package's handle: the properties are set (or,
+// refused, left as they were), one informative line says what it did, and once the package's
+// handle is closed, nothing is open.
+void RunInPackage(Report& report, const ActionModule& module, const std::string& package) {
     MsiSetInternalUI(INSTALLUILEVEL_NONE, nullptr);
     for (const InProcessRow& row : kInProcessRows) {
         report.NextRow();
         const std::string name = Format("the action in this process, in the package: %s", row.name);
         std::string why;
         std::string error;
+        std::vector<SeenLine> seen;
         const Machine machine = {row.firefox, false, ProfileCache::kNone, nullptr, nullptr};
         const bool ran = OnMachine(
             machine, kThisProgram,
@@ -394,7 +516,20 @@ void RunInPackage(Report& report, Action action, const std::string& package) {
                     why += Format("MsiOpenPackageA gave %u; ", opened);
                     return;
                 }
-                const UINT result = action(install);
+                MsiSetPropertyA(install, "OSTRELL_RESULT", kResultBefore);
+                void* setProperty = nullptr;
+                if (row.writesRefused) {
+                    setProperty = ReplaceImport(module.Module(), "MsiSetPropertyA",
+                                                reinterpret_cast<void*>(&RefusePropertyWrite));
+                    if (setProperty == nullptr)
+                        why += "ostrellmsi.dll imports no MsiSetPropertyA; ";
+                }
+                MsiSetExternalUIA(SeeLine, kEveryMessageAPackageSends, &seen);
+                const UINT result = module.Get()(install);
+                MsiSetExternalUIA(nullptr, 0, nullptr);
+                if (setProperty != nullptr) {
+                    ReplaceImport(module.Module(), "MsiSetPropertyA", setProperty);
+                }
                 if (result != ERROR_SUCCESS) why += Format("returned %u, expected 0; ", result);
                 const std::string gotResult = PropertyOf(install, "OSTRELL_RESULT");
                 const std::string gotFlags = PropertyOf(install, "OSTRELL_FLAGS");
@@ -402,6 +537,7 @@ void RunInPackage(Report& report, Action action, const std::string& package) {
                     why += Format("OSTRELL_RESULT=%s OSTRELL_FLAGS=%s, expected %s and %s; ",
                                   gotResult.c_str(), gotFlags.c_str(), row.result, row.flags);
                 }
+                why += JudgeLines(seen, row.line);
                 MsiCloseHandle(install);
                 why += JudgeHandlesLeft();
             },
@@ -411,7 +547,8 @@ void RunInPackage(Report& report, Action action, const std::string& package) {
         } else if (!why.empty()) {
             report.Fail(name, why);
         } else {
-            report.Pass(name + ": sets the properties, leaves no handle");
+            report.Pass(name + ": " + (row.writesRefused ? "sets nothing" : "sets the properties") +
+                        ", logs one informative line, leaves no handle");
         }
     }
 }
@@ -424,14 +561,15 @@ void RunInProcess(Report& report, const std::string& package, const std::string&
         return;
     }
     RunWithoutInstallation(report, module.Get());
-    RunInPackage(report, module.Get(), package);
+    RunInPackage(report, module, package);
 }
 
 // The custom action in this process, then the package on every row's machine.
 void RunAll(Report& report, const std::vector<std::string>& arguments) {
     const std::string& package = arguments[0];
     const std::string& dll = arguments[1];
-    for (const std::string& file : {package, dll}) {
+    const std::string& unloadable = arguments[2];
+    for (const std::string& file : {package, dll, unloadable}) {
         if (!Exists(file)) {
             report.Stop("no file at " + file);
             return;
@@ -441,7 +579,7 @@ void RunAll(Report& report, const std::vector<std::string>& arguments) {
     const std::string base = TempDirectory() + "ostrell-msi";
     for (const Row& row : kRows) {
         report.NextRow();
-        RunRow(report, row, package, base);
+        RunRow(report, row, row.package == kUnloadable ? unloadable : package, base);
     }
     std::string error;
     DeleteTree(base, &error);
@@ -613,8 +751,9 @@ void RunX64Package(Report& report, const std::vector<std::string>& arguments) {
 }  // namespace
 
 const TestProgram& harness::ThisTestProgram() {
-    static const TestProgram program = {"ostrell_msi_tests",
-                                        {{"package", "PACKAGE_MSI CUSTOM_ACTION_DLL", RunAll},
-                                         {"x64-package", "PACKAGE_MSI", RunX64Package}}};
+    static const TestProgram program = {
+        "ostrell_msi_tests",
+        {{"package", "PACKAGE_MSI CUSTOM_ACTION_DLL UNLOADABLE_MSI", RunAll},
+         {"x64-package", "PACKAGE_MSI", RunX64Package}}};
     return program;
 }

@@ -283,8 +283,9 @@ Section
     ${Expect} "a DLL without the export: flags" $Flags 0
     ${Expect} "a DLL without the export: the error flag is set" $ErrorsAfter set
 
-    ; A 64-bit installer given bin\x64\ostrellapi.dll itself packs it as it is; a 32-bit module
-    ; under another name reaches the call and fails there, as "could not ask".
+    ; Given bin\x64\ostrellapi.dll, a 64-bit installer packs it as it is and a 32-bit one the
+    ; 32-bit module beside it: either answers. A 32-bit module under another name reaches the
+    ; call of a 64-bit installer and fails there, as "could not ask".
     !ifdef OSTRELL_X64_DLL
         !insertmacro GuardedCall "bin\x64 named" "${OSTRELL_X64_DLL}" $Result $Flags set
         ${Expect} "bin\x64 named: return" $Result 1

@@ -52,6 +52,29 @@ line "makensis given a DLL that is not there" "$sdk/examples/nsis" fails "$setup
     "../../bin/no-such.dll" \
     "$makensis" -V2 -DOSTRELL_DLL=../../bin/no-such.dll -DOSTRELL_OUTFILE="$setup" \
     ostrell-example.nsi
+# The module of the installer's architecture, whichever of the SDK's two paths is given; when it
+# is not there, makensis stops with the include's message naming it.
+line "makensis -DOSTRELL_DLL=../../bin/x64/ostrellapi.dll, a 32-bit installer" \
+    "$sdk/examples/nsis" ok "$setup" "" \
+    "$makensis" -V2 -DOSTRELL_DLL=../../bin/x64/ostrellapi.dll -DOSTRELL_OUTFILE="$setup" \
+    ostrell-example.nsi
+line "makensis -DOSTRELL_AMD64 -DOSTRELL_DLL=../../bin/x64/ostrellapi.dll" \
+    "$sdk/examples/nsis" ok "$setup" "" \
+    "$makensis" -V2 -DOSTRELL_AMD64 -DOSTRELL_DLL=../../bin/x64/ostrellapi.dll \
+    -DOSTRELL_OUTFILE="$setup" ostrell-example.nsi
+mkdir -p "$work/only64/x64" "$work/only32"
+cp "$sdk/bin/x64/ostrellapi.dll" "$work/only64/x64/"
+cp "$sdk/bin/ostrellapi.dll" "$work/only32/"
+line "makensis, a 32-bit installer given a 64-bit module with no 32-bit one beside it" \
+    "$sdk/examples/nsis" fails "$setup" \
+    "a 32-bit installer loads only the 32-bit module, $work/only64/ostrellapi.dll, which is not there" \
+    "$makensis" -V2 -DOSTRELL_DLL="$work/only64/x64/ostrellapi.dll" -DOSTRELL_OUTFILE="$setup" \
+    ostrell-example.nsi
+line "makensis -DOSTRELL_AMD64 given a 32-bit module with no x64 folder beside it" \
+    "$sdk/examples/nsis" fails "$setup" \
+    "a 64-bit installer loads only the 64-bit module, $work/only32/x64/ostrellapi.dll, which is not there" \
+    "$makensis" -V2 -DOSTRELL_AMD64 -DOSTRELL_DLL="$work/only32/ostrellapi.dll" \
+    -DOSTRELL_OUTFILE="$setup" ostrell-example.nsi
 
 package=$work/package.msi
 line "wixl -I ../wix -D OstrellMsiDll=ostrellmsi.dll from bin, the package outside the SDK" \

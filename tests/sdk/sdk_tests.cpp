@@ -1,7 +1,7 @@
 // ostrell_sdk_tests: what an installer author gets besides the DLL's logic, checked under Wine.
 //
-//   ostrell_sdk_tests.exe version DLL
-//       the version resource, read back with GetFileVersionInfoA and VerQueryValueA
+//   ostrell_sdk_tests.exe version DLL CHECKER_EXE [MSI_DLL]
+//       each file's version resource, read back with GetFileVersionInfoA and VerQueryValueA
 //   ostrell_sdk_tests.exe callers DLL CALLER_MINGW CALLER_MSVC_LIB DYNAMIC DYNAMIC_REFUSING
 //       examples/c/caller.c linked with each import library, and examples/c/dynamic.c, each run
 //       from a folder that holds it and a copy of the DLL
@@ -50,29 +50,66 @@ constexpr char kVersionText[] =
 constexpr DWORD kVersionMs = (OSTRELL_VERSION_MAJOR << 16) | OSTRELL_VERSION_MINOR;
 constexpr DWORD kVersionLs = (OSTRELL_VERSION_PATCH << 16) | OSTRELL_VERSION_TWEAK;
 
-void RunVersion(Report& report, const std::string& dll) {
+// What each shipped file's version resource names besides the version, which all share.
+struct VersionedFile {
+    const char* fileName;  // OriginalFilename, and the name the file is shipped under
+    DWORD fileType;
+    const char* description;
+    const char* internalName;
+};
+
+const VersionedFile kVersionedFiles[] = {
+    {"ostrellapi.dll", VFT_DLL, "Ostrell installer compatibility check", "ostrellapi"},
+    {"ostrellmsi.dll", VFT_DLL, "Ostrell compatibility check, Windows Installer custom action",
+     "ostrellmsi"},
+#ifdef _WIN64
+    {"ostrell-check.exe", VFT_APP,
+     "Ostrell compatibility checker (64-bit): asks ostrellapi.dll once", "ostrell-check"},
+#else
+    {"ostrell-check.exe", VFT_APP, "Ostrell compatibility checker: asks ostrellapi.dll once",
+     "ostrell-check"},
+#endif
+};
+
+const VersionedFile* VersionedFileOf(const std::string& path) {
+    const std::string name = path.substr(path.find_last_of("\\/") + 1);
+    for (const VersionedFile& file : kVersionedFiles) {
+        if (lstrcmpiA(name.c_str(), file.fileName) == 0) return &file;
+    }
+    return nullptr;
+}
+
+// One file's version resource, read back as Explorer and installers read it.
+void RunVersionOf(Report& report, const std::string& path) {
     report.NextRow();
+    const VersionedFile* expected = VersionedFileOf(path);
+    if (expected == nullptr) {
+        report.Fail(path, "not a file the SDK ships");
+        return;
+    }
+    const std::string dll = path;
+    const std::string file = expected->fileName;
     DWORD ignored = 0;
     const DWORD size = GetFileVersionInfoSizeA(dll.c_str(), &ignored);
     if (size == 0) {
-        report.Fail("the DLL has a version resource",
+        report.Fail(file + " has a version resource",
                     Format("GetFileVersionInfoSizeA failed (error %lu)", GetLastError()));
         return;
     }
     std::vector<char> block(size);
     if (!GetFileVersionInfoA(dll.c_str(), 0, size, block.data())) {
-        report.Fail("the DLL has a version resource",
+        report.Fail(file + " has a version resource",
                     Format("GetFileVersionInfoA failed (error %lu)", GetLastError()));
         return;
     }
-    report.Pass(Format("the DLL has a version resource (%lu bytes)", size));
+    report.Pass(Format("%s has a version resource (%lu bytes)", file.c_str(), size));
 
     report.NextRow();
     VS_FIXEDFILEINFO* fixed = nullptr;
     UINT length = 0;
     if (!VerQueryValueA(block.data(), "\\", reinterpret_cast<void**>(&fixed), &length) ||
         length < sizeof *fixed) {
-        report.Fail("fixed file information", "VerQueryValueA found none");
+        report.Fail(file + ": fixed file information", "VerQueryValueA found none");
     } else {
         const struct {
             const char* field;
@@ -85,7 +122,7 @@ void RunVersion(Report& report, const std::string& dll) {
             {"product version, high word pair", fixed->dwProductVersionMS, kVersionMs},
             {"product version, low word pair", fixed->dwProductVersionLS, kVersionLs},
             {"flags (a release build)", fixed->dwFileFlags & fixed->dwFileFlagsMask, 0},
-            {"file type", fixed->dwFileType, VFT_DLL},
+            {"file type", fixed->dwFileType, expected->fileType},
             {"operating system", fixed->dwFileOS, VOS__WINDOWS32},
         };
         std::string why;
@@ -95,7 +132,9 @@ void RunVersion(Report& report, const std::string& dll) {
                               field.expected);
             }
         }
-        const std::string name = Format("fixed file information: version %s, a DLL", kVersionText);
+        const std::string name =
+            Format("%s: fixed file information: version %s, %s", file.c_str(), kVersionText,
+                   expected->fileType == VFT_DLL ? "a DLL" : "a program");
         if (why.empty()) {
             report.Pass(name);
         } else {
@@ -108,14 +147,14 @@ void RunVersion(Report& report, const std::string& dll) {
     if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation",
                         reinterpret_cast<void**>(&translation), &length) ||
         length < 2 * sizeof(WORD)) {
-        report.Fail("translation", "VerQueryValueA found no \\VarFileInfo\\Translation");
+        report.Fail(file + ": translation", "VerQueryValueA found no \\VarFileInfo\\Translation");
     } else if (length != 2 * sizeof(WORD) || translation[0] != 0x0409 || translation[1] != 1252) {
-        report.Fail("translation",
+        report.Fail(file + ": translation",
                     Format("%u bytes, first pair 0x%04X %u; expected one pair, 0x0409 "
                            "(U.S. English) 1252",
                            length, translation[0], translation[1]));
     } else {
-        report.Pass("translation: U.S. English, code page 1252, and nothing else");
+        report.Pass(file + ": translation: U.S. English, code page 1252, and nothing else");
     }
 
     const struct {
@@ -123,11 +162,11 @@ void RunVersion(Report& report, const std::string& dll) {
         const char* expected;
     } strings[] = {
         {"CompanyName", "Quenlow"},
-        {"FileDescription", "Ostrell installer compatibility check"},
+        {"FileDescription", expected->description},
         {"FileVersion", kVersionText},
-        {"InternalName", "ostrellapi"},
+        {"InternalName", expected->internalName},
         {"LegalCopyright", "Copyright (C) 2026 Quenlow, MIT License"},
-        {"OriginalFilename", "ostrellapi.dll"},
+        {"OriginalFilename", expected->fileName},
         {"ProductName", "Ostrell"},
         {"ProductVersion", kVersionText},
     };
@@ -136,7 +175,8 @@ void RunVersion(Report& report, const std::string& dll) {
         // The string table is looked up by the pair the Translation entry names, as Explorer does.
         const std::string query = Format("\\StringFileInfo\\%04x%04x\\%s", 0x0409, 1252, entry.key);
         char* text = nullptr;
-        const std::string name = Format("%s is \"%s\"", entry.key, entry.expected);
+        const std::string name =
+            Format("%s: %s is \"%s\"", file.c_str(), entry.key, entry.expected);
         if (!VerQueryValueA(block.data(), query.c_str(), reinterpret_cast<void**>(&text),
                             &length) ||
             text == nullptr) {
@@ -147,6 +187,11 @@ void RunVersion(Report& report, const std::string& dll) {
             report.Pass(name);
         }
     }
+}
+
+// Every file given: the DLL, the checker and, in the 32-bit build, the custom action DLL.
+void RunVersion(Report& report, const std::vector<std::string>& files) {
+    for (const std::string& file : files) RunVersionOf(report, file);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -316,6 +361,14 @@ void RunCheckerOptions(Report& report, const std::string& dll, const std::string
          kContains,
          {"usage: ostrell-check", "  4  the command line"},
          {}},
+        // The Windows form asks for help as --help does: status 0, not the usage error's 4.
+        {"/?: the help, exit 0",
+         Quote(checker) + " /?",
+         nullptr,
+         0,
+         kContains,
+         {"usage: ostrell-check", "Exit status", "  4  the command line"},
+         {}},
         {"--quiet, supported and no Firefox: exit 0, silent",
          Quote(checker) + " --quiet " + Quote(dll),
          nullptr,
@@ -444,7 +497,8 @@ const TestProgram& harness::ThisTestProgram() {
     static const TestProgram program = {
         "ostrell_sdk_tests",
         {
-            {"version", "DLL", [](Report& r, const Arguments& a) { RunVersion(r, a[0]); }},
+            {"version", "DLL CHECKER_EXE [MSI_DLL]",
+             [](Report& r, const Arguments& a) { RunVersion(r, a); }},
             {"callers", "DLL CALLER_MINGW CALLER_MSVC_LIB DYNAMIC DYNAMIC_REFUSING",
              [](Report& r, const Arguments& a) { RunCallers(r, a[0], a[1], a[2], a[3], a[4]); }},
             {"checker", "DLL CHECKER_EXE",

@@ -13,11 +13,57 @@
 
 namespace wine_tests {
 
+namespace {
+
+// The COFF machine of a module for the other architecture than this build's.
+#ifdef _WIN64
+constexpr WORD kOtherMachine = 0x014C;  // i386
+#else
+constexpr WORD kOtherMachine = 0x8664;  // AMD64
+#endif
+
+// Files that LoadLibrary refuses with error 193, each for its own reason, made from the module
+// in `folder`: a text file, an empty one, the module's first 1,024 bytes (a download cut
+// short), and the module with the other architecture's machine in its file header.
+struct NotModules {
+    std::string text, empty, cutOff, otherMachine;
+};
+
+bool MakeNotModules(const std::string& dll, const std::string& folder, NotModules* files,
+                    std::string* error) {
+    std::string bytes;
+    if (!ReadWholeFile(dll, &bytes) || bytes.size() < 0x200) {
+        *error = "cannot read " + dll;
+        return false;
+    }
+    const DWORD peOffset = *reinterpret_cast<const DWORD*>(bytes.data() + 0x3C);
+    std::string otherMachine = bytes;
+    otherMachine[peOffset + 4] = static_cast<char>(kOtherMachine & 0xFF);
+    otherMachine[peOffset + 5] = static_cast<char>(kOtherMachine >> 8);
+    files->text = folder + "\\text.dll";
+    files->empty = folder + "\\empty.dll";
+    files->cutOff = folder + "\\cut-off.dll";
+    files->otherMachine = folder + "\\other-machine.dll";
+    return WriteWholeFile(files->text, "This text stands where the DLL should be.\r\n", error) &&
+           WriteWholeFile(files->empty, "", error) &&
+           WriteWholeFile(files->cutOff, bytes.substr(0, 1024), error) &&
+           WriteWholeFile(files->otherMachine, otherMachine, error);
+}
+
+}  // namespace
+
 void RunChecker(Report& report, const std::string& dll, const std::string& checker) {
     char systemDirectory[MAX_PATH];
     GetSystemDirectoryA(systemDirectory, sizeof systemDirectory);
     const std::string systemDll = std::string(systemDirectory) + "\\version.dll";
     const std::string missing = dll + ".missing";
+    const std::string folder = MakeTempFolder("ostrell-not-modules");
+    NotModules notModules;
+    std::string error;
+    if (!MakeNotModules(dll, folder, &notModules, &error)) {
+        report.Stop(error);
+        return;
+    }
 
     const struct {
         const char* name;
@@ -58,6 +104,38 @@ void RunChecker(Report& report, const std::string& dll, const std::string& check
          3,
          {"no export OstrellCompatibilityCheck"},
          {"flags:"}},
+        // Error 193 for each: the checker names the real cause, and blames the architecture
+        // only when the file is a module for another processor.
+        {"a text file: exit 2, not a module at all",
+         nullptr,
+         &notModules.text,
+         2,
+         {"(error 193)", "not a Windows module at all: it does not start with \"MZ\""},
+         {"architecture", "x86-64", "cut off"}},
+        {"an empty file: exit 2, empty",
+         nullptr,
+         &notModules.empty,
+         2,
+         {"(error 193)", "it is empty (0 bytes)"},
+         {"architecture", "x86-64", "cut off"}},
+        {"the module's first 1,024 bytes: exit 2, cut off",
+         nullptr,
+         &notModules.cutOff,
+         2,
+         {"(error 193)", "it is cut off: its headers promise ", " bytes, the file holds 1024"},
+         {"architecture", "x86-64", "MZ"}},
+        {"a module for the other processor: exit 2, its processor named",
+         nullptr,
+         &notModules.otherMachine,
+         2,
+         {"(error 193)", "it is a module for ",
+#ifdef _WIN64
+          "32-bit x86, and this checker is 64-bit x86-64",
+#else
+          "64-bit x86-64, and this checker is 32-bit x86",
+#endif
+          "bin\\x64\\ostrell-check.exe asks bin\\x64\\ostrellapi.dll"},
+         {"cut off", "MZ"}},
     };
     for (const auto& row : rows) {
         report.NextRow();
@@ -86,6 +164,7 @@ void RunChecker(Report& report, const std::string& dll, const std::string& check
             report.Fail(row.name, why + "it printed: " + OneLine(printed));
         }
     }
+    DeleteTree(folder, &error);
 }
 
 }  // namespace wine_tests

@@ -45,6 +45,45 @@ std::string Join(const std::vector<std::string>& lines) {
     return joined;
 }
 
+// The properties the action sets, each unset first by a set-property action of its own.
+constexpr const char* kProperties[] = {"OSTRELL_RESULT",
+                                       "OSTRELL_FLAGS",
+                                       "OSTRELL_BROWSER_REGISTERED",
+                                       "OSTRELL_EXTENSION_INSTALLED",
+                                       "OSTRELL_SYSTEM_UNSUPPORTED",
+                                       "OSTRELL_BROWSER_TOO_OLD"};
+
+// OSTRELL_BROWSER_TOO_OLD -> OstrellClearBrowserTooOld.
+std::string ClearActionOf(std::string_view property) {
+    std::string id = "OstrellClear";
+    bool upper = true;
+    for (char c : property.substr(std::string_view("OSTRELL_").size())) {
+        if (c == '_') {
+            upper = true;
+        } else {
+            id += upper ? c : static_cast<char>(c - 'A' + 'a');
+            upper = false;
+        }
+    }
+    return id;
+}
+
+const XmlElement* ById(const XmlElement& root, std::string_view name, const std::string& id) {
+    for (const XmlElement* element : FindAll(root, name)) {
+        if (element->Value("Id") == id) return element;
+    }
+    return nullptr;
+}
+
+// An element and its attributes, in their order, as one line.
+std::string Describe(const XmlElement& element) {
+    std::string text = element.name;
+    for (const XmlAttribute& attribute : element.attributes) {
+        text += " " + attribute.name + "=" + attribute.value;
+    }
+    return text;
+}
+
 // What a sequence holds of our action, one line per <Custom>: its action, its place and its
 // condition, from the attribute (v4) or the text (WiX 3).
 std::vector<std::string> Scheduling(const XmlElement& root, std::string_view sequence,
@@ -128,27 +167,56 @@ TEST(WixFiles, BothFormsHaveOneAction) {
     EXPECT_EQ(binary4->Value("SourceFile"), binary3->Value("SourceFile"));
     EXPECT_EQ(binary4->Value("SourceFile"), "$(var.OstrellMsiDll)");
 
-    const XmlElement* action3 = Only(wix3.root, "CustomAction");
-    const XmlElement* action4 = Only(wix4.root, "CustomAction");
+    // The action, and before it in both sequences one set-property action a property that
+    // unsets it, so that a value from msiexec's command line is never taken for the machine's
+    // answer, also when the DLL could not be loaded or run; the action's result is ignored, so
+    // that such a DLL does not end the installation (error 1723) but reads as "could not ask".
+    const std::string id = "OstrellCompatibilityAction";
+    const XmlElement* action3 = ById(wix3.root, "CustomAction", id);
+    const XmlElement* action4 = ById(wix4.root, "CustomAction", id);
     ASSERT_NE(action3, nullptr);
     ASSERT_NE(action4, nullptr);
     EXPECT_EQ(action3->Value("BinaryKey"), binary3->Value("Id"));
     EXPECT_EQ(action4->Value("BinaryRef"), binary4->Value("Id"));
-    for (std::string_view name : {"Id", "DllEntry", "Execute", "Return"}) {
+    for (std::string_view name : {"DllEntry", "Execute", "Return"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(action4->Value(name), action3->Value(name));
     }
-    EXPECT_EQ(action4->Value("Id"), "OstrellCompatibilityAction");
     EXPECT_EQ(action4->Value("DllEntry"), "OstrellCompatibilityAction");
     EXPECT_EQ(action4->Value("Execute"), "immediate");
-    EXPECT_EQ(action4->Value("Return"), "check");
+    EXPECT_EQ(action4->Value("Return"), "ignore");
 
-    const std::string id = action4->Value("Id");
+    std::string clears3;
+    std::string clears4;
+    for (const XmlElement* clear : FindAll(wix3.root, "CustomAction")) {
+        if (clear != action3) clears3 += Describe(*clear) + "\n";
+    }
+    for (const XmlElement* clear : FindAll(wix4.root, "CustomAction")) {
+        if (clear != action4) clears4 += Describe(*clear) + "\n";
+    }
+    EXPECT_EQ(clears4, clears3);
+    std::string expectedClears;
+    std::string expectedScheduling;
+    for (const char* property : kProperties) {
+        const std::string clearId = ClearActionOf(property);
+        expectedClears += "CustomAction Id=" + clearId + " Property=" + property + " Value=\n";
+        expectedScheduling += "Custom Before=" + id + " After= Sequence= Condition=\n";
+    }
+    EXPECT_EQ(clears3, expectedClears);
+
     for (std::string_view sequence : {"InstallUISequence", "InstallExecuteSequence"}) {
         SCOPED_TRACE(sequence);
         std::vector<std::string> scheduled = Scheduling(wix4.root, sequence, id);
         EXPECT_EQ(Join(scheduled), Join(Scheduling(wix3.root, sequence, id)));
         EXPECT_EQ(Join(scheduled), "Custom Before=LaunchConditions After= Sequence= Condition=\n");
+        std::string clearing3;
+        std::string clearing4;
+        for (const char* property : kProperties) {
+            clearing3 += Join(Scheduling(wix3.root, sequence, ClearActionOf(property)));
+            clearing4 += Join(Scheduling(wix4.root, sequence, ClearActionOf(property)));
+        }
+        EXPECT_EQ(clearing3, expectedScheduling);
+        EXPECT_EQ(clearing4, expectedScheduling);
     }
 }
 
@@ -219,6 +287,36 @@ TEST(WixFiles, BothExamplesHaveOnePolicy) {
         SCOPED_TRACE(name);
         EXPECT_EQ(package->Value(name), Only(wix3.root, "Product")->Value(name));
     }
+}
+
+// The pages that show how the example leaves its extension feature out quote its set-property
+// action as the example writes it, so that an author who pastes the snippet beside the example
+// gets one action, not two under different names.
+TEST(WixFiles, PagesQuoteTheExamplesSkip) {
+    std::ifstream example(kSource + "/" + kExample3, std::ios::binary);
+    std::ostringstream exampleText;
+    exampleText << example.rdbuf();
+    ASSERT_TRUE(example.good()) << kExample3;
+    int quoted = 0;
+    for (const std::string page : {"README.md", "sdk/README.md.in", "docs/msi.md"}) {
+        SCOPED_TRACE(page);
+        std::ifstream file(kSource + "/" + page, std::ios::binary);
+        std::ostringstream text;
+        text << file.rdbuf();
+        ASSERT_TRUE(file.good());
+        const std::string& body = text.str();
+        for (std::size_t at = body.find("<CustomAction "); at != std::string::npos;
+             at = body.find("<CustomAction ", at + 1)) {
+            const std::size_t end = body.find("/>", at);
+            ASSERT_NE(end, std::string::npos);
+            const std::string snippet = body.substr(at, end + 2 - at);
+            if (snippet.find("Property=\"ADDLOCAL\"") == std::string::npos) continue;
+            ++quoted;
+            EXPECT_NE(exampleText.str().find(snippet), std::string::npos)
+                << snippet << " is not the example's action";
+        }
+    }
+    EXPECT_GE(quoted, 2);
 }
 
 }  // namespace
