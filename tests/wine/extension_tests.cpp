@@ -1,7 +1,9 @@
 // ostrell_wine_tests extension: the product key in the machine hive, else the identifier in the
-// text of the default profile's extensions.cache, with real files below this user's
-// application-data folder. Runs in this process at the prefix's default Windows version. Every
-// row makes its Firefox key, product key and files, asks, and removes all of them again.
+// old default profile (the Default=1 one) and then in each installation's default profile:
+// extensions.cache, extensions.json, the extension's xpi; with real files below this user's
+// application-data folder (and a folder of profiles beside it). Runs in this process at the
+// prefix's default Windows version. Every row makes its Firefox key, product key and files,
+// asks, and removes all of them again.
 #include <windows.h>
 
 #include <clocale>
