@@ -355,6 +355,12 @@ std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
     }
     // The installation's profile at its full path inside BrowserDataDir.
     const std::string releaseFullPath = firefoxFolder + "\\" + release;
+    // BrowserDataDir in other letter case, then the folder as the descriptor has it.
+    std::string releaseFullPathUpper = firefoxFolder;
+    for (char& c : releaseFullPathUpper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    releaseFullPathUpper += "\\" + release;
     const auto today = [](std::string name) {
         return ExtensionRow(std::move(name)).Firefox("140.0");
     };
@@ -586,6 +592,12 @@ std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
         today("IsRelative=0 with a full path inside BrowserDataDir: the descriptor is relative")
             .ProfileList(ModernProfilesIni(
                 {install, ProfileSection(0, "default-release", releaseFullPath, "0"),
+                 legacyDefault}))
+            .File(releaseList, with)
+            .Expect(kInstalled),
+        today("IsRelative=0 with a full path inside BrowserDataDir in upper case: relative")
+            .ProfileList(ModernProfilesIni(
+                {install, ProfileSection(0, "default-release", releaseFullPathUpper, "0"),
                  legacyDefault}))
             .File(releaseList, with)
             .Expect(kInstalled),
