@@ -4,13 +4,15 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 #include "contract.h"
 
 namespace harness {
 
-// The identifier Firefox lists the extension under in a profile's extensions.cache.
+// The identifier Firefox lists the extension under in a profile's extensions.cache and
+// extensions.json.
 inline constexpr const auto& kExtensionId = contract::kExtensionId;
 
 // SHGetFolderPathA(CSIDL_APPDATA), as the shell gives it; empty when the call fails.
@@ -34,12 +36,61 @@ std::string ExtensionCache(bool withOstrell, const char* lineEnd = "\n");
 // extensions.cache.
 bool WriteDefaultProfile(const std::string& cache, std::string* error);
 
-// No Firefox folder below the application-data folder, and no Mozilla folder when nothing else
-// is in it.
+// A folder of the user's choosing outside BrowserDataDir, where Firefox's profile manager
+// writes profiles with IsRelative=0 and a full Path: "<application data>\Mozilla\Firefox
+// profiles", whose text begins with BrowserDataDir's but which does not lie inside it. Empty
+// when the shell has no application-data folder.
+std::string ProfilesElsewhereFolder();
+
+// No Firefox folder below the application-data folder, no ProfilesElsewhereFolder(), and no
+// Mozilla folder when nothing else is in it.
 bool ClearFirefoxFiles(std::string* error);
 
 // Exactly `size` bytes of ExtensionCache(false)'s lines, repeated and cut where the size ends.
 std::string ExtensionCacheOfSize(size_t size);
+
+// ---------------------------------------------------------------------------------------------
+// Firefox 67 and later
+
+// profiles.ini's sections as Firefox 67 and later write them: an installation's, named by the
+// hash of its folder, whose Default is its profile's descriptor (the Path relative to
+// BrowserDataDir with "/" between names, or a full path elsewhere), with Locked=1; and a
+// profile's, with Name, IsRelative and Path, and Default=1 when `isDefault`.
+std::string InstallSection(const std::string& hash, const std::string& defaultProfile);
+std::string ProfileSection(int index, const std::string& name, const std::string& path,
+                           const std::string& isRelative = "1", bool isDefault = false);
+
+// profiles.ini as Firefox 67 and later write it: `sections` in their order (the installations',
+// then the profiles'), then [General] with StartWithLastProfile=1 and Version=2, a blank line
+// between sections.
+std::string ModernProfilesIni(std::initializer_list<std::string> sections);
+
+// The hash Firefox gives its installation in "C:\Program Files\Mozilla Firefox".
+constexpr char kInstallHash[] = "308046B0AF4A39CB";
+// The profile Firefox 67 and later made for that installation, by its descriptor and by its
+// folder below FirefoxDataFolder(); and its extensions.json there.
+constexpr char kReleaseProfile[] = "Profiles/m4r8t1vz.default-release";
+constexpr char kReleaseProfileFolder[] = "Profiles\\m4r8t1vz.default-release";
+constexpr char kReleaseProfileList[] = "Profiles\\m4r8t1vz.default-release\\extensions.json";
+
+// profiles.ini as Firefox 128 writes it on a machine where Firefox 66 or earlier ran once: the
+// installation's section naming kReleaseProfile, the profile sections (Profile0 the
+// installation's "default-release", Profile1 the older "default" at Profiles/k3x9p2qa.default,
+// still marked Default=1 for older Firefox versions), [General] with Version=2.
+std::string UpgradedProfilesIni();
+
+// extensions.json as Firefox writes it, one line: {"schemaVersion":36,"addons":[...]} with the
+// add-ons Firefox brings with it and, when `withOstrell`, the Ostrell extension installed into
+// the profile (its identifier in "id", "path" and "rootURI"), enabled or disabled by the user.
+std::string ExtensionList(bool withOstrell, bool ostrellActive = true);
+
+// extensions.json in the same form of exactly `size` bytes: Firefox's add-ons and others', and
+// the Ostrell extension's entry (without a path, so its identifier is in it once) with the
+// identifier beginning at byte `idAt`; for kIdAtTheEnd the entry is the last of the list; for
+// kNoId there is none. Empty when the sizes leave no room for that.
+constexpr size_t kNoId = static_cast<size_t>(-1);
+constexpr size_t kIdAtTheEnd = static_cast<size_t>(-2);
+std::string ExtensionListOfSize(size_t size, size_t idAt);
 
 // No Firefox key in either hive, no product key, no Firefox files.
 bool ClearBrowserState(std::string* error);

@@ -29,4 +29,19 @@ bool MakeEveryProbeMachine(const std::string& cache, std::string* error) {
            WriteWholeFile(folder + "\\" + kDefaultProfileCache, cache, error);
 }
 
+bool MakeTodaysMachine(size_t listSize, std::string* error) {
+    const std::string list = ExtensionListOfSize(listSize, kNoId);
+    if (list.empty()) {
+        *error = Format("no extensions.json of %lu bytes can be made",
+                        static_cast<unsigned long>(listSize));
+        return false;
+    }
+    const std::string folder = FirefoxDataFolder();
+    return ClearBrowserState(error) && MakeMachineFirefox("140.0", error) &&
+           WriteWholeFile(folder + "\\profiles.ini", UpgradedProfilesIni(), error) &&
+           WriteWholeFile(folder + "\\Profiles\\k3x9p2qa.default\\extensions.json",
+                          ExtensionList(false), error) &&
+           WriteWholeFile(folder + "\\" + kReleaseProfileList, list, error);
+}
+
 }  // namespace harness

@@ -46,8 +46,13 @@ bool SetStringValue(HKEY hive, const std::string& path, const char* name, const 
 }
 
 bool ClearFirefox(std::string* error) {
-    return DeleteKeyTree(HKEY_LOCAL_MACHINE, kFirefoxKey, error) &&
-           DeleteKeyTree(HKEY_CURRENT_USER, kFirefoxKey, error);
+    for (const HKEY hive : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
+        if (!DeleteKeyTree(hive, kFirefoxKey, error) ||
+            !DeleteKeyTree(hive, kFirefoxEsrKey, error)) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool MakeMachineFirefox(const char* version, std::string* error) {

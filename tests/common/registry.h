@@ -12,6 +12,8 @@ namespace harness {
 
 inline constexpr const auto& kFirefoxKey = contract::kBrowserKey;
 inline constexpr const auto& kFirefoxValue = contract::kVersionValue;
+// Firefox ESR's key, with the same value, in the same places.
+inline constexpr const auto& kFirefoxEsrKey = contract::kBrowserEsrKey;
 
 // Deletes `path` and everything below it; a key that isn't there is fine.
 bool DeleteKeyTree(HKEY hive, const std::string& path, std::string* error);
@@ -23,7 +25,7 @@ bool SetValue(HKEY hive, const std::string& path, const char* name, DWORD type,
 bool SetStringValue(HKEY hive, const std::string& path, const char* name, const char* text,
                     std::string* error);
 
-// No Firefox key in either hive.
+// No Firefox key and no Firefox ESR key in either hive.
 bool ClearFirefox(std::string* error);
 
 // Firefox registered in the machine hive alone, with `version` as a REG_SZ; null: no Firefox.

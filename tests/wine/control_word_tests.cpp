@@ -1,8 +1,9 @@
 // ostrell_wine_tests control-word: the x87 control word around one call of the export, read with
 // fnstcw right before and right after the call, under every precision and rounding mode and the
 // exception masks that hosts run with, on machines whose version text takes each of the
-// reader's ways. The whole word must come back as it went in, bits the module has no business
-// with included (infinity control, the reserved bit 6), and the answer must not depend on it.
+// reader's ways, and on today's Firefox ESR, whose call goes through every profile file. The
+// whole word must come back as it went in, bits the module has no business with included
+// (infinity control, the reserved bit 6), and the answer must not depend on it.
 // The C runtime's _controlfp is no judge here: it answers in its own encoding of the word, which
 // leaves out bits, so a word given back changed can read the same through it.
 //
@@ -105,7 +106,22 @@ struct ControlWordMachine {
     const char* firefox;  // the machine hive's CurrentVersion; null: no Firefox
     CompatibilityFlags flags;
     int result;
+    bool today = false;  // Firefox ESR of today (see MakeMachine)
 };
+
+// No Firefox; `firefox` as Firefox's own CurrentVersion with the usual profile; or, `today`, as
+// Firefox ESR's on today's machine, whose call reads both profiles of an upgraded profiles.ini
+// and an extensions.json of 140 KiB in three pieces.
+bool MakeMachine(const char* firefox, bool today, std::string* error) {
+    if (!ClearBrowserState(error)) return false;
+    if (firefox == nullptr) return true;
+    if (!today) {
+        return MakeMachineFirefox(firefox, error) &&
+               WriteDefaultProfile(ExtensionCache(false), error);
+    }
+    return MakeTodaysMachine(140 * 1024, error) && ClearFirefox(error) &&
+           SetStringValue(HKEY_LOCAL_MACHINE, kFirefoxEsrKey, kFirefoxValue, firefox, error);
+}
 
 // "2.0" is read by one exact operation; "1.4999999999999998" has more digits than the quick
 // path takes and goes through the reader's 64-bit x87 path, to the double just below 1.5.
@@ -117,6 +133,8 @@ const ControlWordMachine kMachines[] = {
     // The exact reading, to a subnormal double: comparing it with 1.5 raises the denormal
     // exception, which MXCSR may have unmasked.
     {"Firefox \"1e-310\" (a subnormal version)", "1e-310", kRegisteredOld, 0},
+    {"today's Firefox ESR \"128.5.1 ESR (x64 en-US)\", two profiles, extensions.json",
+     "128.5.1 ESR (x64 en-US)", kRegistered, 0, true},
 };
 
 }  // namespace
@@ -129,11 +147,7 @@ void RunControlWord(Report& report, const Module& module) {
                 const std::string name =
                     Format("%s: %s, %s", machine.name, precision.name, rounding.name);
                 std::string error;
-                const bool made = ClearBrowserState(&error) &&
-                                  (machine.firefox == nullptr ||
-                                   (MakeMachineFirefox(machine.firefox, &error) &&
-                                    WriteDefaultProfile(ExtensionCache(false), &error)));
-                if (!made) {
+                if (!MakeMachine(machine.firefox, machine.today, &error)) {
                     report.Fail(name, "setting up: " + error);
                     continue;
                 }
@@ -284,6 +298,7 @@ struct ExceptionMachine {
     const char* name;
     const char* firefox;  // the machine hive's CurrentVersion; null: no Firefox
     CompatibilityFlags flags;
+    bool today = false;  // Firefox ESR of today (see MakeMachine)
 };
 
 // What each text costs the reader: "2.0" and "15e-1" are exact in one operation; "1.49" and
@@ -308,6 +323,8 @@ const ExceptionMachine kExceptionMachines[] = {
     {"Firefox \"0.1e-330\" (below every subnormal)", "0.1e-330", kRegisteredOld},
     {"Firefox \"1e400\" (overflow to infinity)", "1e400", kRegistered},
     {"Firefox \"-1e400\" (overflow to minus infinity)", "-1e400", kRegisteredOld},
+    {"today's Firefox ESR \"128.5.1 ESR (x64 en-US)\", two profiles, extensions.json",
+     "128.5.1 ESR (x64 en-US)", kRegistered, true},
 };
 
 std::string WordsText(const X87Words& words) {
@@ -329,11 +346,7 @@ void RunX87Exceptions(Report& report, const Module& module) {
         report.NextRow();
         const int result = machine.firefox == nullptr ? 1 : 0;
         std::string error;
-        const bool made =
-            ClearBrowserState(&error) &&
-            (machine.firefox == nullptr || (MakeMachineFirefox(machine.firefox, &error) &&
-                                            WriteDefaultProfile(ExtensionCache(false), &error)));
-        if (!made) {
+        if (!MakeMachine(machine.firefox, machine.today, &error)) {
             report.Fail(machine.name, "setting up: " + error);
             continue;
         }

@@ -1,7 +1,9 @@
 // ostrell_wine_tests extension: the product key in the machine hive, else the identifier in the
-// text of the default profile's extensions.cache, with real files below this user's
-// application-data folder. Runs in this process at the prefix's default Windows version. Every
-// row makes its Firefox key, product key and files, asks, and removes all of them again.
+// old default profile (the Default=1 one) and then in each installation's default profile:
+// extensions.cache, extensions.json, the extension's xpi; with real files below this user's
+// application-data folder (and a folder of profiles beside it). Runs in this process at the
+// prefix's default Windows version. Every row makes its Firefox key, product key and files,
+// asks, and removes all of them again.
 #include <windows.h>
 
 #include <clocale>
@@ -22,6 +24,16 @@ constexpr char kProfileList[] = "profiles.ini";
 constexpr char kDefaultPath[] = "Profiles/k3x9p2qa.default";  // kDefaultProfileCache's folder
 constexpr char kOtherPath[] = "Profiles/w7n2c5hd.work";
 constexpr char kOtherCache[] = "Profiles\\w7n2c5hd.work\\extensions.cache";
+// The old default profile of UpgradedProfilesIni() and DefaultProfilesIni(), by its folder.
+constexpr char kLegacyFolder[] = "Profiles\\k3x9p2qa.default";
+// The four bytes a zip file, as an xpi is, begins with.
+constexpr char kPackageBytes[] = "PK\x03\x04";
+
+// The xpi of the extension, and the extension list, in a profile folder.
+std::string PackageIn(const std::string& folder) {
+    return folder + "\\extensions\\" + kExtensionId + ".xpi";
+}
+std::string ListIn(const std::string& folder) { return folder + "\\extensions.json"; }
 
 // One [ProfileN] section as Firefox writes it; `isDefault` adds "Default=1".
 std::string Section(int index, const std::string& path, bool isDefault) {
@@ -54,9 +66,14 @@ struct ExtensionRow {
         firefox = version;
         return *this;
     }
-    // A file below BrowserDataDir, by its path there.
-    ExtensionRow& File(std::string relative, std::string bytes) {
-        files.emplace_back(std::move(relative), std::move(bytes));
+    // A file below BrowserDataDir, by its path there, or anywhere by its full path.
+    ExtensionRow& File(std::string path, std::string bytes) {
+        files.emplace_back(std::move(path), std::move(bytes));
+        return *this;
+    }
+    // A folder where the module looks for a file, by its path as File() takes it.
+    ExtensionRow& Folder(std::string path) {
+        folders.push_back(std::move(path));
         return *this;
     }
     ExtensionRow& ProfileList(std::string text) { return File(kProfileList, std::move(text)); }
@@ -69,11 +86,18 @@ struct ExtensionRow {
         product = std::move(value);
         return *this;
     }
-    // Another handle on the default profile's cache, open while the DLL is asked.
-    ExtensionRow& Hold(DWORD access, DWORD share) {
+    // Another handle on a file of the row, the default profile's cache unless another is given,
+    // open while the DLL is asked.
+    ExtensionRow& Hold(DWORD access, DWORD share, std::string path = kDefaultProfileCache) {
         hold = true;
         holdAccess = access;
         holdShare = share;
+        holdPath = std::move(path);
+        return *this;
+    }
+    // The row's files could not be made as it means them: it fails in setting up.
+    ExtensionRow& Broken(std::string why) {
+        broken = std::move(why);
         return *this;
     }
     ExtensionRow& Expect(CompatibilityFlags expected, int expectedResult = 0) {
@@ -113,21 +137,36 @@ struct ExtensionRow {
     std::string name;
     const char* firefox = "2.0";  // the machine's CurrentVersion; null: no Firefox
     std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> folders;
     HKEY productHive = nullptr;  // null: no product key
     HiveState product;
     bool hold = false;
     DWORD holdAccess = 0;
     DWORD holdShare = 0;
+    std::string holdPath;
+    std::string broken;
     PlatformQuestion question;
     CompatibilityFlags flags = 0;
     int result = 0;
 };
 
+// A row's path: a full one as it is, else below BrowserDataDir.
+std::string RowPath(const std::string& firefoxFolder, const std::string& path) {
+    return path.size() > 2 && path[1] == ':' ? path : firefoxFolder + "\\" + path;
+}
+
 bool MakeExtensionState(const ExtensionRow& row, const std::string& firefoxFolder,
                         std::string* error) {
+    if (!row.broken.empty()) {
+        *error = row.broken;
+        return false;
+    }
     if (!ClearBrowserState(error) || !MakeMachineFirefox(row.firefox, error)) return false;
     for (const auto& file : row.files) {
-        if (!WriteWholeFile(firefoxFolder + "\\" + file.first, file.second, error)) return false;
+        if (!WriteWholeFile(RowPath(firefoxFolder, file.first), file.second, error)) return false;
+    }
+    for (const std::string& folder : row.folders) {
+        if (!MakeFolders(RowPath(firefoxFolder, folder), error)) return false;
     }
     return row.productHive == nullptr || SetValue(row.productHive, kProductKey, kProductValue,
                                                   row.product.type, row.product.bytes, error);
@@ -156,7 +195,7 @@ CompatibilityFlags ExpectedByPlatform(Report& report, const ExtensionRow& row,
         return question.meant == text ? question.ifYes : question.ifNo;
     }
     case PlatformQuestion::kOpenWhileHeld: {
-        const std::string cache = firefoxFolder + "\\" + kDefaultProfileCache;
+        const std::string cache = RowPath(firefoxFolder, row.holdPath);
         HANDLE file = CreateFileA(cache.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         const DWORD lastError = GetLastError();
@@ -164,7 +203,7 @@ CompatibilityFlags ExpectedByPlatform(Report& report, const ExtensionRow& row,
         if (opened) CloseHandle(file);
         report.Note(
             Format("%s: a second CreateFileA(GENERIC_READ, FILE_SHARE_READ) %s", row.name.c_str(),
-                   opened ? "opens the cache" : Format("fails with error %lu", lastError).c_str()));
+                   opened ? "opens the file" : Format("fails with error %lu", lastError).c_str()));
         return opened ? question.ifYes : question.ifNo;
     }
     case PlatformQuestion::kNone: break;
@@ -184,7 +223,7 @@ void RunExtensionRows(Report& report, const Module& module, const std::string& f
         }
         HANDLE held = INVALID_HANDLE_VALUE;
         if (row.hold) {
-            const std::string cache = firefoxFolder + "\\" + kDefaultProfileCache;
+            const std::string cache = RowPath(firefoxFolder, row.holdPath);
             held = CreateFileA(cache.c_str(), row.holdAccess, row.holdShare, nullptr, OPEN_EXISTING,
                                FILE_ATTRIBUTE_NORMAL, nullptr);
             if (held == INVALID_HANDLE_VALUE) {
@@ -209,6 +248,8 @@ void RunExtensionRows(Report& report, const Module& module, const std::string& f
 void RunRepeatedCalls(Report& report, const Module& module, const std::string& firefoxFolder) {
     const std::string cache = firefoxFolder + "\\" + kDefaultProfileCache;
     const std::string list = firefoxFolder + "\\" + kProfileList;
+    const std::string releaseList = firefoxFolder + "\\" + kReleaseProfileList;
+    const std::string releasePackage = firefoxFolder + "\\" + PackageIn(kReleaseProfileFolder);
     const struct {
         const char* name;
         std::function<bool(std::string*)> change;
@@ -242,6 +283,20 @@ void RunRepeatedCalls(Report& report, const Module& module, const std::string& f
                                    error);
          },
          kInstalled, 0},
+        {"calls in a row: today's profiles.ini, the installation's extensions.json lists it",
+         [&](std::string* error) {
+             return WriteWholeFile(releaseList, ExtensionList(true), error) &&
+                    WriteWholeFile(list, UpgradedProfilesIni(), error);
+         },
+         kInstalled, 0},
+        {"calls in a row: the extension removed from the installation's extensions.json",
+         [&](std::string* error) {
+             return WriteWholeFile(releaseList, ExtensionList(false), error);
+         },
+         kRegistered, 0},
+        {"calls in a row: its xpi put into the installation's profile",
+         [&](std::string* error) { return WriteWholeFile(releasePackage, kPackageBytes, error); },
+         kInstalled, 0},
         {"calls in a row: Firefox removed", [&](std::string* error) { return ClearFirefox(error); },
          kNone, 1},
     };
@@ -273,6 +328,356 @@ bool HasProductKey(HKEY hive) {
     if (RegOpenKeyExA(hive, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
     RegCloseKey(key);
     return true;
+}
+
+// Firefox 67 and later: the default profile of every installation after the old default, and
+// in each profile extensions.cache, extensions.json over all its bytes, then the xpi.
+std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
+    const std::string id = kExtensionId;
+    const std::string with = ExtensionList(true);
+    const std::string without = ExtensionList(false);
+    const std::string release = kReleaseProfileFolder;
+    const std::string releaseList = kReleaseProfileList;
+    const std::string releasePackage = PackageIn(release);
+    const std::string legacyList = ListIn(kLegacyFolder);
+    const std::string legacyDefault = ProfileSection(1, "default", kDefaultPath, "1", true);
+    const std::string releaseProfile = ProfileSection(0, "default-release", kReleaseProfile);
+    const std::string install = InstallSection(kInstallHash, kReleaseProfile);
+    // A second installation, Firefox ESR beside Firefox, with a profile of its own.
+    const std::string esrHash = "9A1E6C4D27B3F805";
+    const std::string esrPath = "Profiles/x5c7v2bn.default-esr";
+    const std::string esrList = ListIn("Profiles\\x5c7v2bn.default-esr");
+    // A profile the user made in a folder of their choice: IsRelative=0 and a full Path.
+    const std::string elsewhere = ProfilesElsewhereFolder() + "\\w7n2c5hd.work";
+    std::string elsewhereOtherCase = elsewhere;
+    for (char& c : elsewhereOtherCase) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    // The installation's profile at its full path inside BrowserDataDir.
+    const std::string releaseFullPath = firefoxFolder + "\\" + release;
+    // BrowserDataDir in other letter case, then the folder as the descriptor has it.
+    std::string releaseFullPathUpper = firefoxFolder;
+    for (char& c : releaseFullPathUpper) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    releaseFullPathUpper += "\\" + release;
+    const auto today = [](std::string name) {
+        return ExtensionRow(std::move(name)).Firefox("140.0");
+    };
+    // UpgradedProfilesIni() with `list` as the installation's extensions.json, which
+    // ExtensionListOfSize() leaves empty when it cannot make it.
+    const auto listed = [&](std::string name, const std::string& list) {
+        ExtensionRow row = today(std::move(name)).ProfileList(UpgradedProfilesIni());
+        if (list.empty()) return row.Broken("the row's extensions.json could not be made");
+        return row.File(releaseList, list);
+    };
+    std::string upper = with;
+    for (size_t at = upper.find(id); at != std::string::npos; at = upper.find(id, at + 1)) {
+        for (size_t i = at; i < at + id.size(); ++i) {
+            if (upper[i] >= 'a' && upper[i] <= 'f') upper[i] = static_cast<char>(upper[i] - 32);
+        }
+    }
+    constexpr size_t kPiece = 65536;
+    constexpr size_t kFiveMiB = 5 << 20;
+    // Cut off right after the identifier, as a write that did not end leaves it, 100 bytes past
+    // 5 MiB: the last piece is a short one, and the identifier its last 38 bytes.
+    std::string cutShort = ExtensionListOfSize(kFiveMiB + 4096, kFiveMiB + 100 - id.size());
+    if (!cutShort.empty()) cutShort.resize(kFiveMiB + 100);
+    // All of the identifier but its last byte before the boundary, then another byte.
+    std::string nearMiss = ExtensionListOfSize(4 * kPiece, kPiece - 37);
+    if (!nearMiss.empty()) nearMiss[kPiece] = ']';
+
+    std::vector<ExtensionRow> rows = {
+        // Firefox 128 after Firefox 66: the installation's profile beside the old default.
+        today("upgraded from 66: the old default without it, the installation's extensions.json "
+              "lists it")
+            .ProfileList(UpgradedProfilesIni())
+            .File(legacyList, without)
+            .File(releaseList, with)
+            .Expect(kInstalled),
+        today("upgraded from 66: only the installation's xpi")
+            .ProfileList(UpgradedProfilesIni())
+            .File(legacyList, without)
+            .File(releaseList, without)
+            .File(releasePackage, kPackageBytes)
+            .Expect(kInstalled),
+        today("upgraded from 66: in neither profile")
+            .ProfileList(UpgradedProfilesIni())
+            .File(kDefaultProfileCache, ExtensionCache(false))
+            .File(legacyList, without)
+            .File(releaseList, without)
+            .Expect(kRegistered),
+        today("upgraded from 66: only in the old default's extensions.cache")
+            .ProfileList(UpgradedProfilesIni())
+            .File(kDefaultProfileCache, ExtensionCache(true))
+            .File(releaseList, without)
+            .Expect(kInstalled),
+        today("upgraded from 66: only in the old default's extensions.json")
+            .ProfileList(UpgradedProfilesIni())
+            .File(legacyList, with)
+            .File(releaseList, without)
+            .Expect(kInstalled),
+        today("upgraded from 66: only the old default's xpi")
+            .ProfileList(UpgradedProfilesIni())
+            .File(PackageIn(kLegacyFolder), kPackageBytes)
+            .File(releaseList, without)
+            .Expect(kInstalled),
+        today("only in a profile that no installation and no Default=1 names")
+            .ProfileList(ModernProfilesIni(
+                {install, releaseProfile, legacyDefault, ProfileSection(2, "work", kOtherPath)}))
+            .File(releaseList, without)
+            .File(ListIn("Profiles\\w7n2c5hd.work"), with)
+            .Expect(kRegistered),
+        today("a profiles.ini of the older form, the old default's extensions.json lists it")
+            .ProfileList(DefaultProfilesIni())
+            .File(legacyList, with)
+            .Expect(kInstalled),
+
+        // extensions.json searched over all its bytes, whatever it says around the identifier.
+        today("the installation's extensions.json lists it disabled (\"active\":false)")
+            .ProfileList(UpgradedProfilesIni())
+            .File(releaseList, ExtensionList(true, false))
+            .Expect(kInstalled),
+        today("the installation's extensions.json names it in upper-case hex")
+            .ProfileList(UpgradedProfilesIni())
+            .File(releaseList, upper)
+            .Expect(kRegistered),
+        today("zero bytes before the identifier in extensions.json")
+            .ProfileList(UpgradedProfilesIni())
+            .File(releaseList, std::string(100, '\0') + with)
+            .Expect(kInstalled),
+        today("an empty extensions.json")
+            .ProfileList(UpgradedProfilesIni())
+            .File(releaseList, "")
+            .Expect(kRegistered),
+        listed("extensions.json of 5 MiB, the extension's entry the last",
+               ExtensionListOfSize(kFiveMiB, kIdAtTheEnd))
+            .Expect(kInstalled),
+        listed("extensions.json of 5 MiB without the identifier",
+               ExtensionListOfSize(kFiveMiB, kNoId))
+            .Expect(kRegistered),
+        listed("extensions.json of 5 MiB and 100 bytes cut off right after the identifier",
+               cutShort)
+            .Expect(kInstalled),
+        listed("the identifier's first 37 bytes before the first 64 KiB boundary, another byte "
+               "after it",
+               nearMiss)
+            .Expect(kRegistered),
+
+        // Where the module looks for a file, a folder or a file open for writing: no for that
+        // sign, and the next sign still counts.
+        today("extensions.json is a folder")
+            .ProfileList(UpgradedProfilesIni())
+            .Folder(releaseList)
+            .Expect(kRegistered),
+        today("extensions.json is a folder, the xpi is there")
+            .ProfileList(UpgradedProfilesIni())
+            .Folder(releaseList)
+            .File(releasePackage, kPackageBytes)
+            .Expect(kInstalled),
+        today("the xpi is a folder")
+            .ProfileList(UpgradedProfilesIni())
+            .File(releaseList, without)
+            .Folder(releasePackage)
+            .Expect(kRegistered),
+        today("an empty xpi file")
+            .ProfileList(UpgradedProfilesIni())
+            .File(releaseList, without)
+            .File(releasePackage, "")
+            .Expect(kInstalled),
+        today("extensions.json listing it held open for writing, sharing reading and writing")
+            .ProfileList(UpgradedProfilesIni())
+            .File(releaseList, with)
+            .Hold(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, releaseList)
+            .Expect(kRegistered),
+        today("extensions.json held open for writing, the xpi is there")
+            .ProfileList(UpgradedProfilesIni())
+            .File(releaseList, with)
+            .File(releasePackage, kPackageBytes)
+            .Hold(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, releaseList)
+            .Expect(kInstalled),
+        today("extensions.json listing it held open for reading, sharing reading")
+            .ProfileList(UpgradedProfilesIni())
+            .File(releaseList, with)
+            .Hold(GENERIC_READ, FILE_SHARE_READ, releaseList)
+            .Expect(kInstalled),
+
+        // The installations: every [Install...] section in the file's order, its Default matched
+        // against each profile's descriptor byte for byte, through every profile section.
+        today("two installations, the second's profile lists it")
+            .ProfileList(
+                ModernProfilesIni({install, InstallSection(esrHash, esrPath), releaseProfile,
+                                   legacyDefault, ProfileSection(2, "default-esr", esrPath)}))
+            .File(releaseList, without)
+            .File(esrList, with)
+            .Expect(kInstalled),
+        today("two installations, neither profile lists it")
+            .ProfileList(
+                ModernProfilesIni({install, InstallSection(esrHash, esrPath), releaseProfile,
+                                   legacyDefault, ProfileSection(2, "default-esr", esrPath)}))
+            .File(releaseList, without)
+            .File(esrList, without)
+            .Expect(kRegistered),
+        today("an installation whose Default names no profile, its folder listing it")
+            .ProfileList(
+                ModernProfilesIni({install, ProfileSection(0, "default", kDefaultPath, "1", true),
+                                   ProfileSection(1, "work", kOtherPath)}))
+            .File(releaseList, with)
+            .Expect(kRegistered),
+        today("an installation whose Default differs from the Path in letter case")
+            .ProfileList(ModernProfilesIni(
+                {InstallSection(kInstallHash, "profiles/m4r8t1vz.default-release"), releaseProfile,
+                 legacyDefault}))
+            .File(releaseList, with)
+            .Expect(kRegistered),
+        today("an installation whose Default has backslashes")
+            .ProfileList(ModernProfilesIni(
+                {InstallSection(kInstallHash, release), releaseProfile, legacyDefault}))
+            .File(releaseList, with)
+            .Expect(kRegistered),
+        today("an installation with an empty Default")
+            .ProfileList(ModernProfilesIni(
+                {InstallSection(kInstallHash, ""), releaseProfile, legacyDefault}))
+            .File(releaseList, with)
+            .Expect(kRegistered),
+        today("the section is [install...] in lower case: no installation")
+            .ProfileList(ModernProfilesIni({"[install" + std::string(kInstallHash) +
+                                                "]\nDefault=" + kReleaseProfile + "\nLocked=1\n",
+                                            releaseProfile, legacyDefault}))
+            .File(releaseList, with)
+            .Expect(kRegistered),
+        today("the section is [Install] alone: no installation")
+            .ProfileList(ModernProfilesIni(
+                {"[Install]\nDefault=" + std::string(kReleaseProfile) + "\nLocked=1\n",
+                 releaseProfile, legacyDefault}))
+            .File(releaseList, with)
+            .Expect(kRegistered),
+        today("the installation's profile section has no Name: not a profile")
+            .ProfileList(ModernProfilesIni(
+                {install, "[Profile0]\nIsRelative=1\nPath=" + std::string(kReleaseProfile) + "\n",
+                 legacyDefault}))
+            .File(releaseList, with)
+            .Expect(kRegistered),
+        today("no Profile1: the installation's profile in Profile2 is not read")
+            .ProfileList(
+                ModernProfilesIni({install, ProfileSection(0, "default", kDefaultPath, "1", true),
+                                   ProfileSection(2, "default-release", kReleaseProfile)}))
+            .File(releaseList, with)
+            .Expect(kRegistered),
+
+        // IsRelative=0: the Path is a full path of its own, and the descriptor is relative only
+        // for a folder inside BrowserDataDir.
+        today("older form, the default profile elsewhere with IsRelative=0, its extensions.json")
+            .ProfileList(ProfileListOf(
+                {"[Profile0]\nName=work\nIsRelative=0\nPath=" + elsewhere + "\nDefault=1\n"}))
+            .File(ListIn(elsewhere), with)
+            .Expect(kInstalled),
+        today("older form, the default profile elsewhere with IsRelative=0, its xpi")
+            .ProfileList(ProfileListOf(
+                {"[Profile0]\nName=work\nIsRelative=0\nPath=" + elsewhere + "\nDefault=1\n"}))
+            .File(PackageIn(elsewhere), kPackageBytes)
+            .Expect(kInstalled),
+        today("the installation's profile elsewhere, Default its full path")
+            .ProfileList(
+                ModernProfilesIni({InstallSection(kInstallHash, elsewhere),
+                                   ProfileSection(0, "work", elsewhere, "0"), legacyDefault}))
+            .File(ListIn(elsewhere), with)
+            .Expect(kInstalled),
+        today("the installation's profile elsewhere, Default its full path in other letter case")
+            .ProfileList(
+                ModernProfilesIni({InstallSection(kInstallHash, elsewhereOtherCase),
+                                   ProfileSection(0, "work", elsewhere, "0"), legacyDefault}))
+            .File(ListIn(elsewhere), with)
+            .Expect(kRegistered),
+        today("IsRelative=0 with a full path inside BrowserDataDir: the descriptor is relative")
+            .ProfileList(ModernProfilesIni(
+                {install, ProfileSection(0, "default-release", releaseFullPath, "0"),
+                 legacyDefault}))
+            .File(releaseList, with)
+            .Expect(kInstalled),
+        today("IsRelative=0 with a full path inside BrowserDataDir in upper case: relative")
+            .ProfileList(ModernProfilesIni(
+                {install, ProfileSection(0, "default-release", releaseFullPathUpper, "0"),
+                 legacyDefault}))
+            .File(releaseList, with)
+            .Expect(kInstalled),
+        today("IsRelative=0 with a full path inside BrowserDataDir, Default that full path")
+            .ProfileList(ModernProfilesIni(
+                {InstallSection(kInstallHash, releaseFullPath),
+                 ProfileSection(0, "default-release", releaseFullPath, "0"), legacyDefault}))
+            .File(releaseList, with)
+            .Expect(kRegistered),
+        today("IsRelative=2 on the installation's profile: its Path is joined")
+            .ProfileList(ModernProfilesIni(
+                {install, ProfileSection(0, "default-release", kReleaseProfile, "2"),
+                 legacyDefault}))
+            .File(releaseList, with)
+            .Expect(kInstalled),
+        today("IsRelative=2 on the old default: its Path is joined")
+            .ProfileList(ProfileListOf({"[Profile0]\nName=default\nIsRelative=2\nPath=" +
+                                        std::string(kDefaultPath) + "\nDefault=1\n"}))
+            .File(legacyList, with)
+            .Expect(kInstalled),
+
+        // installs.ini, which Firefox reads only for a profiles.ini of the older form (no
+        // installation and no Version), as an older Firefox rewrote it.
+        today("older form and installs.ini naming the installation's profile")
+            .ProfileList(ProfileListOf({Section(0, kDefaultPath, true),
+                                        ProfileSection(1, "default-release", kReleaseProfile)}))
+            .File("installs.ini", "[" + std::string(kInstallHash) +
+                                      "]\nDefault=" + kReleaseProfile + "\nLocked=1\n")
+            .File(releaseList, with)
+            .Expect(kInstalled),
+        today("installs.ini beside a profiles.ini with Version=2: not read")
+            .ProfileList(ModernProfilesIni({ProfileSection(0, "default", kDefaultPath, "1", true),
+                                            ProfileSection(1, "default-release", kReleaseProfile)}))
+            .File("installs.ini", "[" + std::string(kInstallHash) +
+                                      "]\nDefault=" + kReleaseProfile + "\nLocked=1\n")
+            .File(releaseList, with)
+            .Expect(kRegistered),
+        today("installs.ini beside a profiles.ini with an installation: not read")
+            .ProfileList(ProfileListOf({InstallSection(esrHash, kDefaultPath),
+                                        Section(0, kDefaultPath, true),
+                                        ProfileSection(1, "default-release", kReleaseProfile)}))
+            .File("installs.ini", "[" + std::string(kInstallHash) +
+                                      "]\nDefault=" + kReleaseProfile + "\nLocked=1\n")
+            .File(releaseList, with)
+            .Expect(kRegistered),
+    };
+
+    // Profile sections past Profile19, read up to the first number that is missing.
+    {
+        std::string profiles = install;
+        for (int index = 0; index < 25; ++index) {
+            profiles += "\n" + ProfileSection(index, Format("profile%d", index),
+                                              Format("Profiles/p%d.other", index), "1", index == 0);
+        }
+        profiles += "\n" + ProfileSection(25, "default-release", kReleaseProfile);
+        rows.push_back(today("the installation's profile in Profile25")
+                           .ProfileList(ModernProfilesIni({profiles}))
+                           .File(releaseList, with)
+                           .Expect(kInstalled));
+    }
+    // The identifier across the boundaries of the 64 KiB pieces, and right at them.
+    const struct {
+        const char* where;
+        size_t idAt;
+    } boundaries[] = {
+        {"ending at the first 64 KiB boundary", kPiece - 38},
+        {"across the first 64 KiB boundary, one byte after it", kPiece - 37},
+        {"across the first 64 KiB boundary, starting 10 bytes before it", kPiece - 10},
+        {"across the first 64 KiB boundary, one byte before it", kPiece - 1},
+        {"starting at the first 64 KiB boundary", kPiece},
+        {"across the second 64 KiB boundary", 2 * kPiece - 10},
+        {"across the third 64 KiB boundary", 3 * kPiece - 20},
+    };
+    for (const auto& boundary : boundaries) {
+        rows.push_back(
+            listed(Format("extensions.json of 256 KiB, the identifier %s", boundary.where),
+                   ExtensionListOfSize(4 * kPiece + 777, boundary.idAt))
+                .Expect(kInstalled));
+    }
+    return rows;
 }
 
 }  // namespace
@@ -394,11 +799,11 @@ void RunExtension(Report& report, const Module& module) {
             .ProfileList(ProfileListOf({Section(0, "Profiles\\k3x9p2qa.default", true)}))
             .File(kDefaultProfileCache, with)
             .Expect(kInstalled),
-        ExtensionRow("an absolute Path with IsRelative=0 is still joined to BrowserDataDir")
+        ExtensionRow("an absolute Path with IsRelative=0 is taken as it is")
             .ProfileList(ProfileListOf({"[Profile0]\nName=default\nIsRelative=0\nPath=" +
                                         defaultFolder + "\nDefault=1\n"}))
             .File(kDefaultProfileCache, with)
-            .Expect(kRegistered),
+            .Expect(kInstalled),
 
         // How the platform reads the file: blanks, quotes, words, signs and letter case.
         both(ExtensionRow("\"Default = 1\" with blanks around '='")
@@ -522,6 +927,7 @@ void RunExtension(Report& report, const Module& module) {
             .Expect(kNone, 1),
     };
     RunExtensionRows(report, module, firefoxFolder, rows);
+    RunExtensionRows(report, module, firefoxFolder, TodaysFirefoxRows(firefoxFolder));
     RunRepeatedCalls(report, module, firefoxFolder);
 }
 

@@ -1,6 +1,6 @@
 // ostrell_wine_tests registration: which hive is read, what counts as a value, how the version
-// text is read. Runs in this process at Wine's default version (Windows 7), so SystemUnsupported
-// stays clear.
+// text is read, and Firefox ESR's key after Firefox's own. Runs in this process at Wine's default
+// version (Windows 7), so SystemUnsupported stays clear.
 #include <windows.h>
 
 #include <clocale>
@@ -148,6 +148,43 @@ void RunRegistration(Report& report, const Module& module) {
     rows.push_back(
         {"user \"1.5\" (the user hive reads the same way)", NoKey(), Sz("1.5"), kRegistered, 0});
     rows.push_back({"user \"1.49\"", NoKey(), Sz("1.49"), kRegisteredOld, 0});
+
+    // Firefox ESR's key, read only when Firefox's own holds no value in any hive: the machine
+    // hive first (for the 64-bit module, its 64-bit view), then the user's; its version by the
+    // same rule, so an ESR text reads as its major version.
+    const HiveState esr = Sz("128.5.1 ESR (x64 en-US)");
+    const std::vector<RegistrationRow> esrRows = {
+        {"ESR machine \"128.5.1 ESR (x64 en-US)\" only", NoKey(), NoKey(), kRegistered, 0,
+         Esr(esr, NoKey())},
+        {"ESR user \"128.5.1 ESR (x64 en-US)\" only", NoKey(), NoKey(), kRegistered, 0,
+         Esr(NoKey(), esr)},
+        {"ESR machine \"115.18.0 ESR (x86 de)\" only", NoKey(), NoKey(), kRegistered, 0,
+         Esr(Sz("115.18.0 ESR (x86 de)"), NoKey())},
+        {"ESR machine \"1.0\" only: too old by the same rule", NoKey(), NoKey(), kRegisteredOld, 0,
+         Esr(Sz("1.0"), NoKey())},
+        {"ESR machine 1.0 wins over ESR user 128.0", NoKey(), NoKey(), kRegisteredOld, 0,
+         Esr(Sz("1.0"), Sz("128.0"))},
+        {"ESR machine key without the value, ESR user 1.0", NoKey(), NoKey(), kRegisteredOld, 0,
+         Esr(KeyOnly(), Sz("1.0"))},
+        {"ESR keys without the value in both hives", NoKey(), NoKey(), kNone, 1,
+         Esr(KeyOnly(), KeyOnly())},
+        {"ESR machine REG_SZ of 300 characters, ESR user 1.0", NoKey(), NoKey(), kRegisteredOld, 0,
+         Esr(Sz(std::string(300, '2')), Sz("1.0"))},
+        // Firefox's own key wins wherever it holds a value, and its version counts.
+        {"machine 1.0 and ESR machine 128.0: Firefox's own wins", Sz("1.0"), NoKey(),
+         kRegisteredOld, 0, Esr(Sz("128.0"), NoKey())},
+        {"machine 2.0 and ESR machine 1.0: Firefox's own wins", Sz("2.0"), NoKey(), kRegistered, 0,
+         Esr(Sz("1.0"), NoKey())},
+        {"user 1.0 wins over ESR machine 128.0: every place of Firefox's own key first", NoKey(),
+         Sz("1.0"), kRegisteredOld, 0, Esr(Sz("128.0"), NoKey())},
+        {"user 1.0 wins over ESR user 128.0", NoKey(), Sz("1.0"), kRegisteredOld, 0,
+         Esr(NoKey(), Sz("128.0"))},
+        {"keys without the value in both hives, ESR machine 1.0", KeyOnly(), KeyOnly(),
+         kRegisteredOld, 0, Esr(Sz("1.0"), NoKey())},
+        {"machine REG_SZ of 300 characters, ESR user 128.0", Sz(std::string(300, '2')), NoKey(),
+         kRegistered, 0, Esr(NoKey(), Sz("128.0"))},
+    };
+    rows.insert(rows.end(), esrRows.begin(), esrRows.end());
 
     RunRegistrationRows(report, module, rows);
 }

@@ -1,10 +1,11 @@
 // ostrell_wine_soak: calls the real ostrellapi.dll 10,000 times in one process and checks that
 // the process holds no more handles, no more committed private memory and no more of its heap
-// at the end than after a warm-up, on the typical machine or on one where the call goes
-// through every probe. With planted-leaks it shows that the same judgement fails a call that
-// leaves one registry key open or 64 bytes of the heap allocated.
+// at the end than after a warm-up, on the typical machine, on one where the call goes through
+// every probe, or on today's Firefox with its two profiles and extensions.json. With
+// planted-leaks it shows that the same judgement fails a call that leaves one registry key open
+// or 64 bytes of the heap allocated.
 //
-//   ostrell_wine_soak.exe typical|every-probe|planted-leaks DLL [CALLS]
+//   ostrell_wine_soak.exe typical|every-probe|today|planted-leaks DLL [CALLS]
 //
 // What is judged is what a leak raises: handles, committed private bytes, and the process
 // heap's own accounting of the blocks in use. Resident pages are not judged: Wine reports them
@@ -199,6 +200,10 @@ bool MakeEveryProbeWithExtension(std::string* error) {
     const std::string id = kExtensionId;
     return MakeEveryProbeMachine(ExtensionCacheOfSize(262143 - id.size()) + id, error);
 }
+
+// Today's Firefox, every profile and sign looked at to the end: the old default profile, then
+// the installation's with an extensions.json of 300 KiB read in five pieces: flags 0x01.
+bool MakeTodaysMachineOfSoak(std::string* error) { return MakeTodaysMachine(300 * 1024, error); }
 
 // ---------------------------------------------------------------------------------------------
 // The soak
@@ -481,12 +486,13 @@ void RunMemoryUsedUp(Report& report, OstrellCompatibilityCheckFn check, const So
     }
 }
 
-// One soak: `what` is "typical", "every-probe", "planted-leaks" or "memory-used-up".
+// One soak: `what` is "typical", "every-probe", "today", "planted-leaks" or "memory-used-up".
 void RunSoakGroup(const std::string& what, Report& report,
                   const std::vector<std::string>& arguments) {
     const Soak typical = {"typical machine", MakeTypicalMachine, BrowserRegistered, 0};
     const Soak everyProbe = {"every probe", MakeEveryProbeWithExtension,
                              BrowserRegistered | ExtensionInstalled, 0};
+    const Soak today = {"today's machine", MakeTodaysMachineOfSoak, BrowserRegistered, 0};
     const int calls = arguments.size() == 2 ? std::atoi(arguments[1].c_str()) : 10000;
     if (calls <= 0) {
         report.Stop("CALLS is a number of calls above 0, not " + arguments[1]);
@@ -517,7 +523,11 @@ void RunSoakGroup(const std::string& what, Report& report,
     if (what == "planted-leaks") {
         RunPlantedLeaks(report, check, typical, calls);
     } else {
-        RunSoak(report, check, what == "typical" ? typical : everyProbe, calls);
+        RunSoak(report, check,
+                what == "typical" ? typical
+                : what == "today" ? today
+                                  : everyProbe,
+                calls);
     }
     RunEmptyLoop(report, calls);
 
@@ -535,6 +545,8 @@ const TestProgram& harness::ThisTestProgram() {
              [](Report& r, const Arguments& a) { RunSoakGroup("typical", r, a); }},
             {"every-probe", "DLL [CALLS]",
              [](Report& r, const Arguments& a) { RunSoakGroup("every-probe", r, a); }},
+            {"today", "DLL [CALLS]",
+             [](Report& r, const Arguments& a) { RunSoakGroup("today", r, a); }},
             {"planted-leaks", "DLL [CALLS]",
              [](Report& r, const Arguments& a) { RunSoakGroup("planted-leaks", r, a); }},
             {"memory-used-up", "DLL",

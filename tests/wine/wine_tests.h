@@ -1,4 +1,4 @@
-// What the groups of ostrell_wine_tests share: the Firefox key's states in either hive, the
+// What the groups of ostrell_wine_tests share: the Firefox keys' states in either hive, the
 // module loaded into this process and asked, and the judgement of one answer. Like harness.h, it
 // writes the hives of the prefix it runs in.
 #pragma once
@@ -43,28 +43,47 @@ inline HiveState Dword(DWORD value) {
     return Bytes(REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value));
 }
 
-inline bool WriteHive(HKEY hive, const HiveState& state, std::string* error) {
+// What `hive` holds under `key`: Firefox's own key unless another is given.
+inline bool WriteHive(HKEY hive, const HiveState& state, std::string* error,
+                      const char* key = kFirefoxKey) {
     if (state.kind == HiveState::kNoKey) return true;
-    HKEY key;
+    HKEY opened;
     LONG result =
-        RegCreateKeyExA(hive, kFirefoxKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+        RegCreateKeyExA(hive, key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &opened, nullptr);
     if (result != ERROR_SUCCESS) {
-        *error = "cannot create the Firefox key: " + ResultText(result);
+        *error = Format("cannot create %s: %s", key, ResultText(result).c_str());
         return false;
     }
     if (state.kind == HiveState::kValue) {
-        result = RegSetValueExA(key, kFirefoxValue, 0, state.type,
+        result = RegSetValueExA(opened, kFirefoxValue, 0, state.type,
                                 reinterpret_cast<const BYTE*>(state.bytes.data()),
                                 static_cast<DWORD>(state.bytes.size()));
         if (result != ERROR_SUCCESS) *error = "cannot write CurrentVersion: " + ResultText(result);
     }
-    RegCloseKey(key);
+    RegCloseKey(opened);
     return result == ERROR_SUCCESS;
+}
+
+// What the two hives hold under Firefox ESR's key.
+struct EsrState {
+    HiveState machine;
+    HiveState user;
+};
+inline EsrState Esr(HiveState machine, HiveState user) {
+    return {std::move(machine), std::move(user)};
 }
 
 inline bool MakeFirefoxState(const HiveState& machine, const HiveState& user, std::string* error) {
     return ClearFirefox(error) && WriteHive(HKEY_LOCAL_MACHINE, machine, error) &&
            WriteHive(HKEY_CURRENT_USER, user, error);
+}
+
+// Firefox's key as `machine` and `user` say, and Firefox ESR's as `esr` says.
+inline bool MakeFirefoxState(const HiveState& machine, const HiveState& user, const EsrState& esr,
+                             std::string* error) {
+    return MakeFirefoxState(machine, user, error) &&
+           WriteHive(HKEY_LOCAL_MACHINE, esr.machine, error, kFirefoxEsrKey) &&
+           WriteHive(HKEY_CURRENT_USER, esr.user, error, kFirefoxEsrKey);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -124,13 +143,15 @@ inline void JudgeAnswer(Report& report, const std::string& name, const Answer& g
                              got.flags, got.result, got.nullResult, flags, result));
 }
 
-// Registration rows: the Firefox key in either hive, and the answer expected.
+// Registration rows: the Firefox key in either hive, the Firefox ESR key (none unless the row
+// gives it), and the answer expected.
 struct RegistrationRow {
     std::string name;
     HiveState machine;
     HiveState user;
     CompatibilityFlags flags;
     int result;
+    EsrState esr = {};
 };
 
 inline void RunRegistrationRows(Report& report, const Module& module,
@@ -138,7 +159,7 @@ inline void RunRegistrationRows(Report& report, const Module& module,
     for (const RegistrationRow& row : rows) {
         report.NextRow();
         std::string error;
-        if (!MakeFirefoxState(row.machine, row.user, &error)) {
+        if (!MakeFirefoxState(row.machine, row.user, row.esr, &error)) {
             report.Fail(row.name, "setting up: " + error);
             continue;
         }

@@ -81,21 +81,31 @@ bool ClearSixtyFourBitView(std::string* error) {
     return true;
 }
 
-bool WriteSixtyFourBitView(const SixtyFourBitState& state, std::string* error) {
+const std::string kMachine64FirefoxEsr = Quote(std::string("HKLM\\") + kFirefoxEsrKey);
+
+// `key` in the 64-bit view as `state` says: Firefox's own key unless another is given.
+bool WriteSixtyFourBitView(const SixtyFourBitState& state, std::string* error,
+                           const std::string& key = kMachine64Firefox) {
     switch (state.kind) {
     case SixtyFourBitState::kNoKey: return true;
-    case SixtyFourBitState::kKeyOnly:
-        return Reg64Succeeds("add " + kMachine64Firefox + " /f", error);
+    case SixtyFourBitState::kKeyOnly: return Reg64Succeeds("add " + key + " /f", error);
     case SixtyFourBitState::kValue: break;
     }
-    return Reg64Succeeds("add " + kMachine64Firefox + " /v " + kFirefoxValue + " /t " + state.type +
-                             " /d " + Quote(state.data) + " /f",
+    return Reg64Succeeds("add " + key + " /v " + kFirefoxValue + " /t " + state.type + " /d " +
+                             Quote(state.data) + " /f",
                          error);
 }
 
 // Where the product key is: nowhere, in the 32-bit view as our 32-bit installer writes it, or in
 // the 64-bit view alone.
 enum class ProductView { kNone, kOwn, kSixtyFourBit };
+
+// Firefox ESR's key in the three places: none unless a row gives it.
+struct EsrPlaces {
+    HiveState ownView;
+    SixtyFourBitState sixtyFourBitView;
+    HiveState user;
+};
 
 struct Wow64Row {
     std::string name;
@@ -106,12 +116,18 @@ struct Wow64Row {
     bool cacheWithExtension;  // the default profile's cache lists the extension
     CompatibilityFlags flags;
     int result;
+    EsrPlaces esr = {};
 };
+
+EsrPlaces EsrIn(HiveState ownView, SixtyFourBitState sixtyFourBitView, HiveState user) {
+    return {std::move(ownView), std::move(sixtyFourBitView), std::move(user)};
+}
 
 bool MakeWow64State(const Wow64Row& row, std::string* error) {
     if (!ClearBrowserState(error) || !ClearSixtyFourBitView(error) ||
-        !MakeFirefoxState(row.ownView, row.user, error) ||
-        !WriteSixtyFourBitView(row.sixtyFourBitView, error)) {
+        !MakeFirefoxState(row.ownView, row.user, {row.esr.ownView, row.esr.user}, error) ||
+        !WriteSixtyFourBitView(row.sixtyFourBitView, error) ||
+        !WriteSixtyFourBitView(row.esr.sixtyFourBitView, error, kMachine64FirefoxEsr)) {
         return false;
     }
     if (row.cacheWithExtension && !WriteDefaultProfile(ExtensionCache(true), error)) return false;
@@ -173,6 +189,7 @@ bool CheckWow64Prefix(Report& report) {
 // Every machine state of the group, with the answer both modules must give.
 std::vector<Wow64Row> Wow64Rows() {
     const std::string x64 = kX64Firefox;
+    const std::string esr = "128.5.1 ESR (x64 en-US)";
     const std::string tooLong(300, '2');
     constexpr ProductView kNoProduct = ProductView::kNone;
     return {
@@ -226,6 +243,29 @@ std::vector<Wow64Row> Wow64Rows() {
          ProductView::kSixtyFourBit, false, kInstalledOld, 0},
         {"64-bit view 1.0, the extension in the default profile's cache", NoKey(), Sz64("1.0"),
          NoKey(), kNoProduct, true, kInstalledOld, 0},
+
+        // Firefox ESR's key, in the same places and order, only when Firefox's own holds no value
+        // in any of them.
+        {"ESR 64-bit view \"" + esr + "\" alone", NoKey(), NoKey64(), NoKey(), kNoProduct, false,
+         kRegistered, 0, EsrIn(NoKey(), Sz64(esr), NoKey())},
+        {"ESR 32-bit view \"128.5.1 ESR (x86 en-US)\" alone", NoKey(), NoKey64(), NoKey(),
+         kNoProduct, false, kRegistered, 0,
+         EsrIn(Sz("128.5.1 ESR (x86 en-US)"), NoKey64(), NoKey())},
+        {"ESR user \"" + esr + "\" alone", NoKey(), NoKey64(), NoKey(), kNoProduct, false,
+         kRegistered, 0, EsrIn(NoKey(), NoKey64(), Sz(esr))},
+        {"ESR both views: 32-bit 1.0 decides over 64-bit " + esr, NoKey(), NoKey64(), NoKey(),
+         kNoProduct, false, kRegisteredOld, 0, EsrIn(Sz("1.0"), Sz64(esr), NoKey())},
+        {"ESR 64-bit view 1.0 wins over ESR user 128.0", NoKey(), NoKey64(), NoKey(), kNoProduct,
+         false, kRegisteredOld, 0, EsrIn(NoKey(), Sz64("1.0"), Sz("128.0"))},
+        {"64-bit view 1.0 wins over ESR 32-bit view 128.0", NoKey(), Sz64("1.0"), NoKey(),
+         kNoProduct, false, kRegisteredOld, 0, EsrIn(Sz("128.0"), NoKey64(), NoKey())},
+        {"user 1.0 wins over ESR 64-bit view " + esr, NoKey(), NoKey64(), Sz("1.0"), kNoProduct,
+         false, kRegisteredOld, 0, EsrIn(NoKey(), Sz64(esr), NoKey())},
+        {"64-bit key without the value, ESR 64-bit view 1.0", NoKey(), KeyOnly64(), NoKey(),
+         kNoProduct, false, kRegisteredOld, 0, EsrIn(NoKey(), Sz64("1.0"), NoKey())},
+        {"ESR 64-bit view " + esr + ", product key in the 64-bit view only", NoKey(), NoKey64(),
+         NoKey(), ProductView::kSixtyFourBit, false, kInstalled, 0,
+         EsrIn(NoKey(), Sz64(esr), NoKey())},
     };
 }
 
