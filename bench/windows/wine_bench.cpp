@@ -1,18 +1,18 @@
 // ostrell_wine_bench: what one call of the real ostrellapi.dll costs under Wine, as ratios.
 //
 //   ostrell_wine_bench.exe export DLL [ROUNDS]
-//       the export against the floor (floor.h) on the typical machine, on the worst one and on
-//       the worst one with a cache of one repeated hexadecimal digit, and where the floor's
-//       time goes, call by call
+//       the export against the floor (floor.h) on today's typical machine, on Firefox 2.0's
+//       typical one, on the worst one and on the worst one with a cache of one repeated
+//       hexadecimal digit, and where the floor's time goes, call by call
 //   ostrell_wine_bench.exe load DLL EMPTY_DLL [ROUNDS]
-//       loading the DLL, one call and unloading it, with no Firefox and on the typical
+//       loading the DLL, one call and unloading it, with no Firefox and on today's typical
 //       machine: against the same for a DLL whose export does nothing followed by the floor's
 //       calls (the goal), and against the empty DLL alone (a figure only: the empty export
 //       makes none of the Windows calls a call must make on the machine)
 //   ostrell_wine_bench.exe large-profiles DLL [MEGABYTES]
-//       the typical machine with a profiles.ini of MEGABYTES MiB (100 unless given): the first
-//       call and the next ones against a call with the usual profiles.ini, and the memory the
-//       process holds afterwards
+//       today's typical machine with a profiles.ini of MEGABYTES MiB (100 unless given): the
+//       first call and the next ones against a call with the usual profiles.ini, and the memory
+//       the process holds afterwards
 //
 // Every figure is a median over interleaved rounds (A, B, B, A, A, B, ...), each round a block
 // of runs timed with QueryPerformanceCounter. Like an installer, the program has ADVAPI32 and
@@ -29,9 +29,11 @@
 #include <string>
 #include <vector>
 
+#include "extension_list.h"
 #include "floor.h"
 #include "harness.h"
 #include "ostrellapi.h"
+#include "todays_machines.h"
 
 using namespace harness;
 
@@ -102,8 +104,9 @@ Comparison Compare(const std::vector<std::function<void()>>& contenders, int rou
 }
 
 // The goals the module is held to, each on a ratio.
-constexpr double kExportGoal = 1.05;  // the export over the floor
-constexpr double kLoadGoal = 1.20;    // loading, calling, unloading over the empty DLL + floor
+constexpr double kTodaysExportGoal = 1.02;  // the export over the floor, today's typical path
+constexpr double kExportGoal = 1.05;        // the export over the floor, the other machines
+constexpr double kLoadGoal = 1.20;  // loading, calling, unloading over the empty DLL + floor
 
 // The figures and the ratio, ending without a line break.
 void PrintFigures(const char* name, const char* aName, const char* bName, const Comparison& c) {
@@ -126,33 +129,65 @@ struct Machine {
     std::function<bool(std::string*)> make;
     CompatibilityFlags flags;
     int result;
-    int defaultSection;  // the section the floor must find; -1: it never gets to profiles.ini
-    DWORD cacheRead;     // the bytes its ReadFile must place
+    int defaultSection;           // the legacy section the floor must find; -1: it never gets there
+    DWORD cacheRead;              // the bytes its extensions.cache reads must place
+    unsigned long long listRead;  // and its extensions.json reads
+    double goal;                  // for the export over the floor
 };
 
-bool MakeNoFirefox(std::string* error) { return ClearBrowserState(error); }
+bool MakeNoFirefox(std::string* error) { return bench::ClearTodaysState(error); }
+
+bool MakeToday(std::string* error) {
+    return bench::MakeTodaysMachine(bench::ExtensionList(bench::kUsualExtensionListSize), error);
+}
 
 bool MakeWorst(std::string* error) {
-    return MakeEveryProbeMachine(ExtensionCacheOfSize(262143), error);
+    return bench::ClearTodaysState(error) &&
+           MakeEveryProbeMachine(ExtensionCacheOfSize(262143), error);
 }
 
 // "5" is the identifier's last byte but one: a search that moves on by single bytes could move
 // on by one place only here; the search by pairs skips 37.
 bool MakeWorstFives(std::string* error) {
-    return MakeEveryProbeMachine(std::string(262143, '5'), error);
+    return bench::ClearTodaysState(error) && MakeEveryProbeMachine(std::string(262143, '5'), error);
 }
 
-const Machine kNoFirefox = {
-    "no Firefox", "no Firefox key in either hive", MakeNoFirefox, 0, 1, -1, 0};
-const Machine kTypical = {
-    "typical path",
+bool MakeFirefox2(std::string* error) {
+    return bench::ClearTodaysState(error) && MakeTypicalMachine(error);
+}
+
+const Machine kNoFirefox = {"no Firefox",
+                            "no Firefox key, nor Firefox ESR's, in either hive",
+                            MakeNoFirefox,
+                            0,
+                            1,
+                            -1,
+                            0,
+                            0,
+                            kLoadGoal};
+const Machine kToday = {
+    "today",
+    "Firefox 128 in HKLM, no product key, profiles.ini as Firefox 128 writes it (the "
+    "installation's section, the legacy default Profile1 without files, the installation's "
+    "Profile0), an extensions.json of about 300 KiB without the identifier",
+    MakeToday,
+    BrowserRegistered,
+    0,
+    1,
+    0,
+    bench::ExtensionList(bench::kUsualExtensionListSize).size(),
+    kTodaysExportGoal};
+const Machine kFirefox2 = {
+    "Firefox 2.0",
     "Firefox 2.0 in HKLM, no product key, Profile0 the default with a relative Path, a cache "
-    "of Firefox's lines without the identifier",
-    MakeTypicalMachine,
+    "of Firefox's lines without the identifier, no extensions.json, no installations",
+    MakeFirefox2,
     BrowserRegistered,
     0,
     0,
-    static_cast<DWORD>(ExtensionCache(false).size())};
+    static_cast<DWORD>(ExtensionCache(false).size()),
+    0,
+    kExportGoal};
 const Machine kWorst = {
     "worst path",
     "Firefox 2.0 in HKCU only, a product key with an empty id, Profile19 the default of 20 "
@@ -161,7 +196,9 @@ const Machine kWorst = {
     BrowserRegistered,
     0,
     19,
-    262143};
+    262143,
+    0,
+    kExportGoal};
 const Machine kWorstFives = {
     "worst, \"5\"s",
     "the worst path with a cache of 262,143 bytes of \"5\", where a byte-wise search would "
@@ -170,11 +207,12 @@ const Machine kWorstFives = {
     BrowserRegistered,
     0,
     19,
-    262143};
+    262143,
+    0,
+    kExportGoal};
 
-// Makes the machine and checks that the DLL and the floor both take its road.
-bool SetUp(const Machine& machine, OstrellCompatibilityCheckFn check, std::string* error) {
-    if (!machine.make(error)) return false;
+// Checks that the DLL and the floor both take the machine's road.
+bool TakeItsRoad(const Machine& machine, OstrellCompatibilityCheckFn check, std::string* error) {
     CompatibilityFlags flags = 0xFFFFFFFFu;
     const int result = check(&flags);
     if (flags != machine.flags || result != machine.result) {
@@ -184,16 +222,21 @@ bool SetUp(const Machine& machine, OstrellCompatibilityCheckFn check, std::strin
     }
     const bench::Outcome outcome = bench::FloorCalls();
     if (!outcome.fits || outcome.registered != (machine.flags != 0) || outcome.productId ||
-        outcome.defaultSection != machine.defaultSection ||
-        outcome.cacheRead != machine.cacheRead) {
+        outcome.found || outcome.defaultSection != machine.defaultSection ||
+        outcome.cacheRead != machine.cacheRead || outcome.listRead != machine.listRead) {
         *error = Format(
-            "the floor went another way: fits %d registered %d product id %d "
-            "section %d read %lu bytes",
-            outcome.fits, outcome.registered, outcome.productId, outcome.defaultSection,
-            outcome.cacheRead);
+            "the floor went another way: fits %d registered %d product id %d found %d "
+            "section %d read %lu bytes of caches and %llu of lists",
+            outcome.fits, outcome.registered, outcome.productId, outcome.found,
+            outcome.defaultSection, outcome.cacheRead, outcome.listRead);
         return false;
     }
     return true;
+}
+
+// Makes the machine and checks that the DLL and the floor both take its road.
+bool SetUp(const Machine& machine, OstrellCompatibilityCheckFn check, std::string* error) {
+    return machine.make(error) && TakeItsRoad(machine, check, error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,9 +252,11 @@ const char* const kStepNames[] = {"GetVersionExA",
                                   "FreeLibrary shell32",
                                   "GetPrivateProfileIntA",
                                   "GetPrivateProfileStringA",
+                                  "GetPrivateProfileStringA, names",
                                   "CreateFileA",
                                   "GetFileSize",
                                   "ReadFile",
+                                  "the search (AVX2 or SSE2)",
                                   "CloseHandle",
                                   "HeapAlloc",
                                   "HeapAlloc zeroed",
@@ -271,7 +316,7 @@ int RunExport(const std::string& dll, int rounds) {
         "The export against the floor: the same Windows calls made directly "
         "(Wine, median of %d interleaved rounds)\n",
         rounds);
-    for (const Machine* machine : {&kTypical, &kWorst, &kWorstFives}) {
+    for (const Machine* machine : {&kToday, &kFirefox2, &kWorst, &kWorstFives}) {
         std::string error;
         if (!SetUp(*machine, check, &error)) {
             std::printf("  %s: %s\n", machine->name, error.c_str());
@@ -280,7 +325,7 @@ int RunExport(const std::string& dll, int rounds) {
         }
         CompatibilityFlags flags = 0;
         const Comparison c = Compare({[&] { check(&flags); }, [] { bench::FloorCalls(); }}, rounds);
-        PrintRatio(machine->name, "export", "floor", c, kExportGoal);
+        PrintRatio(machine->name, "export", "floor", c, machine->goal);
         std::printf("      (%s; %d calls a round; the module's own work %.1f us a call)\n",
                     machine->description, c.perRound, (c.a() - c.b()) * 1e6);
         if (machine == &kWorstFives) continue;  // the same calls as the worst path
@@ -288,7 +333,7 @@ int RunExport(const std::string& dll, int rounds) {
         PrintBreakdown(rounds * 5);
     }
     std::string error;
-    ClearBrowserState(&error);
+    bench::ClearTodaysState(&error);
     FreeLibrary(module);
     return status;
 }
@@ -349,7 +394,7 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
         "(Wine, median of %d interleaved rounds)\n",
         rounds);
     PrintPlacements(dll, empty);
-    for (const Machine* machine : {&kNoFirefox, &kTypical}) {
+    for (const Machine* machine : {&kNoFirefox, &kToday}) {
         std::string error;
         // Nothing of the DLL may stay loaded while the loading is timed, or LoadLibraryA would
         // only count up.
@@ -400,17 +445,17 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
             c.a() * 1e6, call.a() * 1e6, loading * 1e6, loading / c.b());
     }
     std::string error;
-    ClearBrowserState(&error);
+    bench::ClearTodaysState(&error);
     return status;
 }
 
 // ---------------------------------------------------------------------------------------------
 // A very large profiles.ini
 
-// The typical machine's profiles.ini, Profile0 the default, followed by lines of 100 bytes in a
-// section of their own, to `bytes` in all.
+// Today's typical machine's profiles.ini followed by lines of 100 bytes in a section of their
+// own, to `bytes` in all.
 std::string LargeProfilesIni(size_t bytes) {
-    std::string text = DefaultProfilesIni() + "\n[Padding]\n";
+    std::string text = bench::TodaysProfilesIni() + "\n[Padding]\n";
     text.reserve(bytes + 100);
     for (unsigned line = 0; text.size() < bytes; ++line) {
         text += Format("Line%08u=", line);
@@ -429,8 +474,8 @@ int RunLargeProfiles(const std::string& dll, int megabytes) {
                            : reinterpret_cast<OstrellCompatibilityCheckFn>(reinterpret_cast<void*>(
                                  GetProcAddress(module, "OstrellCompatibilityCheck")));
     std::string error;
-    if (check == nullptr || !SetUp(kTypical, check, &error)) {
-        std::printf("the typical machine: %s\n", check == nullptr ? "no DLL" : error.c_str());
+    if (check == nullptr || !SetUp(kToday, check, &error)) {
+        std::printf("today's typical machine: %s\n", check == nullptr ? "no DLL" : error.c_str());
         return 1;
     }
     CompatibilityFlags flags = 0;
@@ -452,13 +497,13 @@ int RunLargeProfiles(const std::string& dll, int megabytes) {
     std::vector<double> later;
     for (int i = 0; i < 21; ++i) later.push_back(TimeBlock([&] { check(&flags); }, 5));
     int status = 0;
-    if (flags != kTypical.flags || result != kTypical.result) {
+    if (flags != kToday.flags || result != kToday.result) {
         std::printf("the DLL gave flags 0x%08X return %d with the large profiles.ini\n", flags,
                     result);
         status = 1;
     }
-    std::printf("A profiles.ini of %d MiB (%lu bytes) on the typical machine (Wine)\n", megabytes,
-                static_cast<unsigned long>(bytes));
+    std::printf("A profiles.ini of %d MiB (%lu bytes) on today's typical machine (Wine)\n",
+                megabytes, static_cast<unsigned long>(bytes));
     std::printf("  the usual profiles.ini     %10.1f us a call (median of 21 rounds)\n",
                 Median(usual) * 1e6);
     std::printf("  the large one, first call  %10.1f us, ratio %.0f to the usual\n", first * 1e6,
@@ -471,7 +516,7 @@ int RunLargeProfiles(const std::string& dll, int megabytes) {
         static_cast<unsigned long>(committedBefore >> 10),
         static_cast<unsigned long>(committedAfter >> 10));
     FreeLibrary(module);
-    ClearBrowserState(&error);
+    bench::ClearTodaysState(&error);
     return status;
 }
 
