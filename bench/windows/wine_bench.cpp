@@ -697,9 +697,9 @@ int RunExtensionList(const std::string& dll, int rounds) {
         if (!CountHeap(module, check, sizes[i].heap))
             error = "the DLL's heap calls can't be counted";
         for (const auto& side : sides) side();
-        // Blocks of about 100 ms each.
+        // Blocks of about 200 ms each: a MiB of the list is a few hundredths of a call.
         sizes[i].perRound =
-            std::max(1, std::min(1000, static_cast<int>(0.1 / TimeBlock(sides[0], 3))));
+            std::max(1, std::min(1000, static_cast<int>(0.2 / TimeBlock(sides[0], 3))));
     }
     if (!error.empty()) {
         std::printf("today's typical machine with large lists: %s\n", error.c_str());
