@@ -1,11 +1,13 @@
-// ostrell_heap_use: what one call of the export takes from the heap, on the typical machine and
-// on the worst one, as the stand-in records every HeapAlloc. Prints the figures; exits 1 only
+// ostrell_heap_use: what one call of the export takes from the heap, on Firefox 2.0's typical
+// machine, on the worst one, and on today's typical machine with an extensions.json of 300 KiB
+// and of 100 MiB, as the stand-in records every HeapAlloc. Prints the figures; exits 1 only
 // when a call did not answer as its machine says or left something unreleased.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "cache_text.h"
+#include "extension_list.h"
 #include "ostrellapi.h"
 #include "standin.h"
 
@@ -53,6 +55,25 @@ Machine Worst() {
     return machine;
 }
 
+// Firefox 128 in HKLM, no product key, profiles.ini as Firefox 128 writes it after an older
+// Firefox ran (the installation's section, the legacy default Profile1, the installation's
+// Profile0), and `list` as the installation profile's extensions.json, without the identifier.
+Machine Today(const std::string& list) {
+    Machine machine;
+    machine.Value(Hive::LocalMachine, kFirefoxKey, "CurrentVersion",
+                  standin::Text("128.0 (x64 en-US)"));
+    machine.File(std::string(kFirefoxFolder) + "\\profiles.ini",
+                 "[Install308046B0AF4A39CB]\nDefault=Profiles/q8v2m4rt.default-release\n"
+                 "Locked=1\n\n[Profile1]\nName=default\nIsRelative=1\nPath=" +
+                     std::string(kProfileFolder) +
+                     "\nDefault=1\n\n[Profile0]\nName=default-release\nIsRelative=1\n"
+                     "Path=Profiles/q8v2m4rt.default-release\n\n[General]\n"
+                     "StartWithLastProfile=1\nVersion=2\n");
+    machine.File(
+        std::string(kFirefoxFolder) + "\\Profiles/q8v2m4rt.default-release\\extensions.json", list);
+    return machine;
+}
+
 bool Report(const char* name, const char* description, Machine machine) {
     standin::Install(std::move(machine));
     CompatibilityFlags flags = 0;
@@ -65,7 +86,7 @@ bool Report(const char* name, const char* description, Machine machine) {
         total += allocation.size;
         sizes += (sizes.empty() ? "" : ", ") + std::to_string(allocation.size);
     }
-    std::printf("  %-13s %zu allocations, the largest %zu bytes, %zu bytes in all (%s)\n", name,
+    std::printf("  %-15s %zu allocations, the largest %zu bytes, %zu bytes in all (%s)\n", name,
                 standin::Allocations().size(), largest, total, sizes.c_str());
     std::printf("      (%s)\n", description);
     const std::string unreleased = standin::Unreleased();
@@ -81,7 +102,7 @@ bool Report(const char* name, const char* description, Machine machine) {
 
 int main() {
     std::printf("Heap use of one call (host, every HeapAlloc as the stand-in records it)\n");
-    bool ok = Report("typical path",
+    bool ok = Report("Firefox 2.0",
                      "Firefox 2.0 in HKLM, no product key, Profile0 the default, Firefox's "
                      "usual extensions.cache without the identifier",
                      Typical());
@@ -89,6 +110,14 @@ int main() {
                 "Firefox 2.0 in HKCU only, an empty product id, Profile19 the default of 20 "
                 "sections, a 262,143-byte cache without the identifier",
                 Worst()) &&
+         ok;
+    ok = Report("today",
+                "Firefox 128 in HKLM, profiles.ini as Firefox 128 writes it, the installation's "
+                "profile with an extensions.json of about 300 KiB without the identifier",
+                Today(bench::ExtensionList(bench::kUsualExtensionListSize))) &&
+         ok;
+    ok = Report("today, 100 MiB", "the same with an extensions.json of 100 MiB",
+                Today(bench::ExtensionList(100u << 20))) &&
          ok;
     return ok ? 0 : 1;
 }

@@ -3,7 +3,8 @@
 // - the number reader (ostrell::ReadDecimalNumber) against strtod_l in the "C" locale, on the
 //   texts Firefox registers as its version;
 // - the identifier search (ostrell::ContainsExtensionIdentifier) against memmem, on an ordinary
-//   extensions.cache and on adversarial bytes, at two sizes to show that both grow linearly.
+//   extensions.cache, on an extensions.json and on adversarial bytes, at two sizes to show that
+//   both grow linearly.
 //
 //   ostrell_host_bench [ROUNDS]
 //
@@ -24,6 +25,7 @@
 
 #include "cache_text.h"
 #include "extension_identifier.h"
+#include "extension_list.h"
 #include "version_number.h"
 
 namespace {
@@ -128,13 +130,25 @@ struct Contents {
     const char* name;
     const char* description;
     std::string unit;  // repeated to the size
+    // Searched as extensions.json is, zero bytes counting as bytes
+    // (ostrell::BytesHoldExtensionIdentifier); else as a cache's text, which ends at its first
+    // zero byte (ostrell::ContainsExtensionIdentifier). Both are the one search; without a zero
+    // byte they look at the same bytes.
+    bool list = false;
 };
+
+bool ModuleSearch(bool list, const char* bytes, DWORD size) {
+    return list ? ostrell::BytesHoldExtensionIdentifier(bytes, size)
+                : ostrell::ContainsExtensionIdentifier(bytes, size);
+}
 
 std::vector<Contents> SearchContents() {
     std::string near = bench::kIdentifier;
     near[36] = '6';  // all but the last hexadecimal digit: the closing brace matches, then 37 bytes
     return {
         {"ordinary", "Firefox's cache lines, repeated", bench::FirefoxCache()},
+        {"list", "extensions.json as Firefox 128 writes it, its first bytes",
+         bench::ExtensionList(kLargest), true},
         {"braces", "all \"{\"", "{"},
         {"near", "near-matches: the identifier with its last digit changed, repeated", near},
         {"fives", "all \"5\" (a byte-wise search moves on by one place here)", "5"},
@@ -147,12 +161,13 @@ void RegisterSearch() {
         for (const size_t size : {kQuarter, kLargest}) {
             const std::string text = bench::Repeated(contents.unit, size);
             const std::string suffix = std::string(contents.name) + "_" + std::to_string(size);
-            Register("search_" + suffix, [text](benchmark::State& state) {
+            const bool list = contents.list;
+            Register("search_" + suffix, [text, list](benchmark::State& state) {
                 for (auto _ : state) {
                     const char* bytes = text.data();
                     benchmark::DoNotOptimize(bytes);
-                    benchmark::DoNotOptimize(ostrell::ContainsExtensionIdentifier(
-                        bytes, static_cast<DWORD>(text.size())));
+                    benchmark::DoNotOptimize(
+                        ModuleSearch(list, bytes, static_cast<DWORD>(text.size())));
                 }
                 state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
                                         static_cast<int64_t>(text.size()));
@@ -179,7 +194,7 @@ bool SearchesAgree() {
             std::string text = bench::Repeated(contents.unit, kLargest);
             if (withIdentifier) text.replace(text.size() - 38, 38, bench::kIdentifier);
             const bool module =
-                ostrell::ContainsExtensionIdentifier(text.data(), static_cast<DWORD>(text.size()));
+                ModuleSearch(contents.list, text.data(), static_cast<DWORD>(text.size()));
             const bool library =
                 memmem(text.data(), text.size(), bench::kIdentifier, 38) != nullptr;
             if (module != withIdentifier || library != withIdentifier) {

@@ -1,31 +1,54 @@
 // The floor the export is measured against: the Windows calls one call of
 // OstrellCompatibilityCheck makes, with the same arguments, in the same order, taking the same
-// turns on what the calls answer, made directly by plain code. What it leaves out is the
-// module's own work between the calls: reading the version number and searching the cache for
-// the identifier (and the module's zero-filling and copying, which it does in its own loops).
+// turns on what the calls answer, made directly by plain code, and the fastest plain search of
+// the bytes the calls read (IdentifierAt below). What it leaves out is the rest of the module's
+// own work between the calls: reading the version number, the module's own search, its
+// zero-filling and copying in its own loops.
 //
 // The steps, as the module takes them:
 //   GetVersionExA (the extended record, 156 bytes)
-//   the browser's rows of the table of registry reads (tests/common/registry_reads.h), in order
-//     until one answers: each RegOpenKeyExA with KEY_READ and the row's view flag,
-//     RegQueryValueExA into 256 zeroed bytes, type not asked for, RegCloseKey; before a row in
-//     the 64-bit view the WoW64 question: GetModuleHandleA "kernel32.dll", GetProcAddress
-//     "IsWow64Process2", and only when there is none "IsWow64Process", and the call found about
-//     this process (the pseudo-handle as it is, no GetCurrentProcess); the row is read only
-//     under WoW64. The 64-bit module opens the 32-bit view with KEY_READ | KEY_WOW64_32KEY, its
-//     own 64-bit view with KEY_READ alone, and asks no WoW64 question.
+//   the browser's rows of the table of registry reads (tests/common/registry_reads.h), Firefox's
+//     key then Firefox ESR's, in order until one answers: each RegOpenKeyExA with KEY_READ and
+//     the row's view flag, RegQueryValueExA into 256 zeroed bytes, type not asked for,
+//     RegCloseKey. Right before the first row in the 64-bit view, and only then, the WoW64
+//     question: GetModuleHandleA "kernel32.dll", GetProcAddress "IsWow64Process2", and only when
+//     there is none "IsWow64Process", and the call found about this process (the pseudo-handle
+//     as it is, no GetCurrentProcess); its answer holds for the question's later 64-bit rows,
+//     which are read only under WoW64. The 64-bit module opens the 32-bit view with
+//     KEY_READ | KEY_WOW64_32KEY, its own 64-bit view with KEY_READ alone, and asks no WoW64
+//     question.
 //   only when registered:
-//   the product key's rows the same way; an answer there ends the call
+//   the product key's rows the same way, with a WoW64 question of their own; an answer there
+//     ends the call
 //   GetSystemDirectoryA into 260 zeroed bytes; HeapAlloc(0, 256) for "<system>\shell32.dll";
 //     LoadLibraryA of it; GetProcAddress "SHGetFolderPathA"; the call with CSIDL_APPDATA and
 //     SHGFP_TYPE_CURRENT into 260 zeroed bytes; FreeLibrary; HeapFree of the path
-//   HeapAlloc(0, 256) for "<appdata>\Mozilla\Firefox\profiles.ini"
-//   GetPrivateProfileIntA "Profile0".."Profile19" "Default" 0 until one reads non-zero
-//   GetPrivateProfileStringA "Path" "" into 260 zeroed bytes
-//   HeapAlloc(0, 256) for the profile folder; HeapFree of the profile list path
-//   CreateFileA GENERIC_READ FILE_SHARE_READ OPEN_EXISTING FILE_ATTRIBUTE_NORMAL; GetFileSize;
-//     for 1 to 262,143 bytes HeapAlloc(HEAP_ZERO_MEMORY, size + 1), one ReadFile of `size`
-//     bytes, HeapFree; CloseHandle; HeapFree of the cache path
+//   HeapAlloc(0, 256) for "<appdata>\Mozilla\Firefox\profiles.ini", kept to the end of the call
+//   the legacy default: GetPrivateProfileIntA "Profile0".."Profile19" "Default" 0 until one
+//     reads non-zero, GetPrivateProfileStringA "Path" "" into 260 zeroed bytes; when it has one,
+//     HeapAlloc(0, 256) for the joined folder, its extensions.cache (below), then
+//     GetPrivateProfileStringA "IsRelative"; when that reads exactly "0" HeapAlloc(0, 256) for
+//     the Path as a folder of its own, then that folder into the set of folders looked in (its
+//     HeapAlloc(0, 256) at the first), and the three signs in it; else the joined folder into the
+//     set, its extensions.json and its package; HeapFree of the folders
+//   the installations: the section names of profiles.ini, GetPrivateProfileStringA(NULL, NULL)
+//     into HeapAlloc(HEAP_ZERO_MEMORY, 1 KiB), doubled (the new block taken, then the old one
+//     freed) while the list fills it; for each "Install..." section its "Default", then
+//     "Profile0", "Profile1", ... their "IsRelative", "Path" and "Name" until one's folder has
+//     that descriptor (its folder text in a HeapAlloc(0, 256) at the first profile read whole);
+//     a folder not looked in yet goes into the set and gets the three signs. Without any
+//     "Install..." section, [General] "Version"; without one, HeapAlloc(0, 256) for
+//     "<data dir>\installs.ini", its section names the same way, each one's "Default" from it,
+//     resolved in profiles.ini. HeapFree of each block as its owner in the module ends.
+//   the three signs of a folder, each with HeapAlloc(0, 256) for its path and HeapFree after:
+//     extensions.cache: CreateFileA GENERIC_READ FILE_SHARE_READ OPEN_EXISTING
+//       FILE_ATTRIBUTE_NORMAL; GetFileSize; for 1 to 262,143 bytes HeapAlloc(HEAP_ZERO_MEMORY,
+//       size + 1), one ReadFile of `size` bytes, the search, HeapFree; CloseHandle
+//     extensions.json: CreateFileA the same; HeapAlloc(HEAP_ZERO_MEMORY, 37 + 65,536); ReadFile
+//       of 65,536 bytes after the 37 carried until one places nothing or fails, each window
+//       searched and its last 37 bytes carried to the front; HeapFree; CloseHandle
+//     extensions\{identifier}.xpi: CreateFileA the same; CloseHandle when it opened
+//   at the end HeapFree of the set of folders, then of the profile list's path
 //
 // Every text the module joins fits its first 256-byte block on the machines the bench makes,
 // so each is one HeapAlloc of 256 bytes here too; a longer one stops the floor (Outcome::fits).
@@ -36,7 +59,11 @@
 #pragma once
 
 #include <windows.h>
+#include <immintrin.h>
 #include <shlobj.h>  // CSIDL_APPDATA, SHGFP_TYPE_CURRENT
+
+#include <cstddef>
+#include <cstring>
 
 #include "registry_reads.h"
 
@@ -54,9 +81,11 @@ enum class Step {
     kShellFree,
     kProfileInt,
     kProfileString,
+    kSectionList,
     kFileOpen,
     kFileSize,
     kFileRead,
+    kSearch,
     kFileClose,
     kHeapAlloc,
     kHeapZeroAlloc,
@@ -73,32 +102,146 @@ struct Outcome {
     bool fits = true;  // every joined text fit in 256 bytes
     bool registered = false;
     bool productId = false;   // a non-empty id: the call ended there
-    int defaultSection = -1;  // the section whose Path was read; -1: none asked
-    DWORD cacheRead = 0;      // bytes ReadFile placed
+    int defaultSection = -1;  // the legacy section whose Path was read; -1: none asked
+    int foldersLookedIn = 0;  // folders given all three signs (or the legacy one's last two)
+    DWORD cacheRead = 0;      // bytes the extensions.cache reads placed, in all
+    int listsOpened = 0;      // extensions.json files opened
+    unsigned long long listRead = 0;  // bytes the extensions.json reads placed, in all
+    bool found = false;               // a sign said yes: the extension is installed
 };
 
 namespace floor_detail {
 
-// A joined text in one 256-byte block, as the module's first allocation holds it.
+constexpr DWORD kTextCapacity = 256;
+constexpr DWORD kIdentifierLength = sizeof contract::kExtensionId - 1;
+constexpr DWORD kCarried = kIdentifierLength - 1;
+constexpr DWORD kListPiece = 0x10000;
+constexpr DWORD kLargestCacheRead = 0x40000 - 1;
+constexpr DWORD kFirstSectionListSize = 0x400;
+constexpr DWORD kLargestSectionListSize = 0x100000;
+constexpr size_t kNowhere = static_cast<size_t>(-1);
+
+// ---------------------------------------------------------------------------------------------
+// The search: the fastest plain one found for the identifier in these files. Each place where
+// the identifier could begin is tested at once for its first byte ("{") and its last ("}"),
+// 64 places a step with AVX2 (32 with SSE2 where the processor has no AVX2), and the few places
+// that pass are compared whole. On an extensions.json of 300 KiB it takes about two thirds of
+// the module's time on the host (AVX2); SSE2 alone, and memmem, take longer than the module.
+
+inline size_t IdentifierAtByBytes(const char* bytes, size_t from, size_t lastStart) {
+    for (size_t at = from; at <= lastStart; ++at) {
+        if (bytes[at] == '{' &&
+            std::memcmp(bytes + at, contract::kExtensionId, kIdentifierLength) == 0) {
+            return at;
+        }
+    }
+    return kNowhere;
+}
+
+// Where the identifier is among the places whose bits are set in `places` (place `at` + bit).
+inline size_t FirstOfPlaces(const char* bytes, size_t at, unsigned long long places) {
+    while (places != 0) {
+        const size_t place = at + static_cast<size_t>(__builtin_ctzll(places));
+        if (std::memcmp(bytes + place + 1, contract::kExtensionId + 1, kIdentifierLength - 1) ==
+            0) {
+            return place;
+        }
+        places &= places - 1;
+    }
+    return kNowhere;
+}
+
+// The places among the 32 that begin at `at` whose first byte is "{" and whose last is "}".
+__attribute__((target("avx2"))) inline __m256i PlacesAvx2(const char* bytes, size_t at) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
+    const __m256i b =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + kIdentifierLength - 1));
+    return _mm256_and_si256(_mm256_cmpeq_epi8(a, _mm256_set1_epi8('{')),
+                            _mm256_cmpeq_epi8(b, _mm256_set1_epi8('}')));
+}
+
+__attribute__((target("avx2"))) inline size_t IdentifierAtAvx2(const char* bytes, size_t size) {
+    const size_t lastStart = size - kIdentifierLength;
+    size_t at = 0;
+    for (; at + 64 <= lastStart + 1; at += 64) {
+        const __m256i low = PlacesAvx2(bytes, at);
+        const __m256i high = PlacesAvx2(bytes, at + 32);
+        const __m256i any = _mm256_or_si256(low, high);
+        if (_mm256_testz_si256(any, any)) continue;
+        const unsigned long long set =
+            static_cast<unsigned>(_mm256_movemask_epi8(low)) |
+            static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(high)))
+                << 32;
+        const size_t found = FirstOfPlaces(bytes, at, set);
+        if (found != kNowhere) return found;
+    }
+    return IdentifierAtByBytes(bytes, at, lastStart);
+}
+
+__attribute__((target("sse2"))) inline size_t IdentifierAtSse2(const char* bytes, size_t size) {
+    const size_t lastStart = size - kIdentifierLength;
+    const __m128i first = _mm_set1_epi8('{');
+    const __m128i last = _mm_set1_epi8('}');
+    size_t at = 0;
+    for (; at + 32 <= lastStart + 1; at += 32) {
+        unsigned long long set = 0;
+        for (size_t half = 0; half < 32; half += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + half));
+            const __m128i b = _mm_loadu_si128(
+                reinterpret_cast<const __m128i*>(bytes + at + half + kIdentifierLength - 1));
+            const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last));
+            set |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(both)))
+                   << half;
+        }
+        if (set == 0) continue;
+        const size_t found = FirstOfPlaces(bytes, at, set);
+        if (found != kNowhere) return found;
+    }
+    return IdentifierAtByBytes(bytes, at, lastStart);
+}
+
+// Where the identifier first begins in the `size` bytes, zero bytes and all; kNowhere when it
+// does not occur.
+inline size_t IdentifierAt(const char* bytes, size_t size) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (size < kIdentifierLength) return kNowhere;
+    return avx2 ? IdentifierAtAvx2(bytes, size) : IdentifierAtSse2(bytes, size);
+}
+
+// ---------------------------------------------------------------------------------------------
+// One call's state: what it found, and the marks.
+
+template <class Marks>
+struct Call {
+    Outcome outcome;
+    Marks& mark;
+};
+
+// A joined text in one 256-byte block, as the module's first allocation holds it: taken at the
+// first append, given back when the text ends, as the module's texts are.
+template <class Marks>
 class Text {
 public:
-    static constexpr DWORD kCapacity = 256;
-
-    Text() = default;
+    explicit Text(Call<Marks>& call) : call_(call) {}
     Text(const Text&) = delete;
     Text& operator=(const Text&) = delete;
+    ~Text() {
+        if (bytes_ == nullptr) return;
+        HeapFree(GetProcessHeap(), 0, bytes_);
+        call_.mark(Step::kHeapFree);
+    }
 
-    bool Allocate() {
-        bytes_ = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kCapacity));
-        if (bytes_ != nullptr) bytes_[0] = '\0';
-        return bytes_ != nullptr;
-    }
-    void Free() {
-        if (bytes_ != nullptr) HeapFree(GetProcessHeap(), 0, bytes_);
-        bytes_ = nullptr;
-    }
     bool Append(const char* text, DWORD length) {
-        if (length_ + length + 1 > kCapacity) return false;
+        if (bytes_ == nullptr) {
+            bytes_ = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kTextCapacity));
+            call_.mark(Step::kHeapAlloc);
+            if (bytes_ == nullptr) return false;
+            bytes_[0] = '\0';
+        }
+        if (length_ + length + 1 > kTextCapacity) {
+            call_.outcome.fits = false;
+            return false;
+        }
         for (DWORD i = 0; i < length; ++i) bytes_[length_ + i] = text[i];
         length_ += length;
         bytes_[length_] = '\0';
@@ -109,24 +252,19 @@ public:
     bool Append(const char (&text)[N]) {
         return Append(text, N - 1);
     }
-    const char* Get() const { return bytes_; }
+    bool Append(const Text& other) { return Append(other.Get(), other.Length()); }
+    void Clear() {
+        length_ = 0;
+        if (bytes_ != nullptr) bytes_[0] = '\0';
+    }
+    const char* Get() const { return bytes_ != nullptr ? bytes_ : ""; }
     DWORD Length() const { return length_; }
 
 private:
+    Call<Marks>& call_;
     char* bytes_ = nullptr;
     DWORD length_ = 0;
 };
-
-// "Profile<index>" into a zeroed buffer, by hand: a formatting call would be one the module
-// doesn't make.
-inline void SectionName(int index, char (&section)[256]) {
-    for (char& c : section) c = 0;
-    const char prefix[] = "Profile";
-    DWORD at = 0;
-    for (; prefix[at] != '\0'; ++at) section[at] = prefix[at];
-    if (index >= 10) section[at++] = static_cast<char>('0' + index / 10);
-    section[at] = static_cast<char>('0' + index % 10);
-}
 
 inline DWORD BoundedLength(const char* text, DWORD size) {
     DWORD length = 0;
@@ -134,11 +272,41 @@ inline DWORD BoundedLength(const char* text, DWORD size) {
     return length;
 }
 
+// "Profile<index>" into a zeroed buffer, by hand: a formatting call would be one the module
+// doesn't make.
+inline void SectionName(DWORD index, char (&section)[256]) {
+    for (char& c : section) c = 0;
+    const char prefix[] = "Profile";
+    DWORD at = 0;
+    for (; prefix[at] != '\0'; ++at) section[at] = prefix[at];
+    char digits[10];
+    DWORD count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + index % 10);
+        index /= 10;
+    } while (index != 0);
+    while (count != 0) section[at++] = digits[--count];
+}
+
+// GetPrivateProfileStringA into 260 zeroed bytes: the characters the value holds, 0 when the
+// call copied none.
+template <class Marks>
+DWORD ReadString(const char* file, const char* section, const char* key, char (&value)[MAX_PATH],
+                 Marks& mark) {
+    for (char& c : value) c = 0;
+    const DWORD copied = GetPrivateProfileStringA(section, key, "", value, MAX_PATH, file);
+    mark(Step::kProfileString);
+    return copied == 0 ? 0 : BoundedLength(value, MAX_PATH);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The registry
+
 // RegOpenKeyExA, RegQueryValueExA into 256 zeroed bytes, RegCloseKey; true when the query
 // succeeded.
 template <class Marks>
 bool ReadValue(HKEY hive, const char* subKey, const char* name, BYTE (&value)[256], Marks& mark,
-               REGSAM view = 0) {
+               REGSAM view) {
     HKEY key = nullptr;
     const LONG opened = RegOpenKeyExA(hive, subKey, 0, KEY_READ | view, &key);
     mark(Step::kRegistry);
@@ -200,11 +368,17 @@ constexpr REGSAM ViewFlag(contract::ReadView view) {
 }
 
 // A question's rows in order until one answers; a row in the 64-bit view only on a 64-bit
-// Windows, asked right before it.
+// Windows, which is asked once, right before the first such row.
 template <class Marks, size_t N>
 bool Ask(const contract::RegistryRead (&rows)[N], Marks& mark) {
+    bool asked = false;
+    bool sixtyFourBit = false;
     for (const contract::RegistryRead& row : rows) {
-        if (row.view == contract::ReadView::SixtyFourBit && !SixtyFourBitWindows(mark)) continue;
+        if (row.view == contract::ReadView::SixtyFourBit) {
+            if (!asked) sixtyFourBit = SixtyFourBitWindows(mark);
+            asked = true;
+            if (!sixtyFourBit) continue;
+        }
         const HKEY hive =
             row.hive == contract::ReadHive::CurrentUser ? HKEY_CURRENT_USER : HKEY_LOCAL_MACHINE;
         BYTE value[256];
@@ -216,128 +390,358 @@ bool Ask(const contract::RegistryRead (&rows)[N], Marks& mark) {
     return false;
 }
 
-// From the product key on, for a registered Firefox.
+// ---------------------------------------------------------------------------------------------
+// The files of a profile folder
+
 template <class Marks>
-void ExtensionCalls(Outcome& outcome, Marks& mark) {
-    if (Ask(contract::kProductReads, mark)) {
-        outcome.productId = true;
-        return;
-    }
+HANDLE OpenForReading(const char* path, Marks& mark) {
+    const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    mark(Step::kFileOpen);
+    return file;
+}
 
-    char folder[MAX_PATH] = {};
-    char systemFolder[MAX_PATH] = {};
-    const UINT systemLength = GetSystemDirectoryA(systemFolder, MAX_PATH);
-    mark(Step::kSystemFolder);
-    if (systemLength == 0 || systemLength >= MAX_PATH) return;
-    Text shellPath;
-    const bool allocated = shellPath.Allocate();
-    mark(Step::kHeapAlloc);
-    if (!allocated) return;
-    HRESULT shellResult = E_FAIL;
-    if (shellPath.Append(systemFolder, systemLength) && shellPath.Append("\\shell32.dll")) {
-        HMODULE shell = LoadLibraryA(shellPath.Get());
-        mark(Step::kShellLoad);
-        if (shell != nullptr) {
-            const auto getFolderPath =
-                reinterpret_cast<HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR)>(
-                    reinterpret_cast<void*>(GetProcAddress(shell, "SHGetFolderPathA")));
-            mark(Step::kShellLookup);
-            if (getFolderPath != nullptr) {
-                shellResult =
-                    getFolderPath(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
-                mark(Step::kShellCall);
+template <class Marks>
+void Close(HANDLE file, Marks& mark) {
+    CloseHandle(file);
+    mark(Step::kFileClose);
+}
+
+template <class Marks>
+bool CacheSays(Call<Marks>& call, const Text<Marks>& folder) {
+    Text<Marks> path(call);
+    if (!path.Append(folder) || !path.Append("\\extensions.cache")) return false;
+    const HANDLE file = OpenForReading(path.Get(), call.mark);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool found = false;
+    const DWORD size = GetFileSize(file, nullptr);
+    call.mark(Step::kFileSize);
+    if (size != 0 && size <= kLargestCacheRead) {
+        char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size + 1));
+        call.mark(Step::kHeapZeroAlloc);
+        if (buffer != nullptr) {
+            DWORD read = 0;
+            ReadFile(file, buffer, size, &read, nullptr);
+            call.mark(Step::kFileRead);
+            call.outcome.cacheRead += read;
+            if (read != 0) {
+                // The text ends at its first zero byte.
+                const size_t at = IdentifierAt(buffer, size);
+                found = at != kNowhere && std::memchr(buffer, 0, at) == nullptr;
+                call.mark(Step::kSearch);
             }
-            FreeLibrary(shell);
-            mark(Step::kShellFree);
+            HeapFree(GetProcessHeap(), 0, buffer);
+            call.mark(Step::kHeapFree);
         }
-    } else {
-        outcome.fits = false;
     }
-    shellPath.Free();
-    mark(Step::kHeapFree);
-    folder[MAX_PATH - 1] = '\0';
-    if (shellResult < 0) return;
+    Close(file, call.mark);
+    return found;
+}
 
-    Text profileList;
-    const bool listAllocated = profileList.Allocate();
-    mark(Step::kHeapAlloc);
-    if (!listAllocated) return;
-    const DWORD folderLength = BoundedLength(folder, MAX_PATH);
-    bool fits =
-        profileList.Append(folder, folderLength) &&
-        (folderLength == 0 || folder[folderLength - 1] == '\\' || profileList.Append("\\")) &&
-        profileList.Append("Mozilla\\Firefox");
-    const DWORD dataDirLength = profileList.Length();
-    fits = fits && profileList.Append("\\profiles.ini");
-    if (!fits) {
-        outcome.fits = false;
-        profileList.Free();
-        mark(Step::kHeapFree);
-        return;
+template <class Marks>
+bool ListSays(Call<Marks>& call, const Text<Marks>& folder) {
+    Text<Marks> path(call);
+    if (!path.Append(folder) || !path.Append("\\extensions.json")) return false;
+    const HANDLE file = OpenForReading(path.Get(), call.mark);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    ++call.outcome.listsOpened;
+    bool found = false;
+    char* buffer =
+        static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, kCarried + kListPiece));
+    call.mark(Step::kHeapZeroAlloc);
+    if (buffer != nullptr) {
+        DWORD carried = 0;
+        for (;;) {
+            DWORD read = 0;
+            const BOOL result = ReadFile(file, buffer + carried, kListPiece, &read, nullptr);
+            call.mark(Step::kFileRead);
+            if (read == 0 || read > kListPiece) break;
+            call.outcome.listRead += read;
+            const DWORD held = carried + read;
+            found = IdentifierAt(buffer, held) != kNowhere;
+            call.mark(Step::kSearch);
+            if (found || result == FALSE) break;
+            carried = held < kCarried ? held : kCarried;
+            std::memmove(buffer, buffer + (held - carried), carried);
+        }
+        HeapFree(GetProcessHeap(), 0, buffer);
+        call.mark(Step::kHeapFree);
     }
+    Close(file, call.mark);
+    return found;
+}
 
+template <class Marks>
+bool PackageSays(Call<Marks>& call, const Text<Marks>& folder) {
+    Text<Marks> path(call);
+    if (!path.Append(folder) || !path.Append("\\extensions\\") ||
+        !path.Append(contract::kExtensionId) || !path.Append(".xpi")) {
+        return false;
+    }
+    const HANDLE file = OpenForReading(path.Get(), call.mark);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    Close(file, call.mark);
+    return true;
+}
+
+template <class Marks>
+bool ProfileSays(Call<Marks>& call, const Text<Marks>& folder) {
+    ++call.outcome.foldersLookedIn;
+    return CacheSays(call, folder) || ListSays(call, folder) || PackageSays(call, folder);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Which folders: the legacy default, then the installations'
+
+inline char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The folders looked in, each followed by a line break, in one text as the module keeps them;
+// the same but for the case of ASCII letters and "/" against "\".
+template <class Marks>
+bool Contains(const Text<Marks>& set, const Text<Marks>& folder) {
+    const char* entry = set.Get();
+    while (*entry != '\0') {
+        DWORD i = 0;
+        while (i < folder.Length() && (Folded(entry[i]) == Folded(folder.Get()[i]) ||
+                                       (IsSeparator(entry[i]) && IsSeparator(folder.Get()[i])))) {
+            ++i;
+        }
+        if (i == folder.Length() && entry[i] == '\n') return true;
+        while (*entry != '\n') ++entry;
+        ++entry;
+    }
+    return false;
+}
+
+template <class Marks>
+bool Add(Text<Marks>& set, const Text<Marks>& folder) {
+    return set.Append(folder) && set.Append("\n");
+}
+
+// profiles.ini's path, which begins with the browser's data folder (`dataDirLength` bytes).
+template <class Marks>
+struct ProfileList {
+    Text<Marks> path;
+    DWORD dataDirLength = 0;
+};
+
+template <class Marks>
+bool JoinToDataDir(const ProfileList<Marks>& list, const char* path, Text<Marks>& folder) {
+    return folder.Append(list.path.Get(), list.dataDirLength) && folder.Append("\\") &&
+           folder.Append(path, BoundedLength(path, MAX_PATH));
+}
+
+// The legacy default's folders, as the module looks in them; true when a sign said yes.
+template <class Marks>
+bool LegacySays(Call<Marks>& call, const ProfileList<Marks>& list, Text<Marks>& looked) {
+    const char* file = list.path.Get();
     char section[256];
-    int index = 0;
+    DWORD index = 0;
     for (; index < 20; ++index) {
         SectionName(index, section);
-        const UINT isDefault = GetPrivateProfileIntA(section, "Default", 0, profileList.Get());
-        mark(Step::kProfileInt);
+        const UINT isDefault = GetPrivateProfileIntA(section, "Default", 0, file);
+        call.mark(Step::kProfileInt);
         if (isDefault != 0) break;
     }
     if (index == 20) {
         index = 0;
         SectionName(0, section);
     }
-    outcome.defaultSection = index;
-    char path[MAX_PATH] = {};
-    const DWORD copied =
-        GetPrivateProfileStringA(section, "Path", "", path, MAX_PATH, profileList.Get());
-    mark(Step::kProfileString);
-    const DWORD pathLength = BoundedLength(path, MAX_PATH);
-    if (copied == 0 || pathLength == 0) {
-        profileList.Free();
-        mark(Step::kHeapFree);
-        return;
+    call.outcome.defaultSection = static_cast<int>(index);
+    char path[MAX_PATH];
+    if (ReadString(file, section, "Path", path, call.mark) == 0) return false;
+    Text<Marks> joined(call);
+    if (!JoinToDataDir(list, path, joined)) return false;
+    if (CacheSays(call, joined)) return true;
+    char isRelative[MAX_PATH];
+    const bool fullPath =
+        ReadString(file, section, "IsRelative", isRelative, call.mark) == 1 && isRelative[0] == '0';
+    if (!fullPath) {
+        if (!Add(looked, joined)) return false;
+        ++call.outcome.foldersLookedIn;
+        return ListSays(call, joined) || PackageSays(call, joined);
     }
+    Text<Marks> folder(call);
+    if (!folder.Append(path, BoundedLength(path, MAX_PATH)) || !Add(looked, folder)) return false;
+    return ProfileSays(call, folder);
+}
 
-    Text cachePath;
-    const bool cacheAllocated = cachePath.Allocate();
-    mark(Step::kHeapAlloc);
-    fits = cacheAllocated && cachePath.Append(profileList.Get(), dataDirLength) &&
-           cachePath.Append("\\") && cachePath.Append(path, pathLength);
-    profileList.Free();
-    mark(Step::kHeapFree);
-    if (!cacheAllocated) return;
-    if (!fits || !cachePath.Append("\\extensions.cache")) {
-        outcome.fits = false;
-        cachePath.Free();
-        mark(Step::kHeapFree);
-        return;
-    }
+// Every section name of an initialisation file, each ended by a zero byte.
+template <class Marks>
+class SectionNames {
+public:
+    explicit SectionNames(Call<Marks>& call) : call_(call) {}
+    SectionNames(const SectionNames&) = delete;
+    SectionNames& operator=(const SectionNames&) = delete;
+    ~SectionNames() { Release(); }
 
-    HANDLE file = CreateFileA(cachePath.Get(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    mark(Step::kFileOpen);
-    if (file != INVALID_HANDLE_VALUE) {
-        const DWORD size = GetFileSize(file, nullptr);
-        mark(Step::kFileSize);
-        if (size != 0 && size <= 0x40000 - 1) {
-            void* buffer = HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size + 1);
-            mark(Step::kHeapZeroAlloc);
-            if (buffer != nullptr) {
-                DWORD read = 0;
-                ReadFile(file, buffer, size, &read, nullptr);
-                mark(Step::kFileRead);
-                outcome.cacheRead = read;
-                HeapFree(GetProcessHeap(), 0, buffer);
-                mark(Step::kHeapFree);
+    bool Read(const char* file) {
+        for (DWORD size = kFirstSectionListSize; size <= kLargestSectionListSize; size *= 2) {
+            char* bytes = static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size));
+            call_.mark(Step::kHeapZeroAlloc);
+            Release();
+            bytes_ = bytes;
+            if (bytes_ == nullptr) return false;
+            const DWORD copied = GetPrivateProfileStringA(nullptr, nullptr, "", bytes_, size, file);
+            call_.mark(Step::kSectionList);
+            if (copied < size - 2) {
+                length_ = copied;
+                return true;
             }
         }
-        CloseHandle(file);
-        mark(Step::kFileClose);
+        return false;
     }
-    cachePath.Free();
-    mark(Step::kHeapFree);
+    const char* Next(DWORD& at) const {
+        if (at >= length_ || bytes_[at] == '\0') return nullptr;
+        const char* name = bytes_ + at;
+        at += BoundedLength(name, length_ - at) + 1;
+        return name;
+    }
+
+private:
+    void Release() {
+        if (bytes_ == nullptr) return;
+        HeapFree(GetProcessHeap(), 0, bytes_);
+        call_.mark(Step::kHeapFree);
+        bytes_ = nullptr;
+    }
+
+    Call<Marks>& call_;
+    char* bytes_ = nullptr;
+    DWORD length_ = 0;
+};
+
+// Firefox's descriptor of a profile folder: relative with "/" when it lies inside the data
+// folder, else the folder as it is; compared with `descriptor` byte for byte.
+template <class Marks>
+bool HasDescriptor(const ProfileList<Marks>& list, const Text<Marks>& folder,
+                   const char* descriptor) {
+    const DWORD base = list.dataDirLength;
+    const char* text = folder.Get();
+    bool inside = folder.Length() > base + 1 && IsSeparator(text[base]);
+    for (DWORD i = 0; inside && i < base; ++i)
+        inside = Folded(text[i]) == Folded(list.path.Get()[i]);
+    if (inside) text += base + 1;
+    for (; *text != '\0'; ++text, ++descriptor) {
+        const char c = inside && *text == '\\' ? '/' : *text;
+        if (c != *descriptor) return false;
+    }
+    return *descriptor == '\0';
+}
+
+template <class Marks>
+bool FindProfile(Call<Marks>& call, const ProfileList<Marks>& list, const char* descriptor,
+                 Text<Marks>& folder) {
+    const char* file = list.path.Get();
+    for (DWORD index = 0; index != 0xFFFFFFFF; ++index) {
+        char section[256];
+        SectionName(index, section);
+        char isRelative[MAX_PATH];
+        char path[MAX_PATH];
+        char name[MAX_PATH];
+        if (ReadString(file, section, "IsRelative", isRelative, call.mark) == 0) return false;
+        if (ReadString(file, section, "Path", path, call.mark) == 0) continue;
+        if (ReadString(file, section, "Name", name, call.mark) == 0) continue;
+        folder.Clear();
+        const bool fits = isRelative[0] == '0' && isRelative[1] == '\0'
+                              ? folder.Append(path, BoundedLength(path, MAX_PATH))
+                              : JoinToDataDir(list, path, folder);
+        if (!fits) return false;
+        if (HasDescriptor(list, folder, descriptor)) return true;
+    }
+    return false;
+}
+
+template <class Marks>
+bool InstallationSays(Call<Marks>& call, const ProfileList<Marks>& list, const char* file,
+                      const char* section, Text<Marks>& looked) {
+    char descriptor[MAX_PATH];
+    if (ReadString(file, section, "Default", descriptor, call.mark) == 0) return false;
+    Text<Marks> folder(call);
+    if (!FindProfile(call, list, descriptor, folder)) return false;
+    if (Contains(looked, folder) || !Add(looked, folder)) return false;
+    return ProfileSays(call, folder);
+}
+
+template <class Marks>
+bool InstallationsSay(Call<Marks>& call, const ProfileList<Marks>& list, Text<Marks>& looked) {
+    SectionNames<Marks> sections(call);
+    if (!sections.Read(list.path.Get())) return false;
+    bool anyInstallation = false;
+    DWORD at = 0;
+    for (const char* name = sections.Next(at); name != nullptr; name = sections.Next(at)) {
+        if (std::strncmp(name, "Install", 7) != 0 || name[7] == '\0') continue;
+        anyInstallation = true;
+        if (InstallationSays(call, list, list.path.Get(), name, looked)) return true;
+    }
+    if (anyInstallation) return false;
+    char version[MAX_PATH];
+    if (ReadString(list.path.Get(), "General", "Version", version, call.mark) != 0) return false;
+    Text<Marks> installs(call);
+    if (!installs.Append(list.path.Get(), list.dataDirLength) ||
+        !installs.Append("\\installs.ini")) {
+        return false;
+    }
+    SectionNames<Marks> installations(call);
+    if (!installations.Read(installs.Get())) return false;
+    at = 0;
+    for (const char* name = installations.Next(at); name != nullptr;
+         name = installations.Next(at)) {
+        if (InstallationSays(call, list, installs.Get(), name, looked)) return true;
+    }
+    return false;
+}
+
+// The application-data folder from the shell, loaded by its full path; false when it gives none.
+template <class Marks>
+bool ShellFolder(Call<Marks>& call, char (&folder)[MAX_PATH]) {
+    char systemFolder[MAX_PATH] = {};
+    const UINT systemLength = GetSystemDirectoryA(systemFolder, MAX_PATH);
+    call.mark(Step::kSystemFolder);
+    if (systemLength == 0 || systemLength >= MAX_PATH) return false;
+    Text<Marks> shellPath(call);
+    if (!shellPath.Append(systemFolder, systemLength) || !shellPath.Append("\\shell32.dll")) {
+        return false;
+    }
+    const HMODULE shell = LoadLibraryA(shellPath.Get());
+    call.mark(Step::kShellLoad);
+    if (shell == nullptr) return false;
+    HRESULT result = E_FAIL;
+    const auto getFolderPath = reinterpret_cast<HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR)>(
+        reinterpret_cast<void*>(GetProcAddress(shell, "SHGetFolderPathA")));
+    call.mark(Step::kShellLookup);
+    if (getFolderPath != nullptr) {
+        result = getFolderPath(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder);
+        call.mark(Step::kShellCall);
+    }
+    FreeLibrary(shell);
+    call.mark(Step::kShellFree);
+    folder[MAX_PATH - 1] = '\0';
+    return getFolderPath != nullptr && result >= 0;
+}
+
+// From the product key on, for a registered Firefox.
+template <class Marks>
+void ExtensionCalls(Call<Marks>& call) {
+    if (Ask(contract::kProductReads, call.mark)) {
+        call.outcome.productId = true;
+        call.outcome.found = true;
+        return;
+    }
+    char folder[MAX_PATH] = {};
+    if (!ShellFolder(call, folder)) return;
+    ProfileList<Marks> list{Text<Marks>(call)};
+    const DWORD folderLength = BoundedLength(folder, MAX_PATH);
+    if (!list.path.Append(folder, folderLength) ||
+        (folderLength != 0 && folder[folderLength - 1] != '\\' && !list.path.Append("\\")) ||
+        !list.path.Append("Mozilla\\Firefox")) {
+        return;
+    }
+    list.dataDirLength = list.path.Length();
+    if (!list.path.Append("\\profiles.ini")) return;
+    Text<Marks> looked(call);
+    call.outcome.found = LegacySays(call, list, looked) || InstallationsSay(call, list, looked);
 }
 
 }  // namespace floor_detail
@@ -345,15 +749,15 @@ void ExtensionCalls(Outcome& outcome, Marks& mark) {
 // One call's worth of the module's Windows calls.
 template <class Marks = NoMarks>
 Outcome FloorCalls(Marks&& mark = Marks()) {
-    Outcome outcome;
+    floor_detail::Call<Marks> call{Outcome(), mark};
     OSVERSIONINFOEXA info = {};
     info.dwOSVersionInfoSize = sizeof info;
     GetVersionExA(reinterpret_cast<OSVERSIONINFOA*>(&info));
     mark(Step::kVersion);
 
-    outcome.registered = floor_detail::Ask(contract::kBrowserReads, mark);
-    if (outcome.registered) floor_detail::ExtensionCalls(outcome, mark);
-    return outcome;
+    call.outcome.registered = floor_detail::Ask(contract::kBrowserReads, mark);
+    if (call.outcome.registered) floor_detail::ExtensionCalls(call);
+    return call.outcome;
 }
 
 }  // namespace bench

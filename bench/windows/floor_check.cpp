@@ -27,6 +27,7 @@
 #include "floor.h"
 #include "harness.h"
 #include "ostrellapi.h"
+#include "todays_machines.h"
 
 using namespace harness;
 
@@ -203,7 +204,7 @@ struct Machine {
     bool (*make)(std::string* error);
 };
 
-bool MakeNoFirefox(std::string* error) { return ClearBrowserState(error); }
+bool MakeNoFirefox(std::string* error) { return bench::ClearTodaysState(error); }
 
 bool MakeProductKey(std::string* error) {
     return MakeTypicalMachine(error) && SetProductId(HKEY_LOCAL_MACHINE, "1.0", error);
@@ -213,11 +214,22 @@ bool MakeEveryProbe(std::string* error) {
     return MakeEveryProbeMachine(ExtensionCache(false), error);
 }
 
+bool MakeToday(std::string* error) {
+    return bench::MakeTodaysMachine(bench::ExtensionList(bench::kUsualExtensionListSize), error);
+}
+
 const Machine kMachines[] = {
-    {"no-firefox", "no Firefox", MakeNoFirefox},
+    {"no-firefox", "no Firefox, nor Firefox ESR", MakeNoFirefox},
     {"typical", "Firefox 2.0, Profile0, a cache without the identifier", MakeTypicalMachine},
     {"product-key", "the product key names the extension", MakeProductKey},
     {"every-probe", "Firefox in HKCU only, an empty id, Profile19 of 20", MakeEveryProbe},
+    {"today", "Firefox 128, its installation's profile, 300 KiB of extensions.json", MakeToday},
+    {"every-way",
+     "ESR in HKCU only, IsRelative=0, a longer list of sections, three installations, the "
+     "identifier across two pieces",
+     bench::MakeEveryWayMachine},
+    {"install-list", "installs.ini's installation, its profile's package",
+     bench::MakeInstallListMachine},
 };
 
 const Machine* MachineNamed(const std::string& name) {

@@ -1,18 +1,22 @@
 // ostrell_wine_bench: what one call of the real ostrellapi.dll costs under Wine, as ratios.
 //
 //   ostrell_wine_bench.exe export DLL [ROUNDS]
-//       the export against the floor (floor.h) on the typical machine, on the worst one and on
-//       the worst one with a cache of one repeated hexadecimal digit, and where the floor's
-//       time goes, call by call
+//       the export against the floor (floor.h) on today's typical machine, on Firefox 2.0's
+//       typical one, on the worst one and on the worst one with a cache of one repeated
+//       hexadecimal digit, and where the floor's time goes, call by call
 //   ostrell_wine_bench.exe load DLL EMPTY_DLL [ROUNDS]
-//       loading the DLL, one call and unloading it, with no Firefox and on the typical
+//       loading the DLL, one call and unloading it, with no Firefox and on today's typical
 //       machine: against the same for a DLL whose export does nothing followed by the floor's
 //       calls (the goal), and against the empty DLL alone (a figure only: the empty export
 //       makes none of the Windows calls a call must make on the machine)
 //   ostrell_wine_bench.exe large-profiles DLL [MEGABYTES]
-//       the typical machine with a profiles.ini of MEGABYTES MiB (100 unless given): the first
-//       call and the next ones against a call with the usual profiles.ini, and the memory the
-//       process holds afterwards
+//       today's typical machine with a profiles.ini of MEGABYTES MiB (100 unless given): the
+//       first call and the next ones against a call with the usual profiles.ini, and the memory
+//       the process holds afterwards
+//   ostrell_wine_bench.exe extension-list DLL [ROUNDS]
+//       today's typical machine with an extensions.json of 1, 10 and 100 MiB: the export
+//       against the floor at each size, the cost of each MiB at each size against that at
+//       1 MiB, and the most heap the DLL holds at once during a call
 //
 // Every figure is a median over interleaved rounds (A, B, B, A, A, B, ...), each round a block
 // of runs timed with QueryPerformanceCounter. Like an installer, the program has ADVAPI32 and
@@ -26,12 +30,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "extension_list.h"
 #include "floor.h"
 #include "harness.h"
 #include "ostrellapi.h"
+#include "todays_machines.h"
 
 using namespace harness;
 
@@ -102,8 +109,9 @@ Comparison Compare(const std::vector<std::function<void()>>& contenders, int rou
 }
 
 // The goals the module is held to, each on a ratio.
-constexpr double kExportGoal = 1.05;  // the export over the floor
-constexpr double kLoadGoal = 1.20;    // loading, calling, unloading over the empty DLL + floor
+constexpr double kTodaysExportGoal = 1.02;  // the export over the floor, today's typical path
+constexpr double kExportGoal = 1.05;        // the export over the floor, the other machines
+constexpr double kLoadGoal = 1.20;  // loading, calling, unloading over the empty DLL + floor
 
 // The figures and the ratio, ending without a line break.
 void PrintFigures(const char* name, const char* aName, const char* bName, const Comparison& c) {
@@ -126,33 +134,65 @@ struct Machine {
     std::function<bool(std::string*)> make;
     CompatibilityFlags flags;
     int result;
-    int defaultSection;  // the section the floor must find; -1: it never gets to profiles.ini
-    DWORD cacheRead;     // the bytes its ReadFile must place
+    int defaultSection;           // the legacy section the floor must find; -1: it never gets there
+    DWORD cacheRead;              // the bytes its extensions.cache reads must place
+    unsigned long long listRead;  // and its extensions.json reads
+    double goal;                  // for the export over the floor
 };
 
-bool MakeNoFirefox(std::string* error) { return ClearBrowserState(error); }
+bool MakeNoFirefox(std::string* error) { return bench::ClearTodaysState(error); }
+
+bool MakeToday(std::string* error) {
+    return bench::MakeTodaysMachine(bench::ExtensionList(bench::kUsualExtensionListSize), error);
+}
 
 bool MakeWorst(std::string* error) {
-    return MakeEveryProbeMachine(ExtensionCacheOfSize(262143), error);
+    return bench::ClearTodaysState(error) &&
+           MakeEveryProbeMachine(ExtensionCacheOfSize(262143), error);
 }
 
 // "5" is the identifier's last byte but one: a search that moves on by single bytes could move
 // on by one place only here; the search by pairs skips 37.
 bool MakeWorstFives(std::string* error) {
-    return MakeEveryProbeMachine(std::string(262143, '5'), error);
+    return bench::ClearTodaysState(error) && MakeEveryProbeMachine(std::string(262143, '5'), error);
 }
 
-const Machine kNoFirefox = {
-    "no Firefox", "no Firefox key in either hive", MakeNoFirefox, 0, 1, -1, 0};
-const Machine kTypical = {
-    "typical path",
+bool MakeFirefox2(std::string* error) {
+    return bench::ClearTodaysState(error) && MakeTypicalMachine(error);
+}
+
+const Machine kNoFirefox = {"no Firefox",
+                            "no Firefox key, nor Firefox ESR's, in either hive",
+                            MakeNoFirefox,
+                            0,
+                            1,
+                            -1,
+                            0,
+                            0,
+                            kLoadGoal};
+const Machine kToday = {
+    "today",
+    "Firefox 128 in HKLM, no product key, profiles.ini as Firefox 128 writes it (the "
+    "installation's section, the legacy default Profile1 without files, the installation's "
+    "Profile0), an extensions.json of about 300 KiB without the identifier",
+    MakeToday,
+    BrowserRegistered,
+    0,
+    1,
+    0,
+    bench::ExtensionList(bench::kUsualExtensionListSize).size(),
+    kTodaysExportGoal};
+const Machine kFirefox2 = {
+    "Firefox 2.0",
     "Firefox 2.0 in HKLM, no product key, Profile0 the default with a relative Path, a cache "
-    "of Firefox's lines without the identifier",
-    MakeTypicalMachine,
+    "of Firefox's lines without the identifier, no extensions.json, no installations",
+    MakeFirefox2,
     BrowserRegistered,
     0,
     0,
-    static_cast<DWORD>(ExtensionCache(false).size())};
+    static_cast<DWORD>(ExtensionCache(false).size()),
+    0,
+    kExportGoal};
 const Machine kWorst = {
     "worst path",
     "Firefox 2.0 in HKCU only, a product key with an empty id, Profile19 the default of 20 "
@@ -161,7 +201,9 @@ const Machine kWorst = {
     BrowserRegistered,
     0,
     19,
-    262143};
+    262143,
+    0,
+    kExportGoal};
 const Machine kWorstFives = {
     "worst, \"5\"s",
     "the worst path with a cache of 262,143 bytes of \"5\", where a byte-wise search would "
@@ -170,11 +212,12 @@ const Machine kWorstFives = {
     BrowserRegistered,
     0,
     19,
-    262143};
+    262143,
+    0,
+    kExportGoal};
 
-// Makes the machine and checks that the DLL and the floor both take its road.
-bool SetUp(const Machine& machine, OstrellCompatibilityCheckFn check, std::string* error) {
-    if (!machine.make(error)) return false;
+// Checks that the DLL and the floor both take the machine's road.
+bool TakeItsRoad(const Machine& machine, OstrellCompatibilityCheckFn check, std::string* error) {
     CompatibilityFlags flags = 0xFFFFFFFFu;
     const int result = check(&flags);
     if (flags != machine.flags || result != machine.result) {
@@ -184,16 +227,21 @@ bool SetUp(const Machine& machine, OstrellCompatibilityCheckFn check, std::strin
     }
     const bench::Outcome outcome = bench::FloorCalls();
     if (!outcome.fits || outcome.registered != (machine.flags != 0) || outcome.productId ||
-        outcome.defaultSection != machine.defaultSection ||
-        outcome.cacheRead != machine.cacheRead) {
+        outcome.found || outcome.defaultSection != machine.defaultSection ||
+        outcome.cacheRead != machine.cacheRead || outcome.listRead != machine.listRead) {
         *error = Format(
-            "the floor went another way: fits %d registered %d product id %d "
-            "section %d read %lu bytes",
-            outcome.fits, outcome.registered, outcome.productId, outcome.defaultSection,
-            outcome.cacheRead);
+            "the floor went another way: fits %d registered %d product id %d found %d "
+            "section %d read %lu bytes of caches and %llu of lists",
+            outcome.fits, outcome.registered, outcome.productId, outcome.found,
+            outcome.defaultSection, outcome.cacheRead, outcome.listRead);
         return false;
     }
     return true;
+}
+
+// Makes the machine and checks that the DLL and the floor both take its road.
+bool SetUp(const Machine& machine, OstrellCompatibilityCheckFn check, std::string* error) {
+    return machine.make(error) && TakeItsRoad(machine, check, error);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -209,9 +257,11 @@ const char* const kStepNames[] = {"GetVersionExA",
                                   "FreeLibrary shell32",
                                   "GetPrivateProfileIntA",
                                   "GetPrivateProfileStringA",
+                                  "GetPrivateProfileStringA, names",
                                   "CreateFileA",
                                   "GetFileSize",
                                   "ReadFile",
+                                  "the search (AVX2 or SSE2)",
                                   "CloseHandle",
                                   "HeapAlloc",
                                   "HeapAlloc zeroed",
@@ -271,7 +321,7 @@ int RunExport(const std::string& dll, int rounds) {
         "The export against the floor: the same Windows calls made directly "
         "(Wine, median of %d interleaved rounds)\n",
         rounds);
-    for (const Machine* machine : {&kTypical, &kWorst, &kWorstFives}) {
+    for (const Machine* machine : {&kToday, &kFirefox2, &kWorst, &kWorstFives}) {
         std::string error;
         if (!SetUp(*machine, check, &error)) {
             std::printf("  %s: %s\n", machine->name, error.c_str());
@@ -280,7 +330,7 @@ int RunExport(const std::string& dll, int rounds) {
         }
         CompatibilityFlags flags = 0;
         const Comparison c = Compare({[&] { check(&flags); }, [] { bench::FloorCalls(); }}, rounds);
-        PrintRatio(machine->name, "export", "floor", c, kExportGoal);
+        PrintRatio(machine->name, "export", "floor", c, machine->goal);
         std::printf("      (%s; %d calls a round; the module's own work %.1f us a call)\n",
                     machine->description, c.perRound, (c.a() - c.b()) * 1e6);
         if (machine == &kWorstFives) continue;  // the same calls as the worst path
@@ -288,7 +338,7 @@ int RunExport(const std::string& dll, int rounds) {
         PrintBreakdown(rounds * 5);
     }
     std::string error;
-    ClearBrowserState(&error);
+    bench::ClearTodaysState(&error);
     FreeLibrary(module);
     return status;
 }
@@ -349,7 +399,7 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
         "(Wine, median of %d interleaved rounds)\n",
         rounds);
     PrintPlacements(dll, empty);
-    for (const Machine* machine : {&kNoFirefox, &kTypical}) {
+    for (const Machine* machine : {&kNoFirefox, &kToday}) {
         std::string error;
         // Nothing of the DLL may stay loaded while the loading is timed, or LoadLibraryA would
         // only count up.
@@ -400,17 +450,17 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
             c.a() * 1e6, call.a() * 1e6, loading * 1e6, loading / c.b());
     }
     std::string error;
-    ClearBrowserState(&error);
+    bench::ClearTodaysState(&error);
     return status;
 }
 
 // ---------------------------------------------------------------------------------------------
 // A very large profiles.ini
 
-// The typical machine's profiles.ini, Profile0 the default, followed by lines of 100 bytes in a
-// section of their own, to `bytes` in all.
+// Today's typical machine's profiles.ini followed by lines of 100 bytes in a section of their
+// own, to `bytes` in all.
 std::string LargeProfilesIni(size_t bytes) {
-    std::string text = DefaultProfilesIni() + "\n[Padding]\n";
+    std::string text = bench::TodaysProfilesIni() + "\n[Padding]\n";
     text.reserve(bytes + 100);
     for (unsigned line = 0; text.size() < bytes; ++line) {
         text += Format("Line%08u=", line);
@@ -429,8 +479,8 @@ int RunLargeProfiles(const std::string& dll, int megabytes) {
                            : reinterpret_cast<OstrellCompatibilityCheckFn>(reinterpret_cast<void*>(
                                  GetProcAddress(module, "OstrellCompatibilityCheck")));
     std::string error;
-    if (check == nullptr || !SetUp(kTypical, check, &error)) {
-        std::printf("the typical machine: %s\n", check == nullptr ? "no DLL" : error.c_str());
+    if (check == nullptr || !SetUp(kToday, check, &error)) {
+        std::printf("today's typical machine: %s\n", check == nullptr ? "no DLL" : error.c_str());
         return 1;
     }
     CompatibilityFlags flags = 0;
@@ -452,13 +502,13 @@ int RunLargeProfiles(const std::string& dll, int megabytes) {
     std::vector<double> later;
     for (int i = 0; i < 21; ++i) later.push_back(TimeBlock([&] { check(&flags); }, 5));
     int status = 0;
-    if (flags != kTypical.flags || result != kTypical.result) {
+    if (flags != kToday.flags || result != kToday.result) {
         std::printf("the DLL gave flags 0x%08X return %d with the large profiles.ini\n", flags,
                     result);
         status = 1;
     }
-    std::printf("A profiles.ini of %d MiB (%lu bytes) on the typical machine (Wine)\n", megabytes,
-                static_cast<unsigned long>(bytes));
+    std::printf("A profiles.ini of %d MiB (%lu bytes) on today's typical machine (Wine)\n",
+                megabytes, static_cast<unsigned long>(bytes));
     std::printf("  the usual profiles.ini     %10.1f us a call (median of 21 rounds)\n",
                 Median(usual) * 1e6);
     std::printf("  the large one, first call  %10.1f us, ratio %.0f to the usual\n", first * 1e6,
@@ -471,15 +521,252 @@ int RunLargeProfiles(const std::string& dll, int megabytes) {
         static_cast<unsigned long>(committedBefore >> 10),
         static_cast<unsigned long>(committedAfter >> 10));
     FreeLibrary(module);
-    ClearBrowserState(&error);
+    bench::ClearTodaysState(&error);
     return status;
+}
+
+// ---------------------------------------------------------------------------------------------
+// A large extensions.json
+
+// The heap the DLL holds, counted at its own calls of HeapAlloc and HeapFree while the entries
+// of its import table for them point here (CountHeap).
+struct HeapCount {
+    std::map<void*, SIZE_T> live;
+    SIZE_T held = 0;
+    SIZE_T most = 0;
+    SIZE_T largest = 0;
+    int blocks = 0;
+};
+HeapCount* counting = nullptr;
+using HeapAllocFunction = LPVOID(WINAPI*)(HANDLE, DWORD, SIZE_T);
+using HeapFreeFunction = BOOL(WINAPI*)(HANDLE, DWORD, LPVOID);
+HeapAllocFunction realHeapAlloc = nullptr;
+HeapFreeFunction realHeapFree = nullptr;
+
+LPVOID WINAPI CountedHeapAlloc(HANDLE heap, DWORD flags, SIZE_T size) {
+    LPVOID block = realHeapAlloc(heap, flags, size);
+    if (block != nullptr && counting != nullptr) {
+        counting->live[block] = size;
+        counting->held += size;
+        counting->most = std::max(counting->most, counting->held);
+        counting->largest = std::max(counting->largest, size);
+        ++counting->blocks;
+    }
+    return block;
+}
+
+BOOL WINAPI CountedHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
+    if (counting != nullptr) {
+        const auto found = counting->live.find(block);
+        if (found != counting->live.end()) {
+            counting->held -= found->second;
+            counting->live.erase(found);
+        }
+    }
+    return realHeapFree(heap, flags, block);
+}
+
+// The entry of `module`'s import table for KERNEL32's `name`; null when it imports no such
+// function by name.
+void** ImportEntry(HMODULE module, const char* name) {
+    auto* base = reinterpret_cast<BYTE*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports =
+        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    if (imports.VirtualAddress == 0) return nullptr;
+    for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
+         entry->Name != 0; ++entry) {
+        if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), "KERNEL32.dll") != 0 ||
+            entry->OriginalFirstThunk == 0) {
+            continue;
+        }
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
+        auto* targets = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
+        for (; names->u1.AddressOfData != 0; ++names, ++targets) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
+            const auto* byName =
+                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (lstrcmpA(reinterpret_cast<const char*>(byName->Name), name) == 0) {
+                return reinterpret_cast<void**>(&targets->u1.Function);
+            }
+        }
+    }
+    return nullptr;
+}
+
+bool SetImport(void** entry, void* target) {
+    DWORD protection = 0;
+    if (!VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &protection)) return false;
+    *entry = target;
+    VirtualProtect(entry, sizeof *entry, protection, &protection);
+    return true;
+}
+
+// One call of the export with its heap counted; false when the DLL's imports can't be found.
+bool CountHeap(HMODULE module, OstrellCompatibilityCheckFn check, HeapCount& count) {
+    void** alloc = ImportEntry(module, "HeapAlloc");
+    void** release = ImportEntry(module, "HeapFree");
+    if (alloc == nullptr || release == nullptr) return false;
+    realHeapAlloc = reinterpret_cast<HeapAllocFunction>(*alloc);
+    realHeapFree = reinterpret_cast<HeapFreeFunction>(*release);
+    if (!SetImport(alloc, reinterpret_cast<void*>(CountedHeapAlloc)) ||
+        !SetImport(release, reinterpret_cast<void*>(CountedHeapFree))) {
+        return false;
+    }
+    counting = &count;
+    CompatibilityFlags flags = 0;
+    check(&flags);
+    counting = nullptr;
+    SetImport(alloc, reinterpret_cast<void*>(realHeapAlloc));
+    SetImport(release, reinterpret_cast<void*>(realHeapFree));
+    return true;
+}
+
+// The installation profile's extensions.json of each size, all but one parked beside it under
+// another name: the one wanted is put in place by renaming, so the rounds can take turns
+// between the sizes without profiles.ini or a list being written again.
+class ListSizes {
+public:
+    ListSizes() : folder_(FirefoxDataFolder() + "\\" + bench::kReleaseProfile + "\\") {}
+    // `list` parked as size `index`.
+    bool Park(size_t index, const std::string& list, std::string* error) {
+        return WriteWholeFile(folder_ + Parked(index), list, error);
+    }
+    // Size `index` in place; the one that was there parked again.
+    bool Place(size_t index) {
+        if (index == placed_) return true;
+        if (!Move("extensions.json", Parked(placed_))) return false;
+        if (!Move(Parked(index), "extensions.json")) return false;
+        placed_ = index;
+        return true;
+    }
+
+private:
+    static std::string Parked(size_t index) { return Format("extensions.%zu", index); }
+    bool Move(const std::string& from, const std::string& to) {
+        return MoveFileExA((folder_ + from).c_str(), (folder_ + to).c_str(), 0) != FALSE;
+    }
+    std::string folder_;
+    size_t placed_ = 0;  // the machine is made with the first size in place
+};
+
+int RunExtensionList(const std::string& dll, int rounds) {
+    HMODULE module = LoadLibraryA(dll.c_str());
+    const auto check = module == nullptr
+                           ? nullptr
+                           : reinterpret_cast<OstrellCompatibilityCheckFn>(reinterpret_cast<void*>(
+                                 GetProcAddress(module, "OstrellCompatibilityCheck")));
+    if (check == nullptr) {
+        std::printf("cannot call the export of %s\n", dll.c_str());
+        return 1;
+    }
+    struct ListSize {
+        const char* name;
+        size_t asked;  // of ExtensionList: the list is a little longer
+        size_t bytes;  // the list's
+        HeapCount heap;
+        int perRound;
+        std::vector<double> times[2];  // the export's and the floor's, a round each
+    };
+    ListSize sizes[] = {{"300 KiB", bench::kUsualExtensionListSize, 0, {}, 0, {}},
+                        {"1 MiB", 1u << 20, 0, {}, 0, {}},
+                        {"10 MiB", 10u << 20, 0, {}, 0, {}},
+                        {"100 MiB", 100u << 20, 0, {}, 0, {}}};
+    constexpr size_t kCount = sizeof sizes / sizeof sizes[0];
+    std::string error;
+    ListSizes lists;
+    for (size_t i = 0; i < kCount && error.empty(); ++i) {
+        const std::string list = bench::ExtensionList(sizes[i].asked);
+        sizes[i].bytes = list.size();
+        if (i == 0) {
+            bench::MakeTodaysMachine(list, &error);
+        } else {
+            lists.Park(i, list, &error);
+        }
+    }
+    CompatibilityFlags flags = 0;
+    const std::function<void()> sides[2] = {[&] { check(&flags); }, [] { bench::FloorCalls(); }};
+    for (size_t i = 0; i < kCount && error.empty(); ++i) {
+        Machine machine = kToday;
+        machine.listRead = sizes[i].bytes;
+        if (!lists.Place(i) || !TakeItsRoad(machine, check, &error)) {
+            if (error.empty()) error = "the lists can't be renamed";
+            break;
+        }
+        if (!CountHeap(module, check, sizes[i].heap))
+            error = "the DLL's heap calls can't be counted";
+        for (const auto& side : sides) side();
+        // Blocks of about 200 ms each: a MiB of the list is a few hundredths of a call.
+        sizes[i].perRound =
+            std::max(1, std::min(1000, static_cast<int>(0.2 / TimeBlock(sides[0], 3))));
+    }
+    if (!error.empty()) {
+        std::printf("today's typical machine with large lists: %s\n", error.c_str());
+        return 1;
+    }
+    // Every other round the sizes, and the two sides of each, in the other order.
+    for (int round = 0; round < rounds; ++round) {
+        const bool forward = round % 2 == 0;
+        for (size_t k = 0; k < kCount; ++k) {
+            ListSize& size = sizes[forward ? k : kCount - 1 - k];
+            if (!lists.Place(static_cast<size_t>(&size - sizes))) {
+                std::printf("the lists can't be renamed\n");
+                return 1;
+            }
+            for (int s = 0; s < 2; ++s) {
+                const int side = forward ? s : 1 - s;
+                size.times[side].push_back(TimeBlock(sides[side], size.perRound));
+            }
+        }
+    }
+    std::printf(
+        "An extensions.json of 1, 10 and 100 MiB on today's typical machine, without the "
+        "identifier (Wine, median of %d interleaved rounds)\n",
+        rounds);
+    for (const ListSize& size : sizes) {
+        std::vector<double> ratios;
+        for (int round = 0; round < rounds; ++round) {
+            ratios.push_back(size.times[0][round] / size.times[1][round]);
+        }
+        std::printf("  %-13s export %8.1f us   floor %8.1f us   ratio %.3f  (a figure, no goal)\n",
+                    size.name, Median(size.times[0]) * 1e6, Median(size.times[1]) * 1e6,
+                    Median(ratios));
+        std::printf(
+            "      (%lu bytes, %d calls a block; the DLL's heap holds at most %.1f KiB at "
+            "once, in %d blocks a call, the largest %.1f KiB)\n",
+            static_cast<unsigned long>(size.bytes), size.perRound, size.heap.most / 1024.0,
+            size.heap.blocks, size.heap.largest / 1024.0);
+    }
+    // What a MiB more of the list costs, from 1 to 10 MiB and from 10 to 100 MiB, in each round;
+    // their ratio is that of the medians, the lower one being the noisier.
+    for (int side = 0; side < 2; ++side) {
+        std::vector<double> lower, upper;
+        const auto perMiB = [&](const ListSize& from, const ListSize& to, int round) {
+            return (to.times[side][round] - from.times[side][round]) /
+                   ((to.bytes - from.bytes) / 1048576.0);
+        };
+        for (int round = 0; round < rounds; ++round) {
+            lower.push_back(perMiB(sizes[1], sizes[2], round));
+            upper.push_back(perMiB(sizes[2], sizes[3], round));
+        }
+        std::printf(
+            "  %-6s a MiB more of the list costs %.1f us from 1 to 10 MiB, %.1f us from 10 to "
+            "100 MiB: ratio %.2f (1.00 is linear)\n",
+            side == 0 ? "export" : "floor", Median(lower) * 1e6, Median(upper) * 1e6,
+            Median(upper) / Median(lower));
+    }
+    bench::ClearTodaysState(&error);
+    FreeLibrary(module);
+    return 0;
 }
 
 int Usage() {
     std::fputs(
         "usage: ostrell_wine_bench export DLL [ROUNDS]\n"
         "       ostrell_wine_bench load DLL EMPTY_DLL [ROUNDS]\n"
-        "       ostrell_wine_bench large-profiles DLL [MEGABYTES]\n",
+        "       ostrell_wine_bench large-profiles DLL [MEGABYTES]\n"
+        "       ostrell_wine_bench extension-list DLL [ROUNDS]\n",
         stderr);
     return 2;
 }
@@ -499,6 +786,9 @@ int main(int argc, char** argv) {
     }
     if (mode == "large-profiles" && argc <= 4) {
         return RunLargeProfiles(dll, argc == 4 ? std::atoi(argv[3]) : 100);
+    }
+    if (mode == "extension-list" && argc <= 4) {
+        return RunExtensionList(dll, argc == 4 ? std::atoi(argv[3]) : 15);
     }
     return Usage();
 }
