@@ -240,18 +240,20 @@ std::vector<IniSection> ParseIni(const std::string& bytes) {
 }
 
 // The file the profile calls read; null when there is none by that name, or a folder.
-const FileState* IniFile(const char* path) {
+const FileState* IniFile(const Machine& machine, const char* path) {
     if (path == nullptr) return nullptr;
-    const auto file = TheWorld().machine.files.find(Lower(path));
-    if (file == TheWorld().machine.files.end() || file->second.folder) return nullptr;
+    const auto file = machine.files.find(Lower(path));
+    if (file == machine.files.end() || file->second.folder) return nullptr;
     return &file->second;
 }
+const FileState* IniFile(const char* path) { return IniFile(TheWorld().machine, path); }
 
 bool SameName(const std::string& a, const char* b) { return Lower(a) == Lower(b); }
 
 // `key` of `section`: the first key of that name in the sections of that name, in file order.
-bool IniValue(const char* path, const char* section, const char* key, std::string* value) {
-    const FileState* file = IniFile(path);
+bool IniValue(const Machine& machine, const char* path, const char* section, const char* key,
+              std::string* value) {
+    const FileState* file = IniFile(machine, path);
     if (file == nullptr) return false;
     for (const IniSection& found : ParseIni(file->bytes)) {
         if (!found.named || !SameName(found.name, section)) continue;
@@ -262,6 +264,20 @@ bool IniValue(const char* path, const char* section, const char* key, std::strin
         }
     }
     return false;
+}
+
+// A number as GetPrivateProfileIntA reads it: an optional sign, then the decimal digits at the
+// start; no digits read 0.
+UINT ProfileNumber(const std::string& value) {
+    long number = 0;
+    std::size_t at = 0;
+    const bool negative = value[0] == '-';
+    if (value[0] == '-' || value[0] == '+') ++at;
+    while (at < value.size() && std::isdigit(static_cast<unsigned char>(value[at]))) {
+        number = number * 10 + (value[at++] - '0');
+        if (number > 0xFFFFFFFFL) break;
+    }
+    return static_cast<UINT>(negative ? -number : number);
 }
 
 // A text cut to fit `size` bytes with its terminator; the characters copied.
@@ -384,6 +400,27 @@ const RegistryValue* Machine::ValueAt(Hive hive, const std::string& path,
     return value == key->second.values.end() ? nullptr : &value->second;
 }
 
+UINT Machine::ProfileInt(const std::string& path, const std::string& section,
+                         const std::string& key, INT defaultValue) const {
+    std::string value;
+    if (!IniValue(*this, path.c_str(), section.c_str(), key.c_str(), &value) || value.empty()) {
+        return static_cast<UINT>(defaultValue);
+    }
+    return ProfileNumber(value);
+}
+
+std::string Machine::ProfileString(const std::string& path, const std::string& section,
+                                   const std::string& key) const {
+    std::string value;
+    IniValue(*this, path.c_str(), section.c_str(), key.c_str(), &value);
+    return value;
+}
+
+bool Machine::Opens(Hive hive, const std::string& path) const {
+    const auto key = keys.find(KeyName(hive, path));
+    return key != keys.end() && !key->second.denied;
+}
+
 void Install(Machine machine) {
     World& world = TheWorld();
     world = World{};
@@ -396,6 +433,11 @@ Machine& Machine::File(const std::string& path, std::string bytes) {
 }
 
 FileState& Machine::FileAt(const std::string& path) { return files[Lower(path)]; }
+
+const FileState* Machine::Find(const std::string& path) const {
+    const auto file = files.find(Lower(path));
+    return file == files.end() ? nullptr : &file->second;
+}
 
 Machine& Machine::RemoveFile(const std::string& path) {
     files.erase(Lower(path));
@@ -842,18 +884,8 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
     std::string value;
     UINT result = static_cast<UINT>(defaultValue);
     if (!injected && section != nullptr && key != nullptr &&
-        standin::IniValue(file, section, key, &value) && !value.empty()) {
-        // Like the platform: an optional sign, then the decimal digits at the start; no digits
-        // read 0.
-        long number = 0;
-        std::size_t at = 0;
-        const bool negative = value[0] == '-';
-        if (value[0] == '-' || value[0] == '+') ++at;
-        while (at < value.size() && std::isdigit(static_cast<unsigned char>(value[at]))) {
-            number = number * 10 + (value[at++] - '0');
-            if (number > 0xFFFFFFFFL) break;
-        }
-        result = static_cast<UINT>(negative ? -number : number);
+        standin::IniValue(TheWorld().machine, file, section, key, &value) && !value.empty()) {
+        result = standin::ProfileNumber(value);
     }
     standin::Call call = {Function::GetPrivateProfileIntA,
                           {standin::Shown(section), standin::Shown(key),
@@ -883,7 +915,9 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
         copied = standin::ListKeyNames(standin::ParseIni(ini->bytes), section, buffer, size);
     } else {
         std::string value;
-        if (key == nullptr || !standin::IniValue(file, section, key, &value)) value = fallback;
+        if (key == nullptr || !standin::IniValue(TheWorld().machine, file, section, key, &value)) {
+            value = fallback;
+        }
         copied = standin::CopyText(value, buffer, size);
     }
     if (injected) copied = 0;

@@ -101,6 +101,8 @@ struct Machine {
     // The value a query of `name` under `path` reads, or null when the key is missing or
     // refused or holds no such value.
     const RegistryValue* ValueAt(Hive hive, const std::string& path, const std::string& name) const;
+    // Whether opening the key succeeds: it is there and not refused.
+    bool Opens(Hive hive, const std::string& path) const;
 
     struct KeyState {
         bool denied = false;
@@ -136,10 +138,19 @@ struct Machine {
     // profile calls read it as an initialisation file.
     Machine& File(const std::string& path, std::string bytes);
     FileState& FileAt(const std::string& path);
+    // The file or folder by that path, or null.
+    const FileState* Find(const std::string& path) const;
     Machine& RemoveFile(const std::string& path);
     // A folder where a file could be (see FileState::folder).
     Machine& Folder(const std::string& path);
     std::map<std::string, FileState> files;  // by lower-case path
+    // What GetPrivateProfileIntA and GetPrivateProfileStringA read from the file `path` with no
+    // default (and, for the text, a buffer large enough), without a call being made: for tests
+    // that work out what the module will be told.
+    UINT ProfileInt(const std::string& path, const std::string& section, const std::string& key,
+                    INT defaultValue = 0) const;
+    std::string ProfileString(const std::string& path, const std::string& section,
+                              const std::string& key) const;
 
     // The heap: the allocation numbered `number` (from 1, in call order) of `size` bytes fails
     // when this says so.
