@@ -105,6 +105,14 @@ const char* HiveName(Hive hive) {
     return "HKLM64";
 }
 
+// Files by their path as Windows finds them: letters without regard to case, and "/" the
+// same as "\".
+std::string FileKey(const std::string& path) {
+    std::string key = Lower(path);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    return key;
+}
+
 std::string KeyName(Hive hive, const std::string& path) {
     return Lower(std::string(HiveName(hive)) + "\\" + path);
 }
@@ -242,7 +250,7 @@ std::vector<IniSection> ParseIni(const std::string& bytes) {
 // The file the profile calls read; null when there is none by that name, or a folder.
 const FileState* IniFile(const Machine& machine, const char* path) {
     if (path == nullptr) return nullptr;
-    const auto file = machine.files.find(Lower(path));
+    const auto file = machine.files.find(FileKey(path));
     if (file == machine.files.end() || file->second.folder) return nullptr;
     return &file->second;
 }
@@ -428,24 +436,24 @@ void Install(Machine machine) {
 }
 
 Machine& Machine::File(const std::string& path, std::string bytes) {
-    files[Lower(path)].bytes = std::move(bytes);
+    files[FileKey(path)].bytes = std::move(bytes);
     return *this;
 }
 
-FileState& Machine::FileAt(const std::string& path) { return files[Lower(path)]; }
+FileState& Machine::FileAt(const std::string& path) { return files[FileKey(path)]; }
 
 const FileState* Machine::Find(const std::string& path) const {
-    const auto file = files.find(Lower(path));
+    const auto file = files.find(FileKey(path));
     return file == files.end() ? nullptr : &file->second;
 }
 
 Machine& Machine::RemoveFile(const std::string& path) {
-    files.erase(Lower(path));
+    files.erase(FileKey(path));
     return *this;
 }
 
 Machine& Machine::Folder(const std::string& path) {
-    FileState& state = files[Lower(path)];
+    FileState& state = files[FileKey(path)];
     state = {};
     state.folder = true;
     return *this;
@@ -946,7 +954,7 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD sharing, SECURITY_ATTRIBUTES
          standin::Hex(attributes), templateFile ? "template set" : "template null"}};
     call.name = standin::Shown(path);
     call.access = access;
-    const auto found = world.machine.files.find(standin::Lower(call.name));
+    const auto found = world.machine.files.find(standin::FileKey(call.name));
     if (path == nullptr || found == world.machine.files.end() || found->second.heldForWriting ||
         found->second.folder || injected) {
         standin::Record(call, "INVALID_HANDLE_VALUE");

@@ -134,7 +134,8 @@ struct Machine {
     HRESULT folderResult = 0;                // what SHGetFolderPathA returns
     std::string appDataFolder = "C:\\Data";  // what it writes, cut to 259 characters
 
-    // Files by their path, matched without regard to case. profiles.ini is one of them: the
+    // Files by their path, matched as Windows matches them: without regard to case, "/" the same
+    // as "\" (a doubled separator is not one). profiles.ini is one of them: the
     // profile calls read it as an initialisation file.
     Machine& File(const std::string& path, std::string bytes);
     FileState& FileAt(const std::string& path);
@@ -143,7 +144,7 @@ struct Machine {
     Machine& RemoveFile(const std::string& path);
     // A folder where a file could be (see FileState::folder).
     Machine& Folder(const std::string& path);
-    std::map<std::string, FileState> files;  // by lower-case path
+    std::map<std::string, FileState> files;  // by lower-case path, "\" for "/"
     // What GetPrivateProfileIntA and GetPrivateProfileStringA read from the file `path` with no
     // default (and, for the text, a buffer large enough), without a call being made: for tests
     // that work out what the module will be told.
