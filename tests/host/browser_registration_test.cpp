@@ -462,8 +462,8 @@ TEST(BrowserRegistration, AsksAboutWow64OnceForBothKeys) {
         EXPECT_FALSE(ostrell::ProbeBrowserRegistration(0, nullptr));
         EXPECT_EQ(standin::CallsOf(Function::GetModuleHandleA).size(), 1u);
         EXPECT_EQ(standin::CallsOf(Function::IsWow64Process).size(), 1u);
-        // Both keys in every place the answer leaves: six opens under WoW64, four else.
-        EXPECT_EQ(standin::CallsOf(Function::RegOpenKeyExA).size(), wow64 == Wow64::Yes ? 6u : 4u);
+        // Every row in every place the answer leaves.
+        EXPECT_EQ(expected_reads::Made(), Expected(machine, 0).opens);
     }
 }
 

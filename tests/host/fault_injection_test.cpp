@@ -440,9 +440,11 @@ CompatibilityFlags Registration(Firefox firefox) {
     return 0;
 }
 
-// What the state holds in the place a row of the browser's table reads.
+// What the state holds in the place a row of the browser's table reads: Firefox's own key or
+// ESR's; no other key is on these machines.
 Firefox At(const State& state, const contract::RegistryRead& row) {
     const bool esr = std::strcmp(row.key, contract::kBrowserEsrKey) == 0;
+    if (!esr && std::strcmp(row.key, kBrowserKey) != 0) return Firefox::None;
     if (row.hive == contract::ReadHive::CurrentUser)
         return esr ? state.esrUserHive : state.userHive;
     if (row.view == contract::ReadView::SixtyFourBit) {
