@@ -68,6 +68,7 @@ using standin::Machine;
 using contract::kBrowserKey;
 using contract::kProductKey;
 constexpr const auto& kIdentifier = contract::kExtensionId;
+constexpr std::size_t kLargestList = 256;  // KiB: four pieces of extensions.json and more
 constexpr char kOtherIdentifier[] = "{972ce4c6-7e08-4474-a285-3208198ce6fd}";
 constexpr std::size_t kLargestCache = 0x40000 - 1;  // the module reads caches up to this size
 
@@ -358,11 +359,12 @@ int Where(Input& in) {
 
 // extensions.json: a byte (low two bits): 0 none, 1 a text, then a byte for what follows it as
 // for the cache (1 the identifier, 2 all of it but its last byte, 3 it in capitals); 2 a
-// number of KiB (below 1024) of other add-ons with the identifier at a number's offset, when
+// number of KiB (up to 256) of other add-ons with the identifier at a number's offset, when
 // that is inside; 3 a folder by that name. Then where it lies (see Where) and how it is read:
 // a byte (low two bits 1: held open for writing), a byte for how much a read places (low two
-// bits: 1 a number, 2 one byte, 3 37 bytes), a byte for a read error (low bit set: at a
-// number's offset).
+// bits: 1 a number, 2 one byte, 3 37 bytes; a large one at least 37 a read, so that an input
+// makes some thousand reads at most), a byte for a read error (low bit set: at a number's
+// offset).
 TodaysSign TodaysList(Input& in) {
     TodaysSign sign;
     const uint8_t kind = in.Byte() & 3;
@@ -383,7 +385,7 @@ TodaysSign TodaysList(Input& in) {
         }
     }
     if (kind == 2) {
-        const std::size_t size = (in.Number() % 1024) * 1024;
+        const std::size_t size = (in.Number() % (kLargestList + 1)) * 1024;
         const std::string addOn = std::string("{\"id\":\"") + kOtherIdentifier + "\"},";
         while (bytes.size() < size) bytes += addOn;
         bytes.resize(size);
@@ -400,6 +402,9 @@ TodaysSign TodaysList(Input& in) {
     case 2: sign.file.readPlaces = 1; break;
     case 3: sign.file.readPlaces = 37; break;
     default: break;
+    }
+    if (kind == 2 && sign.file.readPlaces >= 0 && sign.file.readPlaces < 37) {
+        sign.file.readPlaces = 37;
     }
     if ((in.Byte() & 1) != 0) sign.file.readFailsAt = static_cast<long>(in.Number());
     return sign;

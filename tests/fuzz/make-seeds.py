@@ -240,7 +240,7 @@ EXPORT_SEEDS = {
     + today(sections=UPGRADED, json=json_large(200, 2 * 65536 - 19, where=2, places=3)),
     # A read error in extensions.json before the identifier; the xpi is a folder: 0x01.
     "extensions-json-read-error": REGISTERED + MODERN_PROFILES + NO_CACHE
-    + today(sections=UPGRADED, json=json_large(300, 250000, error=100000), xpi=xpi(2)),
+    + today(sections=UPGRADED, json=json_large(250, 200000, error=100000), xpi=xpi(2)),
     # The version query fails and the shell gives E_FAIL.
     "nothing-answers": system(query_fails=True) + value(b"2.0\x00") + ABSENT + ABSENT
     + shell(result=6) + b"\x00" + TYPICAL_PROFILES + cache(PROFILE_LINE, identifier=1),
