@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "contract.h"
+#include "expected_reads.h"
 #include "registry_reads.h"
+#include "seed_calls.h"
 #include "standin.h"
 
 namespace {
@@ -606,6 +608,10 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
         const Answer cleanAnswer = CallExport(cleanMachine);
         ASSERT_EQ(cleanAnswer.flags, state.flags);
         ASSERT_EQ(standin::Unreleased(), "");
+        // The calls the export always made come first, on old machines and today's alike.
+        EXPECT_EQ(expected_reads::Unmatched(seed_calls::OfTheExport(cleanMachine),
+                                            expected_reads::StepsMade()),
+                  "");
         const std::vector<Call> clean = standin::Calls();
         const std::size_t allocations = standin::Allocations().size();
         const std::vector<bool> onTheWitness = OnTheWitness(clean, state.flags);
