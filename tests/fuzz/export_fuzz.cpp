@@ -28,21 +28,36 @@
 //   profiles   byte (low two bits): 0 no profiles.ini, 1 a text as its bytes, 2-3 sections
 //              (see ProfileList below)
 //   cache      see Cache below; the cache is placed at every profile folder that profiles.ini's
-//              Profile0 to Profile19 name, as the profile calls read their Path
+//              Profile0 to Profile63 name, as the profile calls read their Path, joined to
+//              BrowserDataDir (and, where IsRelative reads 0, at the Path itself too)
+//   today      what the Firefox of today adds, read after the cache, so that an input that ends
+//              before it leaves it all out: Firefox ESR's key in HKLM, in HKCU and in the machine
+//              hive's 64-bit view, each in the form of a Firefox key above; then sections added
+//              to profiles.ini (see TodaysSections), installs.ini (see InstallList), and the
+//              extensions.json and xpi of every profile folder (see TodaysSigns)
+//
+// After the call, besides the rules above: where the heap gives every block, the calls begin
+// with the ones the export has always made (seed_calls.h); and a yes that the product key
+// didn't give has its witness, the last file opened holding the identifier or being the xpi.
 //
 // tests/fuzz/make-seeds.py writes seeds in this form.
 #include "ostrellapi.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "contract.h"
+#include "expected_reads.h"
+#include "registry_reads.h"
+#include "seed_calls.h"
 #include "standin.h"
 
 namespace {
@@ -53,6 +68,8 @@ using standin::Machine;
 using contract::kBrowserKey;
 using contract::kProductKey;
 constexpr const auto& kIdentifier = contract::kExtensionId;
+constexpr std::size_t kLargestList = 256;  // KiB: four pieces of extensions.json and more
+constexpr char kOtherIdentifier[] = "{972ce4c6-7e08-4474-a285-3208198ce6fd}";
 constexpr std::size_t kLargestCache = 0x40000 - 1;  // the module reads caches up to this size
 
 constexpr uint32_t kSpecialNumbers[15] = {
@@ -251,6 +268,148 @@ bool Cache(Input& in, standin::FileState& cache) {
     return true;
 }
 
+// An installation's Default, picked by a byte: descriptors that match the Paths above and
+// some that only nearly do, or a text.
+std::string Descriptor(Input& in, const std::string& dataDir) {
+    switch (in.Byte() % 10) {
+    case 0: return "Profiles/a1b2c3d4.default";
+    case 1: return "Profiles/x9.default";  // the descriptor of Profiles\x9.default
+    case 2: return "Profiles\\x9.default";
+    case 3: return "p";
+    case 4: return "Profiles/d.default/";
+    case 5: return "";
+    case 6: return "D:\\Profiles\\mine";
+    case 7: return dataDir + "\\Profiles\\a1b2c3d4.default";
+    case 8: return "profiles/a1b2c3d4.default";
+    default: return in.Text();
+    }
+}
+
+// A byte for the number of sections (below 8); each a byte (low two bits): 0 [Install] and a
+// byte: below 0x80 a hash, else nothing after "Install" (no installation), then its Default
+// (see Descriptor); 1 [Profile<n>] for a byte n (below 64), then a byte for its IsRelative
+// (low three bits: 1 "0", 2 none, 3 "", 4 "2", 5 " 0 ", else "1"), one for its Path (low bit
+// set: a full path, D:\Profiles\mine or one inside BrowserDataDir, by the next bit; else as
+// PathValue picks it) and one for its Name (low bit set: none); 2 [General] with Version=2;
+// 3 a text as its own line.
+std::string TodaysSections(Input& in, const std::string& dataDir) {
+    std::string text;
+    for (unsigned sections = in.Byte() % 8; sections != 0; --sections) {
+        const uint8_t kind = in.Byte();
+        switch (kind & 3) {
+        case 0: {
+            const uint8_t hash = in.Byte();
+            text += "\n[Install" + (hash < 0x80 ? std::to_string(hash) + "A39CB" : "") +
+                    "]\nDefault=" + Descriptor(in, dataDir) + "\nLocked=1\n";
+            break;
+        }
+        case 1: {
+            text += "\n[Profile" + std::to_string(in.Byte() % 64) + "]\n";
+            static const char* const kIsRelative[] = {"1", "0", nullptr, "", "2", " 0 ", "1", "1"};
+            const char* isRelative = kIsRelative[in.Byte() & 7];
+            if (isRelative != nullptr) text += std::string("IsRelative=") + isRelative + "\n";
+            const uint8_t path = in.Byte();
+            if ((path & 1) == 0) {
+                text += "Path=" + PathValue(in) + "\n";
+            } else {
+                text += (path & 2) != 0 ? "Path=D:\\Profiles\\mine\n"
+                                        : "Path=" + dataDir + "\\Profiles\\a1b2c3d4.default\n";
+            }
+            if ((in.Byte() & 1) == 0) text += "Name=p\n";
+            break;
+        }
+        case 2: text += "\n[General]\nVersion=2\n"; break;
+        default: text += "\n" + in.Text() + "\n"; break;
+        }
+    }
+    return text;
+}
+
+// A byte (low two bits): 0 no installs.ini, 1 a text as its bytes, 2 sections (a byte for the
+// number, below 4, each a byte for its name and a Default, see Descriptor), 3 a folder.
+void InstallList(Input& in, Machine& machine, const std::string& dataDir) {
+    const std::string path = dataDir + "\\installs.ini";
+    switch (in.Byte() & 3) {
+    case 1: machine.File(path, in.Text()); break;
+    case 2: {
+        std::string text;
+        for (unsigned sections = in.Byte() % 4; sections != 0; --sections) {
+            text += "[" + std::to_string(in.Byte()) + "A39CB]\nDefault=" + Descriptor(in, dataDir) +
+                    "\n";
+        }
+        machine.File(path, text);
+        break;
+    }
+    case 3: machine.Folder(path); break;
+    default: break;
+    }
+}
+
+struct TodaysSign {
+    bool present = false;
+    standin::FileState file;
+    int only = -1;  // the one section whose folder it is in; -1: every profile folder
+};
+
+// Where a sign lies: a byte, 0 in every profile folder, n in that of Profile<n - 1> alone.
+int Where(Input& in) {
+    const uint8_t where = in.Byte();
+    return where == 0 ? -1 : (where - 1) % 64;
+}
+
+// extensions.json: a byte (low two bits): 0 none, 1 a text, then a byte for what follows it as
+// for the cache (1 the identifier, 2 all of it but its last byte, 3 it in capitals); 2 a
+// number of KiB (up to 256) of other add-ons with the identifier at a number's offset, when
+// that is inside; 3 a folder by that name. Then where it lies (see Where) and how it is read:
+// a byte (low two bits 1: held open for writing), a byte for how much a read places (low two
+// bits: 1 a number, 2 one byte, 3 37 bytes; a large one at least 37 a read, so that an input
+// makes some thousand reads at most), a byte for a read error (low bit set: at a number's
+// offset).
+TodaysSign TodaysList(Input& in) {
+    TodaysSign sign;
+    const uint8_t kind = in.Byte() & 3;
+    if (kind == 0) return sign;
+    sign.present = true;
+    std::string& bytes = sign.file.bytes;
+    if (kind == 1) {
+        bytes = in.Text();
+        switch (in.Byte() & 3) {
+        case 1: bytes += kIdentifier; break;
+        case 2: bytes += std::string(kIdentifier, sizeof kIdentifier - 2); break;
+        case 3:
+            for (const char* c = kIdentifier; *c != '\0'; ++c) {
+                bytes += (*c >= 'a' && *c <= 'f') ? static_cast<char>(*c - 'a' + 'A') : *c;
+            }
+            break;
+        default: break;
+        }
+    }
+    if (kind == 2) {
+        const std::size_t size = (in.Number() % (kLargestList + 1)) * 1024;
+        const std::string addOn = std::string("{\"id\":\"") + kOtherIdentifier + "\"},";
+        while (bytes.size() < size) bytes += addOn;
+        bytes.resize(size);
+        const std::size_t at = in.Number();
+        if (at + sizeof kIdentifier - 1 <= bytes.size()) {
+            bytes.replace(at, sizeof kIdentifier - 1, kIdentifier);
+        }
+    }
+    sign.file.folder = kind == 3;
+    sign.only = Where(in);
+    sign.file.heldForWriting = (in.Byte() & 3) == 1;
+    switch (in.Byte() & 3) {
+    case 1: sign.file.readPlaces = static_cast<long>(in.Number()); break;
+    case 2: sign.file.readPlaces = 1; break;
+    case 3: sign.file.readPlaces = 37; break;
+    default: break;
+    }
+    if (kind == 2 && sign.file.readPlaces >= 0 && sign.file.readPlaces < 37) {
+        sign.file.readPlaces = 37;
+    }
+    if ((in.Byte() & 1) != 0) sign.file.readFailsAt = static_cast<long>(in.Number());
+    return sign;
+}
+
 Machine Decode(Input& in) {
     Machine machine;
     machine.versionQueryFails = (in.Byte() & 15) == 15;
@@ -298,19 +457,55 @@ Machine Decode(Input& in) {
     }
 
     standin::FileState cache;
-    if (!Cache(in, cache) || machine.files.empty()) return machine;
-    // Where the profile calls say the profiles are: every section's Path as the module would
-    // get it, in a 260-byte buffer.
-    standin::Install(machine);
-    std::set<std::string> folders;
-    for (int index = 0; index < 20; ++index) {
-        char path[MAX_PATH] = {};
-        const std::string section = "Profile" + std::to_string(index);
-        GetPrivateProfileStringA(section.c_str(), "Path", "", path, MAX_PATH, profileList.c_str());
-        if (path[0] != '\0') folders.insert(path);
+    const bool withCache = Cache(in, cache);
+
+    Registry(in, machine, Hive::LocalMachine, contract::kBrowserEsrKey, "CurrentVersion");
+    Registry(in, machine, Hive::CurrentUser, contract::kBrowserEsrKey, "CurrentVersion");
+    Registry(in, machine, Hive::LocalMachine64, contract::kBrowserEsrKey, "CurrentVersion");
+    const std::string sections = TodaysSections(in, dataDir);
+    if (!sections.empty()) {
+        standin::FileState& list = machine.FileAt(profileList);
+        list.bytes += sections;
     }
-    for (const std::string& folder : folders) {
-        machine.FileAt(dataDir + "\\" + folder + "\\extensions.cache") = cache;
+    InstallList(in, machine, dataDir);
+    const TodaysSign list = TodaysList(in);
+    // The xpi: a byte (low two bits): 0 none, 1 a file, 2 a folder, 3 a file held open for
+    // writing; then where it lies (see Where).
+    const uint8_t package = in.Byte() & 3;
+    const int packageOnly = package != 0 ? Where(in) : -1;
+    if (machine.Find(profileList) == nullptr) return machine;
+
+    // Where the profile calls say the profiles are: every section's Path as the module would
+    // get it, in a 260-byte buffer, joined to BrowserDataDir, or as it is where IsRelative
+    // reads 0.
+    std::set<std::string> joined;
+    std::map<std::string, std::set<int>> folders;  // and the sections that name each
+    for (int index = 0; index < 64; ++index) {
+        const std::string section = "Profile" + std::to_string(index);
+        std::string path = machine.ProfileString(profileList, section, "Path");
+        path = path.substr(0, std::min(path.find('\0'), std::size_t{MAX_PATH - 1}));
+        if (path.empty()) continue;
+        joined.insert(dataDir + "\\" + path);
+        const bool full = machine.ProfileString(profileList, section, "IsRelative") == "0";
+        folders[full ? path : dataDir + "\\" + path].insert(index);
+        if (full) joined.insert(path);
+    }
+    if (withCache) {
+        for (const std::string& folder : joined) {
+            machine.FileAt(folder + "\\extensions.cache") = cache;
+        }
+    }
+    for (const auto& entry : folders) {
+        const std::string& folder = entry.first;
+        const auto lies = [&entry](int only) { return only < 0 || entry.second.count(only) != 0; };
+        if (list.present && lies(list.only)) {
+            machine.FileAt(folder + "\\extensions.json") = list.file;
+        }
+        const std::string xpi = folder + "\\" + contract::kPackageFile;
+        if (!lies(packageOnly)) continue;
+        if (package == 1) machine.File(xpi, "PK");
+        if (package == 2) machine.Folder(xpi);
+        if (package == 3) machine.File(xpi, "PK").FileAt(xpi).heldForWriting = true;
     }
     return machine;
 }
@@ -327,6 +522,45 @@ Machine Decode(Input& in) {
     __builtin_trap();
 }
 
+// The last file opened holds the identifier or is the xpi, when the yes wasn't the product key's.
+bool Witnessed(const Machine& machine) {
+    if (expected_reads::Ask(contract::kProductReads, machine).answered) return true;
+    std::string opened;
+    for (const standin::Call& call : standin::CallsOf(standin::Function::CreateFileA)) {
+        if (call.result != "INVALID_HANDLE_VALUE") opened = call.name;
+    }
+    const standin::FileState* file = machine.Find(opened);
+    if (file == nullptr) return false;
+    return opened.find(".xpi") != std::string::npos ||
+           file->bytes.find(kIdentifier) != std::string::npos;
+}
+
+// The checks every module's answer is held to.
+void ExpectSoundAnswer(const Machine& machine, const char* module, int result,
+                       CompatibilityFlags flags) {
+    const std::string unreleased = standin::Unreleased();
+    if (!unreleased.empty()) Fail(module, result, flags, unreleased);
+    if ((flags & ~0x1Bu) != 0) Fail("a bit outside 0x1B", result, flags, unreleased);
+    if (result != ((flags & (SystemUnsupported | BrowserRegistered)) == 0 ? 1 : 0)) {
+        Fail("a return value that doesn't follow from the flags", result, flags, unreleased);
+    }
+    if ((flags & (ExtensionInstalled | BrowserTooOld)) != 0 && (flags & BrowserRegistered) == 0) {
+        Fail("an extension or version finding without a registered browser", result, flags,
+             unreleased);
+    }
+    if ((flags & ExtensionInstalled) != 0 && !Witnessed(machine)) {
+        Fail("an extension found in no file", result, flags, unreleased);
+    }
+    if (!machine.allocationFails) {
+        const std::string unmatched = expected_reads::Unmatched(seed_calls::OfTheExport(machine),
+                                                                expected_reads::StepsMade());
+        if (!unmatched.empty()) {
+            std::fprintf(stderr, "%s\n", unmatched.c_str());
+            Fail("the calls it has always made don't come first", result, flags, unreleased);
+        }
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -336,16 +570,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     standin::Install(machine);
     CompatibilityFlags flags = 0xFFFFFFFFu;  // never read: every bit must be written over
     const int result = OstrellCompatibilityCheck(&flags);
-    const std::string unreleased = standin::Unreleased();
-    if (!unreleased.empty()) Fail("took and kept", result, flags, unreleased);
-    if ((flags & ~0x1Bu) != 0) Fail("a bit outside 0x1B", result, flags, unreleased);
-    if (result != ((flags & (SystemUnsupported | BrowserRegistered)) == 0 ? 1 : 0)) {
-        Fail("a return value that doesn't follow from the flags", result, flags, unreleased);
-    }
-    if ((flags & (ExtensionInstalled | BrowserTooOld)) != 0 && (flags & BrowserRegistered) == 0) {
-        Fail("an extension or version finding without a registered browser", result, flags,
-             unreleased);
-    }
+    ExpectSoundAnswer(machine, "took and kept", result, flags);
 
     standin::Install(machine);
     const int withoutWord = OstrellCompatibilityCheck(nullptr);
@@ -364,10 +589,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         standin::Install(other);
         CompatibilityFlags otherFlags = 0xFFFFFFFFu;
         const int otherResult = OstrellCompatibilityCheck(&otherFlags);
-        const std::string otherUnreleased = standin::Unreleased();
-        if (!otherUnreleased.empty()) {
-            Fail("took and kept in the other module", otherResult, otherFlags, otherUnreleased);
-        }
+        ExpectSoundAnswer(other, "took and kept in the other module", otherResult, otherFlags);
         if (otherFlags != flags || otherResult != result) {
             Fail("the other module answers otherwise", otherResult, otherFlags, "");
         }

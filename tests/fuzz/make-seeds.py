@@ -78,7 +78,7 @@ def shell(folder=b"C:\\Data", mode=0, result=0):
 
 
 # The profiles.ini sections: (section number, lines), a line being ("Default", choice),
-# ("Path", choice) or ("Name",); the choices are export_fuzz.cpp's tables.
+# ("Path", choice), ("Name",) or ("IsRelative",); the choices are export_fuzz.cpp's tables.
 def profile_list(sections, line_end=0):
     out = bytes([2, line_end, len(sections)])
     for index, lines in sections:
@@ -88,6 +88,8 @@ def profile_list(sections, line_end=0):
                 out += bytes([0, line[1]])
             elif line[0] == "Path":
                 out += bytes([1, line[1]])
+            elif line[0] == "IsRelative":
+                out += bytes([6])
             else:
                 out += bytes([2])
     return out
@@ -104,6 +106,63 @@ NO_CACHE = b"\x00"
 TYPICAL_PROFILES = profile_list([(0, [("Name",), ("Path", 0), ("Default", 0)])])
 GLOBAL_LINE = b"app-global\t{972ce4c6-7e08-4474-a285-3208198ce6fd}\t\n"
 PROFILE_LINE = b"app-profile\t"
+
+# What the Firefox of today adds, after the cache: ESR's key in HKLM, HKCU and the 64-bit view;
+# sections added to profiles.ini, installs.ini, extensions.json and the xpi (export_fuzz.cpp's
+# TodaysSections, InstallList, TodaysList and the xpi's byte).
+def install_section(descriptor, hash_byte=0x30):
+    return bytes([0, hash_byte, descriptor])
+
+
+def profile_section(index, is_relative=0, path=(0, 1), named=True):
+    """path: (0, PathValue's choice) or (1, 0) D:\\Profiles\\mine, (1, 1) one inside
+    BrowserDataDir, written as (low bit, next bit) of export_fuzz.cpp's Path byte."""
+    kind, choice = path
+    if kind == 0:
+        path_bytes = bytes([0, choice])
+    else:
+        path_bytes = bytes([1 | (2 if choice == 0 else 0)])
+    return bytes([1, index, is_relative]) + path_bytes + bytes([0 if named else 1])
+
+
+GENERAL_VERSION = b"\x02"
+
+
+def today(esr=(ABSENT, ABSENT, ABSENT), sections=(), installs=b"\x00", json=b"\x00",
+          xpi=b"\x00"):
+    return (b"".join(esr) + bytes([len(sections)]) + b"".join(sections) + installs + json
+            + xpi)
+
+
+# Profile0 with its IsRelative (a profile list that Firefox reads up to
+# the first section without one, as the installations' profiles are looked for).
+MODERN_PROFILES = profile_list([(0, [("IsRelative",), ("Path", 0), ("Default", 0)])])
+
+
+def json_text(data, identifier=1, where=0, held=False, places=0, error=None):
+    out = b"\x01" + text(data) + bytes([identifier, where, 1 if held else 0, places])
+    return out + (b"\x01" + number(error) if error is not None else b"\x00")
+
+
+def json_large(kib, at, where=0, places=0, error=None):
+    out = b"\x02" + number(kib) + number(at) + bytes([where, 0, places])
+    return out + (b"\x01" + number(error) if error is not None else b"\x00")
+
+
+def xpi(kind=1, where=0):
+    return bytes([kind, where])
+
+
+def installs_sections(*descriptors):
+    return b"\x02" + bytes([len(descriptors)]) + b"".join(bytes([0x30 + i, d])
+                                                      for i, d in enumerate(descriptors))
+
+
+ADD_ON = b'{"id":"{972ce4c6-7e08-4474-a285-3208198ce6fd}","active":true},{"id":"'
+REGISTERED = system() + value(b"2.0\x00") + ABSENT + ABSENT + shell() + b"\x00"
+# Upgraded from Firefox 66: the legacy default Profile0 (Profiles/a1b2c3d4.default), and the
+# installation's profile Profile1 (Profiles\\x9.default, descriptor Profiles/x9.default).
+UPGRADED = (GENERAL_VERSION, install_section(1), profile_section(1, path=(0, 1)))
 
 EXPORT_SEEDS = {
     # Windows 5.1, Firefox 2.0 in the machine hive, Profile0 the default, a cache without the
@@ -149,6 +208,39 @@ EXPORT_SEEDS = {
     "x64-process-32-bit-view-decides": system(10, 0, 0)
     + on_a_64_bit_windows(value(b"1.0\x00"), 3, value(b"2.0\x00"), ABSENT, wow64=3)
     + ABSENT + ABSENT + shell() + b"\x00" + TYPICAL_PROFILES + cache(GLOBAL_LINE),
+    # Firefox ESR alone, in the 64-bit view under WoW64: 0x01.
+    "esr-64-bit-view": system(10, 0, 0) + under_wow64(ABSENT, ABSENT) + ABSENT + ABSENT + shell()
+    + b"\x00" + TYPICAL_PROFILES + cache(GLOBAL_LINE)
+    + today(esr=(ABSENT, ABSENT, value(b"128.5.1 ESR (x64 en-US)\x00"))),
+    # Firefox ESR of this user, the extension in the cache: 0x03.
+    "esr-user-hive": system() + ABSENT + ABSENT + ABSENT + shell() + b"\x00" + TYPICAL_PROFILES
+    + cache(PROFILE_LINE, identifier=1)
+    + today(esr=(ABSENT, value(b"115.18.0 ESR (x86 en-US)\x00"), ABSENT)),
+    # Upgraded from 66: the installation's profile lists the extension in extensions.json: 0x03.
+    "installation-extensions-json": REGISTERED + MODERN_PROFILES + NO_CACHE
+    + today(sections=UPGRADED, json=json_text(ADD_ON, where=2)),
+    # The same profile holds the xpi only: 0x03.
+    "installation-xpi": REGISTERED + MODERN_PROFILES + NO_CACHE
+    + today(sections=UPGRADED, xpi=xpi(1, where=2)),
+    # Two installations, the second's profile is a folder of the user's choice (IsRelative=0).
+    "two-installations-full-path": REGISTERED + MODERN_PROFILES + NO_CACHE
+    + today(sections=(GENERAL_VERSION, install_section(1), install_section(6, 0x31),
+                      profile_section(1, path=(0, 1)), profile_section(2, 1, (1, 0))),
+            json=json_text(ADD_ON, where=3)),
+    # A profiles.ini of the older form and installs.ini beside it.
+    "installs-ini": REGISTERED + MODERN_PROFILES + NO_CACHE
+    + today(sections=(profile_section(1, path=(0, 1)),), installs=installs_sections(1),
+            json=json_text(ADD_ON, where=2)),
+    # The legacy default with IsRelative=0 and a full path, its extensions.json.
+    "legacy-full-path": REGISTERED + b"\x00" + NO_CACHE
+    + today(sections=(GENERAL_VERSION, profile_section(0, 1, (1, 0))), json=json_text(ADD_ON)),
+    # A 200 KiB extensions.json with the identifier across the second piece's end, read 37 bytes
+    # at a time.
+    "extensions-json-across-pieces": REGISTERED + MODERN_PROFILES + NO_CACHE
+    + today(sections=UPGRADED, json=json_large(200, 2 * 65536 - 19, where=2, places=3)),
+    # A read error in extensions.json before the identifier; the xpi is a folder: 0x01.
+    "extensions-json-read-error": REGISTERED + MODERN_PROFILES + NO_CACHE
+    + today(sections=UPGRADED, json=json_large(250, 200000, error=100000), xpi=xpi(2)),
     # The version query fails and the shell gives E_FAIL.
     "nothing-answers": system(query_fails=True) + value(b"2.0\x00") + ABSENT + ABSENT
     + shell(result=6) + b"\x00" + TYPICAL_PROFILES + cache(PROFILE_LINE, identifier=1),

@@ -7,6 +7,7 @@
 
 #include "contract.h"
 #include "expected_reads.h"
+#include "seed_calls.h"
 #include "standin.h"
 
 namespace {
@@ -16,6 +17,7 @@ using standin::Machine;
 using standin::RegistryValue;
 using standin::Wow64;
 
+using contract::kBrowserEsrKey;
 using contract::kBrowserKey;
 using contract::kVersionValue;
 constexpr DWORD kUntouched = 0xDEADBEEF;
@@ -32,17 +34,18 @@ HiveState DeniedKey() { return {HiveState::DeniedKey, {}}; }
 HiveState Holding(RegistryValue value) { return {HiveState::WithValue, std::move(value)}; }
 HiveState Holding(const std::string& text) { return Holding(standin::Text(text)); }
 
-void Put(Machine& machine, Hive hive, const HiveState& state) {
+// Puts `state` under `key` (Firefox's own unless said) in `hive`.
+void Put(Machine& machine, Hive hive, const HiveState& state, const char* key = kBrowserKey) {
     switch (state.kind) {
     case HiveState::NoKey: break;
     case HiveState::KeyWithoutValue:
-        machine.Key(hive, kBrowserKey).Value(hive, kBrowserKey, "Other", standin::Text("2.0"));
+        machine.Key(hive, key).Value(hive, key, "Other", standin::Text("2.0"));
         break;
     case HiveState::DeniedKey:
-        machine.Value(hive, kBrowserKey, kVersionValue, standin::Text("2.0"));
-        machine.DenyKey(hive, kBrowserKey);
+        machine.Value(hive, key, kVersionValue, standin::Text("2.0"));
+        machine.DenyKey(hive, key);
         break;
-    case HiveState::WithValue: machine.Value(hive, kBrowserKey, kVersionValue, state.value); break;
+    case HiveState::WithValue: machine.Value(hive, key, kVersionValue, state.value); break;
     }
 }
 
@@ -56,7 +59,6 @@ Machine MachineWith(const HiveState& localMachine, const HiveState& currentUser)
 using standin::Call;
 using standin::Function;
 
-constexpr DWORD kOwnViewAccess = KEY_READ;
 constexpr DWORD kSixtyFourBitAccess = KEY_READ | KEY_WOW64_64KEY;
 constexpr DWORD kThirtyTwoBitAccess = KEY_READ | KEY_WOW64_32KEY;
 
@@ -78,42 +80,54 @@ std::vector<std::string> HivesOpened() {
     return hives;
 }
 
-// How every attempt must talk to the registry: the browser key with options 0 and KEY_READ
-// alone, or with KEY_WOW64_64KEY beside it for the machine hive's 64-bit view (the stand-in
-// counts that flag as misuse unless the machine runs the module under WoW64); one query into
-// 256 zeroed bytes without asking for the type; the key closed right after that query, before
-// anything else is asked; every key given back.
-void ExpectSoundRegistryUse() {
+// The question the table of reads expects on `machine`, and the calls it makes there.
+expected_reads::Question Expected(const Machine& machine, int userHiveOnly) {
+    return expected_reads::Ask(contract::kBrowserReads, machine, userHiveOnly != 0);
+}
+
+// How every attempt must talk to the registry: exactly the opens the table of reads expects on
+// the machine, in its order, each with options 0 and the access mask that reaches the row's view
+// (the stand-in counts a view flag as misuse unless the machine runs the module under WoW64);
+// one query of the row's value into 256 zeroed bytes without asking for the type; the key closed
+// right after that query, before anything else is asked; every key given back.
+void ExpectSoundRegistryUse(const expected_reads::Question& expected) {
     const std::vector<Call>& calls = standin::Calls();
+    std::size_t opens = 0;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const Call& call = calls[i];
         SCOPED_TRACE(testing::PrintToString(call));
         if (call.function != Function::RegOpenKeyExA) continue;
-        const DWORD access = call.access;
-        EXPECT_EQ(call.key, kBrowserKey);
+        ASSERT_LT(opens, expected.opens.size()) << "an open that no row of the table makes";
+        const contract::RegistryRead& row = *expected.rows[opens];
+        EXPECT_EQ((expected_reads::Open{call.hive, call.key, call.access}), expected.opens[opens]);
+        ++opens;
         EXPECT_EQ(call.options, 0u);
-        EXPECT_TRUE(access == kOwnViewAccess ||
-                    ((access == kSixtyFourBitAccess || access == kThirtyTwoBitAccess) &&
-                     call.hive == "HKLM"))
-            << access;
         if (call.result != "0") continue;  // not opened: nothing to query or close
         ASSERT_LT(i + 2, calls.size()) << "no query and close after the open";
-        const Call query = {
-            Function::RegQueryValueExA,
-            {call.out, kVersionValue, "reserved null", "type null", "256 zeroed bytes"},
-            calls[i + 1].result};
+        const Call query = {Function::RegQueryValueExA,
+                            {call.out, row.value, "reserved null", "type null", "256 zeroed bytes"},
+                            calls[i + 1].result};
         EXPECT_EQ(calls[i + 1], query);
         EXPECT_EQ(calls[i + 2], (Call{Function::RegCloseKey, {call.out}, "0"}));
     }
-    EXPECT_LE(standin::CallsOf(Function::RegOpenKeyExA).size(), 3u);
+    EXPECT_EQ(opens, expected.opens.size());
     EXPECT_EQ(standin::OpenKeyCount(), 0);
     EXPECT_EQ(standin::MisusedHandleCount(), 0);
 }
 
+// The probe's calls, WoW64 question and all, are those the table of reads makes on `machine`.
+void ExpectTheTablesCalls(const Machine& machine, const expected_reads::Question& expected) {
+    EXPECT_EQ(expected_reads::Unmatched(expected_reads::StepsOf(expected, machine),
+                                        expected_reads::StepsMade()),
+              "");
+    EXPECT_EQ(standin::Calls().size(), expected_reads::StepsOf(expected, machine).size());
+}
+
 // How the WoW64 question must be asked: KERNEL32 by name from the loaded modules, then
 // IsWow64Process2 from it, and only when KERNEL32 lacks it IsWow64Process; then the function
-// found about this process; at most once a call, and nothing loaded that would need freeing.
-void ExpectSoundWow64Question() {
+// found about this process; once where the table reaches a row of the 64-bit view (in the
+// 32-bit module), else not at all; nothing loaded that would need freeing.
+void ExpectSoundWow64Question(const expected_reads::Question& expected) {
     const std::vector<Call>& calls = standin::Calls();
     const Call kernel = {Function::GetModuleHandleA, {"kernel32.dll"}, "kernel32"};
     const Call found2 = {
@@ -145,9 +159,16 @@ void ExpectSoundWow64Question() {
             EXPECT_EQ(calls[i - 1], found2);
         }
     }
-    EXPECT_LE(standin::CallsOf(Function::GetModuleHandleA).size(), 1u);
+    EXPECT_EQ(standin::CallsOf(Function::GetModuleHandleA).size(), expected.wow64At ? 1u : 0u);
     EXPECT_TRUE(standin::CallsOf(Function::LoadLibraryA).empty());
     EXPECT_TRUE(standin::CallsOf(Function::FreeLibrary).empty());
+}
+
+// Firefox's own key is read as it always was: the calls of its rows come first, in their order.
+void ExpectTheSeedCallsFirst(const Machine& machine, int userHiveOnly) {
+    EXPECT_EQ(expected_reads::Unmatched(seed_calls::OfTheRegistration(machine, userHiveOnly != 0),
+                                        expected_reads::StepsMade()),
+              "");
 }
 
 struct HiveCase {
@@ -156,76 +177,31 @@ struct HiveCase {
     int userHiveOnly;
     bool registered;
     DWORD tooOld;
-    std::vector<std::string> hivesOpened;
 };
 
+// A 32-bit Windows, with Firefox's own key in the machine hive or the user's.
 const std::vector<HiveCase>& HiveCases() {
+    const std::string tooLong(300, '2');
+    // clang-format off
     static const std::vector<HiveCase> cases = {
-        {"machine only", Holding("2.0"), NoKey(), 0, true, 0, {"HKLM"}},
-        {"machine wins though old", Holding("1.0"), Holding("2.0"), 0, true, 1, {"HKLM"}},
-        {"machine wins though recent", Holding("2.0"), Holding("1.0"), 0, true, 0, {"HKLM"}},
-        {"user only", NoKey(), Holding("1.0"), 0, true, 1, {"HKLM", "HKCU"}},
-        {"machine key without the value",
-         KeyWithoutValue(),
-         Holding("2.0"),
-         0,
-         true,
-         0,
-         {"HKLM", "HKCU"}},
-        {"machine key refused", DeniedKey(), Holding("1.0"), 0, true, 1, {"HKLM", "HKCU"}},
-        {"machine value too long",
-         Holding(std::string(300, '2')),
-         Holding("1.0"),
-         0,
-         true,
-         1,
-         {"HKLM", "HKCU"}},
+        {"machine only", Holding("2.0"), NoKey(), 0, true, 0},
+        {"machine wins though old", Holding("1.0"), Holding("2.0"), 0, true, 1},
+        {"machine wins though recent", Holding("2.0"), Holding("1.0"), 0, true, 0},
+        {"user only", NoKey(), Holding("1.0"), 0, true, 1},
+        {"machine key without the value", KeyWithoutValue(), Holding("2.0"), 0, true, 0},
+        {"machine key refused", DeniedKey(), Holding("1.0"), 0, true, 1},
+        {"machine value too long", Holding(tooLong), Holding("1.0"), 0, true, 1},
         // 256 characters and the terminator make 257 bytes: too long for the buffer.
-        {"machine text of 256 characters",
-         Holding(std::string(256, '2')),
-         NoKey(),
-         0,
-         false,
-         0,
-         {"HKLM", "HKCU"}},
-        {"machine text of 255 characters",
-         Holding(std::string(255, '2')),
-         NoKey(),
-         0,
-         true,
-         0,
-         {"HKLM"}},
-        {"machine value too long, user none",
-         Holding(std::string(300, '2')),
-         NoKey(),
-         0,
-         false,
-         0,
-         {"HKLM", "HKCU"}},
-        {"neither hive", NoKey(), NoKey(), 0, false, 0, {"HKLM", "HKCU"}},
-        {"keys without values",
-         KeyWithoutValue(),
-         KeyWithoutValue(),
-         0,
-         false,
-         0,
-         {"HKLM", "HKCU"}},
-        {"user hive only asked, machine holds a value",
-         Holding("2.0"),
-         NoKey(),
-         1,
-         false,
-         0,
-         {"HKCU"}},
-        {"user hive only asked", Holding("2.0"), Holding("1.0"), 1, true, 1, {"HKCU"}},
-        {"any non-zero asks the user hive only",
-         Holding("2.0"),
-         Holding("2.0"),
-         -1,
-         true,
-         0,
-         {"HKCU"}},
+        {"machine text of 256 characters", Holding(std::string(256, '2')), NoKey(), 0, false, 0},
+        {"machine text of 255 characters", Holding(std::string(255, '2')), NoKey(), 0, true, 0},
+        {"machine value too long, user none", Holding(tooLong), NoKey(), 0, false, 0},
+        {"neither hive", NoKey(), NoKey(), 0, false, 0},
+        {"keys without values", KeyWithoutValue(), KeyWithoutValue(), 0, false, 0},
+        {"user hive only asked, machine holds a value", Holding("2.0"), NoKey(), 1, false, 0},
+        {"user hive only asked", Holding("2.0"), Holding("1.0"), 1, true, 1},
+        {"any non-zero asks the user hive only", Holding("2.0"), Holding("2.0"), -1, true, 0},
     };
+    // clang-format on
     return cases;
 }
 
@@ -233,26 +209,28 @@ TEST(BrowserRegistration, FollowsTheHiveTable) {
     for (const HiveCase& c : HiveCases()) {
         SCOPED_TRACE(c.name);
         const Machine machine = MachineWith(c.localMachine, c.currentUser);
-        const expected_reads::Question expected =
-            expected_reads::Ask(contract::kBrowserReads, machine, c.userHiveOnly != 0);
+        const expected_reads::Question expected = Expected(machine, c.userHiveOnly);
         standin::Install(machine);
         DWORD tooOld = kUntouched;
         EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, &tooOld), c.registered);
         EXPECT_EQ(tooOld, c.tooOld);
-        EXPECT_EQ(HivesOpened(), c.hivesOpened);
         EXPECT_EQ(expected_reads::Made(), expected.opens);
         EXPECT_EQ(expected.answered, c.registered);
-        ExpectSoundRegistryUse();
+        ExpectSoundRegistryUse(expected);
+        ExpectTheTablesCalls(machine, expected);
+        ExpectTheSeedCallsFirst(machine, c.userHiveOnly);
     }
 }
 
 TEST(BrowserRegistration, NullTooOldGivesTheSameAnswers) {
     for (const HiveCase& c : HiveCases()) {
         SCOPED_TRACE(c.name);
-        standin::Install(MachineWith(c.localMachine, c.currentUser));
+        const Machine machine = MachineWith(c.localMachine, c.currentUser);
+        const expected_reads::Question expected = Expected(machine, c.userHiveOnly);
+        standin::Install(machine);
         EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, nullptr), c.registered);
-        EXPECT_EQ(HivesOpened(), c.hivesOpened);
-        ExpectSoundRegistryUse();
+        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        ExpectSoundRegistryUse(expected);
     }
 }
 
@@ -260,20 +238,20 @@ TEST(BrowserRegistration, NullTooOldGivesTheSameAnswers) {
 // value has been read.
 TEST(BrowserRegistration, TooOldWordIsClearedBeforeTheRegistryIsAsked) {
     Machine machine = MachineWith(Holding(std::string(300, '2')), Holding("1.0"));
+    const std::size_t calls = expected_reads::StepsOf(Expected(machine, 0), machine).size();
     DWORD tooOld = kUntouched;
     std::vector<DWORD> seenBeforeEachCall;
     machine.onEveryCall = [&] { seenBeforeEachCall.push_back(tooOld); };
     standin::Install(std::move(machine));
     EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
     EXPECT_EQ(tooOld, 1u);
-    EXPECT_EQ(seenBeforeEachCall, std::vector<DWORD>(seenBeforeEachCall.size(), 0u));
-    // Two opens, two queries, two closes, and the WoW64 question's four calls between them.
-    EXPECT_EQ(seenBeforeEachCall.size(), 10u);
+    EXPECT_EQ(seenBeforeEachCall, std::vector<DWORD>(calls, 0u));
 }
 
 // The machine hive in both views, what IsWow64Process and IsWow64Process2 say, and which module
-// asks (the 64-bit one in a 64-bit process). The hives column names each key the probe opened,
-// in order, as HiveOf() does; "?" marks where it asked IsWow64Process or IsWow64Process2.
+// asks (the 64-bit one in a 64-bit process); Firefox's own key in the first three columns, the
+// ESR key in the last three. Which keys are opened, in which order, and where the WoW64
+// question comes, the table of reads says.
 struct ViewCase {
     const char* name;
     HiveState ownView, sixtyFourBitView, currentUser;  // ownView: the 32-bit view
@@ -281,9 +259,9 @@ struct ViewCase {
     int userHiveOnly;
     bool registered;
     DWORD tooOld;
-    std::vector<std::string> steps;
     standin::Wow64Process2 wow64Process2 = standin::Wow64Process2Missing();
     bool process64 = false;
+    HiveState esrOwnView = NoKey(), esrSixtyFourBitView = NoKey(), esrCurrentUser = NoKey();
 };
 
 using standin::kMachineAmd64;
@@ -294,353 +272,210 @@ using standin::Wow64Process2Answers;
 
 const std::vector<ViewCase>& ViewCases() {
     const std::string x64 = "140.0 (x64 en-US)";
+    const std::string tooLong(300, '2');
+    const std::string full(255, '2');
+    const standin::Wow64Process2 none = standin::Wow64Process2Missing();
+    const standin::Wow64Process2 arm64 = Wow64Process2Answers(kMachineI386, kMachineArm64);
+    const standin::Wow64Process2 amd64 = Wow64Process2Answers(kMachineI386, kMachineAmd64);
+    const standin::Wow64Process2 native = Wow64Process2Answers(kMachineUnknown, kMachineI386);
+    const standin::Wow64Process2 fails = standin::Wow64Process2Fails();
+    // clang-format off
     static const std::vector<ViewCase> cases = {
         // Under WoW64: the own (32-bit) view first, the 64-bit view only when it has nothing.
-        {"64-bit view alone, recent",
-         NoKey(),
-         Holding(x64),
-         NoKey(),
-         Wow64::Yes,
-         0,
-         true,
-         0,
-         {"HKLM", "?", "HKLM64"}},
-        {"64-bit view alone, too old",
-         NoKey(),
-         Holding("1.0"),
-         NoKey(),
-         Wow64::Yes,
-         0,
-         true,
-         1,
-         {"HKLM", "?", "HKLM64"}},
-        {"both views: the 32-bit one decides, too old",
-         Holding("1.0"),
-         Holding(x64),
-         NoKey(),
-         Wow64::Yes,
-         0,
-         true,
-         1,
-         {"HKLM"}},
-        {"both views: the 32-bit one decides, recent",
-         Holding("2.0"),
-         Holding("1.0"),
-         Holding("1.0"),
-         Wow64::Yes,
-         0,
-         true,
-         0,
-         {"HKLM"}},
-        {"neither view: the user's hive decides",
-         NoKey(),
-         NoKey(),
-         Holding("1.0"),
-         Wow64::Yes,
-         0,
-         true,
-         1,
-         {"HKLM", "?", "HKLM64", "HKCU"}},
-        {"nowhere",
-         NoKey(),
-         NoKey(),
-         NoKey(),
-         Wow64::Yes,
-         0,
-         false,
-         0,
-         {"HKLM", "?", "HKLM64", "HKCU"}},
-        {"64-bit view wins over the user's hive",
-         NoKey(),
-         Holding("1.0"),
-         Holding("2.0"),
-         Wow64::Yes,
-         0,
-         true,
-         1,
-         {"HKLM", "?", "HKLM64"}},
-        {"32-bit key without the value, 64-bit view recent",
-         KeyWithoutValue(),
-         Holding(x64),
-         Holding("1.0"),
-         Wow64::Yes,
-         0,
-         true,
-         0,
-         {"HKLM", "?", "HKLM64"}},
-        {"32-bit value too long, 64-bit view too old",
-         Holding(std::string(300, '2')),
-         Holding("1.0"),
-         NoKey(),
-         Wow64::Yes,
-         0,
-         true,
-         1,
-         {"HKLM", "?", "HKLM64"}},
+        {"64-bit view alone, recent", NoKey(), Holding(x64), NoKey(), Wow64::Yes, 0, true, 0},
+        {"64-bit view alone, too old", NoKey(), Holding("1.0"), NoKey(), Wow64::Yes, 0, true, 1},
+        {"both views: the 32-bit one decides, too old", Holding("1.0"), Holding(x64), NoKey(),
+         Wow64::Yes, 0, true, 1},
+        {"both views: the 32-bit one decides, recent", Holding("2.0"), Holding("1.0"),
+         Holding("1.0"), Wow64::Yes, 0, true, 0},
+        {"neither view: the user's hive decides", NoKey(), NoKey(), Holding("1.0"), Wow64::Yes, 0,
+         true, 1},
+        {"nowhere", NoKey(), NoKey(), NoKey(), Wow64::Yes, 0, false, 0},
+        {"64-bit view wins over the user's hive", NoKey(), Holding("1.0"), Holding("2.0"),
+         Wow64::Yes, 0, true, 1},
+        {"32-bit key without the value, 64-bit view recent", KeyWithoutValue(), Holding(x64),
+         Holding("1.0"), Wow64::Yes, 0, true, 0},
+        {"32-bit value too long, 64-bit view too old", Holding(tooLong), Holding("1.0"), NoKey(),
+         Wow64::Yes, 0, true, 1},
         // A 64-bit view that can't be opened or read is no value, as in the 32-bit view.
-        {"64-bit key without the value",
-         NoKey(),
-         KeyWithoutValue(),
-         Holding("2.0"),
-         Wow64::Yes,
-         0,
-         true,
-         0,
-         {"HKLM", "?", "HKLM64", "HKCU"}},
-        {"64-bit key refused",
-         NoKey(),
-         DeniedKey(),
-         Holding("1.0"),
-         Wow64::Yes,
-         0,
-         true,
-         1,
-         {"HKLM", "?", "HKLM64", "HKCU"}},
-        {"64-bit value too long",
-         NoKey(),
-         Holding(std::string(300, '2')),
-         Holding("1.0"),
-         Wow64::Yes,
-         0,
-         true,
-         1,
-         {"HKLM", "?", "HKLM64", "HKCU"}},
-        {"64-bit value of 255 characters",
-         NoKey(),
-         Holding(std::string(255, '2')),
-         NoKey(),
-         Wow64::Yes,
-         0,
-         true,
-         0,
-         {"HKLM", "?", "HKLM64"}},
+        {"64-bit key without the value", NoKey(), KeyWithoutValue(), Holding("2.0"), Wow64::Yes, 0,
+         true, 0},
+        {"64-bit key refused", NoKey(), DeniedKey(), Holding("1.0"), Wow64::Yes, 0, true, 1},
+        {"64-bit value too long", NoKey(), Holding(tooLong), Holding("1.0"), Wow64::Yes, 0, true,
+         1},
+        {"64-bit value of 255 characters", NoKey(), Holding(full), NoKey(), Wow64::Yes, 0, true, 0},
         // Not under WoW64, the 64-bit view is never opened, whatever it would hold.
-        {"IsWow64Process says FALSE",
-         NoKey(),
-         Holding(x64),
-         Holding("1.0"),
-         Wow64::No,
-         0,
-         true,
-         1,
-         {"HKLM", "?", "HKCU"}},
-        {"IsWow64Process fails",
-         NoKey(),
-         Holding(x64),
-         NoKey(),
-         Wow64::Fails,
-         0,
-         false,
-         0,
-         {"HKLM", "?", "HKCU"}},
-        {"no IsWow64Process in KERNEL32",
-         NoKey(),
-         Holding(x64),
-         Holding("2.0"),
-         Wow64::Missing,
-         0,
-         true,
-         0,
-         {"HKLM", "HKCU"}},
+        {"IsWow64Process says FALSE", NoKey(), Holding(x64), Holding("1.0"), Wow64::No, 0, true, 1},
+        {"IsWow64Process fails", NoKey(), Holding(x64), NoKey(), Wow64::Fails, 0, false, 0},
+        {"no IsWow64Process in KERNEL32", NoKey(), Holding(x64), Holding("2.0"), Wow64::Missing, 0,
+         true, 0},
         // The user's hive alone: no machine view, no question.
-        {"user hive only asked, under WoW64",
-         NoKey(),
-         Holding(x64),
-         Holding("1.0"),
-         Wow64::Yes,
-         1,
-         true,
-         1,
-         {"HKCU"}},
+        {"user hive only asked, under WoW64", NoKey(), Holding(x64), Holding("1.0"), Wow64::Yes, 1,
+         true, 1},
 
         // IsWow64Process2 decides where KERNEL32 has it, whatever IsWow64Process would say.
-        {"Windows on ARM64: IsWow64Process FALSE, IsWow64Process2 i386 on ARM64",
-         NoKey(),
-         Holding(x64),
-         Holding("1.0"),
-         Wow64::No,
-         0,
-         true,
-         0,
-         {"HKLM", "?", "HKLM64"},
-         Wow64Process2Answers(kMachineI386, kMachineArm64)},
-        {"x64 Windows with IsWow64Process2: i386 on AMD64",
-         NoKey(),
-         Holding(x64),
-         NoKey(),
-         Wow64::Yes,
-         0,
-         true,
-         0,
-         {"HKLM", "?", "HKLM64"},
-         Wow64Process2Answers(kMachineI386, kMachineAmd64)},
-        {"32-bit Windows 10: IsWow64Process2 names no WoW64 machine",
-         NoKey(),
-         Holding(x64),
-         Holding("1.0"),
-         Wow64::No,
-         0,
-         true,
-         1,
-         {"HKLM", "?", "HKCU"},
-         Wow64Process2Answers(kMachineUnknown, kMachineI386)},
-        {"IsWow64Process2 fails: no, IsWow64Process not asked",
-         NoKey(),
-         Holding(x64),
-         Holding("1.0"),
-         Wow64::Yes,
-         0,
-         true,
-         1,
-         {"HKLM", "?", "HKCU"},
-         standin::Wow64Process2Fails()},
-        {"neither IsWow64Process2 nor IsWow64Process in KERNEL32",
-         NoKey(),
-         Holding(x64),
-         Holding("1.0"),
-         Wow64::Missing,
-         0,
-         true,
-         1,
-         {"HKLM", "HKCU"}},
+        {"Windows on ARM64: IsWow64Process FALSE, IsWow64Process2 i386 on ARM64", NoKey(),
+         Holding(x64), Holding("1.0"), Wow64::No, 0, true, 0, arm64},
+        {"x64 Windows with IsWow64Process2: i386 on AMD64", NoKey(), Holding(x64), NoKey(),
+         Wow64::Yes, 0, true, 0, amd64},
+        {"32-bit Windows 10: IsWow64Process2 names no WoW64 machine", NoKey(), Holding(x64),
+         Holding("1.0"), Wow64::No, 0, true, 1, native},
+        {"IsWow64Process2 fails: no, IsWow64Process not asked", NoKey(), Holding(x64),
+         Holding("1.0"), Wow64::Yes, 0, true, 1, fails},
+        {"neither IsWow64Process2 nor IsWow64Process in KERNEL32", NoKey(), Holding(x64),
+         Holding("1.0"), Wow64::Missing, 0, true, 1},
 
         // The 64-bit module: the 32-bit view by KEY_WOW64_32KEY first, then its own 64-bit
         // view, then the user's hive, with no WoW64 question.
-        {"64-bit process: 64-bit view alone",
-         NoKey(),
-         Holding(x64),
-         NoKey(),
-         Wow64::Yes,
-         0,
-         true,
-         0,
-         {"HKLM32", "HKLM"},
-         {},
+        {"64-bit process: 64-bit view alone", NoKey(), Holding(x64), NoKey(), Wow64::Yes, 0, true,
+         0, none, true},
+        {"64-bit process: both views, the 32-bit one decides", Holding("1.0"), Holding(x64),
+         NoKey(), Wow64::Yes, 0, true, 1, none, true},
+        {"64-bit process: neither view, the user's hive decides", NoKey(), NoKey(),
+         Holding("1.0"), Wow64::Yes, 0, true, 1, none, true},
+        {"64-bit process: 32-bit key refused, 64-bit view too old", DeniedKey(), Holding("1.0"),
+         Holding("2.0"), Wow64::Yes, 0, true, 1, none, true},
+        {"64-bit process: 32-bit value too long, the user's hive", Holding(tooLong),
+         KeyWithoutValue(), Holding("2.0"), Wow64::Yes, 0, true, 0, none, true},
+        {"64-bit process on ARM64", NoKey(), Holding(x64), NoKey(), Wow64::No, 0, true, 0, arm64,
          true},
-        {"64-bit process: both views, the 32-bit one decides",
-         Holding("1.0"),
-         Holding(x64),
-         NoKey(),
-         Wow64::Yes,
-         0,
-         true,
-         1,
-         {"HKLM32"},
-         {},
-         true},
-        {"64-bit process: neither view, the user's hive decides",
-         NoKey(),
-         NoKey(),
-         Holding("1.0"),
-         Wow64::Yes,
-         0,
-         true,
-         1,
-         {"HKLM32", "HKLM", "HKCU"},
-         {},
-         true},
-        {"64-bit process: 32-bit key refused, 64-bit view too old",
-         DeniedKey(),
-         Holding("1.0"),
-         Holding("2.0"),
-         Wow64::Yes,
-         0,
-         true,
-         1,
-         {"HKLM32", "HKLM"},
-         {},
-         true},
-        {"64-bit process: 32-bit value too long, the user's hive",
-         Holding(std::string(300, '2')),
-         KeyWithoutValue(),
-         Holding("2.0"),
-         Wow64::Yes,
-         0,
-         true,
-         0,
-         {"HKLM32", "HKLM", "HKCU"},
-         {},
-         true},
-        {"64-bit process on ARM64",
-         NoKey(),
-         Holding(x64),
-         NoKey(),
-         Wow64::No,
-         0,
-         true,
-         0,
-         {"HKLM32", "HKLM"},
-         Wow64Process2Answers(kMachineI386, kMachineArm64),
-         true},
-        {"64-bit process: user hive only asked",
-         NoKey(),
-         Holding(x64),
-         Holding("1.0"),
-         Wow64::Yes,
-         1,
-         true,
-         1,
-         {"HKCU"},
-         {},
-         true},
+        {"64-bit process: user hive only asked", NoKey(), Holding(x64), Holding("1.0"), Wow64::Yes,
+         1, true, 1, none, true},
     };
+    // clang-format on
     return cases;
 }
 
-// The hives opened, as HiveOf() names them, with "?" where IsWow64Process was called.
-std::vector<std::string> Steps() {
-    std::vector<std::string> steps;
-    for (const Call& call : standin::Calls()) {
-        if (call.function == Function::RegOpenKeyExA) steps.push_back(HiveOf(call));
-        if (call.function == Function::IsWow64Process ||
-            call.function == Function::IsWow64Process2) {
-            steps.push_back("?");
-        }
-    }
-    return steps;
+// Firefox ESR writes only its own key, in the places Firefox writes its own: the machine hive's
+// 64-bit view for the 64-bit build, its 32-bit view for the 32-bit one, the user's hive for an
+// installation of this user. Its version, "128.5.1 ESR (x64 en-US)", reads as 128.5.
+const std::vector<ViewCase>& EsrCases() {
+    const std::string esr = "128.5.1 ESR (x64 en-US)";
+    const std::string esr32 = "115.18.0 ESR (x86 en-US)";
+    const std::string tooLong(300, '2');
+    const standin::Wow64Process2 none = standin::Wow64Process2Missing();
+    const standin::Wow64Process2 arm64 = Wow64Process2Answers(kMachineI386, kMachineArm64);
+    const HiveState no = NoKey();
+    // clang-format off
+    static const std::vector<ViewCase> cases = {
+        // ESR alone, in each place, read by each module.
+        {"ESR alone, 32-bit Windows", no, no, no, Wow64::No, 0, true, 0, none, false,
+         Holding(esr32)},
+        {"ESR alone, 32-bit view, under WoW64", no, no, no, Wow64::Yes, 0, true, 0, none, false,
+         Holding(esr32)},
+        {"ESR alone, 64-bit view, under WoW64", no, no, no, Wow64::Yes, 0, true, 0, none, false,
+         no, Holding(esr)},
+        {"ESR alone, 64-bit view, on ARM64", no, no, no, Wow64::No, 0, true, 0, arm64, false,
+         no, Holding(esr)},
+        {"ESR alone, 64-bit view, the 64-bit module", no, no, no, Wow64::Yes, 0, true, 0, none,
+         true, no, Holding(esr)},
+        {"ESR alone, 32-bit view, the 64-bit module", no, no, no, Wow64::Yes, 0, true, 0, none,
+         true, Holding(esr32)},
+        {"ESR alone, the user's hive", no, no, no, Wow64::Yes, 0, true, 0, none, false,
+         no, no, Holding(esr)},
+        {"ESR alone, the user's hive, the 64-bit module", no, no, no, Wow64::Yes, 0, true, 0,
+         none, true, no, no, Holding(esr)},
+        {"ESR alone, the user's hive, user hive only asked", no, no, no, Wow64::Yes, 1, true, 0,
+         none, false, no, no, Holding(esr)},
+        {"ESR alone in the machine hive, user hive only asked", no, no, no, Wow64::Yes, 1, false,
+         0, none, false, Holding(esr32), Holding(esr)},
+        // A 32-bit Windows has no 64-bit view, for ESR as for Firefox.
+        {"ESR in a 64-bit view a 32-bit Windows doesn't have", no, no, no, Wow64::No, 0, false, 0,
+         none, false, no, Holding(esr)},
+        {"ESR nowhere", no, no, no, Wow64::Yes, 0, false, 0, none, false},
+        {"ESR nowhere, the 64-bit module", no, no, no, Wow64::Yes, 0, false, 0, none, true},
+        // Firefox's own key wherever it answers comes first, ESR's after its last place.
+        {"both in the 32-bit view: Firefox's own, too old, decides", Holding("1.0"), no, no,
+         Wow64::Yes, 0, true, 1, none, false, Holding(esr32)},
+        {"Firefox in the user's hive, ESR in the 64-bit view: Firefox's", no, no, Holding("1.0"),
+         Wow64::Yes, 0, true, 1, none, false, no, Holding(esr)},
+        {"Firefox in the user's hive, ESR in the 32-bit view, the 64-bit module", no, no,
+         Holding("1.0"), Wow64::Yes, 0, true, 1, none, true, Holding(esr32)},
+        {"Firefox's key without its value, ESR answers", KeyWithoutValue(), no, KeyWithoutValue(),
+         Wow64::Yes, 0, true, 0, none, false, no, no, Holding(esr)},
+        {"Firefox's value too long, ESR answers", Holding(tooLong), no, no, Wow64::No, 0, true, 0,
+         none, false, Holding(esr32)},
+        // ESR's own places in their order; what can't be read is no value there.
+        {"ESR in both views: the 32-bit one decides", no, no, no, Wow64::Yes, 0, true, 1, none,
+         false, Holding("1.0"), Holding(esr)},
+        {"ESR's 32-bit key refused, 64-bit view", no, no, no, Wow64::Yes, 0, true, 0, none, false,
+         DeniedKey(), Holding(esr)},
+        {"ESR's 64-bit value too long, the user's hive", no, no, no, Wow64::Yes, 0, true, 1, none,
+         false, no, Holding(tooLong), Holding("1.0")},
+        {"ESR's version is read by the number rule: 1.4 is too old", no, no, no, Wow64::No, 0,
+         true, 1, none, false, Holding("1.4 ESR")},
+    };
+    // clang-format on
+    return cases;
+}
+
+Machine MachineOf(const ViewCase& c) {
+    Machine machine = MachineWith(c.ownView, c.currentUser);
+    Put(machine, Hive::LocalMachine64, c.sixtyFourBitView);
+    Put(machine, Hive::LocalMachine, c.esrOwnView, kBrowserEsrKey);
+    Put(machine, Hive::LocalMachine64, c.esrSixtyFourBitView, kBrowserEsrKey);
+    Put(machine, Hive::CurrentUser, c.esrCurrentUser, kBrowserEsrKey);
+    machine.wow64 = c.wow64;
+    machine.wow64Process2 = c.wow64Process2;
+    machine.process64 = c.process64;
+    return machine;
+}
+
+void ExpectTheViewCase(const ViewCase& c) {
+    const Machine machine = MachineOf(c);
+    const expected_reads::Question expected = Expected(machine, c.userHiveOnly);
+    standin::Install(machine);
+    DWORD tooOld = kUntouched;
+    EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, &tooOld), c.registered);
+    EXPECT_EQ(tooOld, c.tooOld);
+    EXPECT_EQ(expected_reads::Made(), expected.opens);
+    EXPECT_EQ(expected.answered, c.registered);
+    // The 64-bit module knows it is on a 64-bit Windows without asking.
+    if (c.process64) EXPECT_FALSE(expected.wow64At.has_value());
+    ExpectSoundRegistryUse(expected);
+    ExpectSoundWow64Question(expected);
+    ExpectTheTablesCalls(machine, expected);
+    ExpectTheSeedCallsFirst(machine, c.userHiveOnly);
 }
 
 TEST(BrowserRegistration, ReadsTheMachineHiveInBothViewsUnderWow64) {
     for (const ViewCase& c : ViewCases()) {
         SCOPED_TRACE(c.name);
-        Machine machine = MachineWith(c.ownView, c.currentUser);
-        Put(machine, Hive::LocalMachine64, c.sixtyFourBitView);
-        machine.wow64 = c.wow64;
-        machine.wow64Process2 = c.wow64Process2;
-        machine.process64 = c.process64;
-        const expected_reads::Question expected =
-            expected_reads::Ask(contract::kBrowserReads, machine, c.userHiveOnly != 0);
-        standin::Install(std::move(machine));
-        DWORD tooOld = kUntouched;
-        EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, &tooOld), c.registered);
-        EXPECT_EQ(tooOld, c.tooOld);
-        EXPECT_EQ(Steps(), c.steps);
-        EXPECT_EQ(expected_reads::Made(), expected.opens);
-        EXPECT_EQ(expected.answered, c.registered);
-        // Without either function there is nothing to call, but both were looked for.
-        if (c.wow64 == Wow64::Missing && c.wow64Process2.kind == standin::Wow64Process2::Missing &&
-            !c.process64) {
-            EXPECT_EQ(standin::CallsOf(Function::GetProcAddress),
-                      (std::vector<Call>{
-                          {Function::GetProcAddress, {"kernel32", "IsWow64Process2"}, "null"},
-                          {Function::GetProcAddress, {"kernel32", "IsWow64Process"}, "null"}}));
-        }
-        // The 64-bit module knows it is on a 64-bit Windows without asking.
-        if (c.process64) EXPECT_TRUE(standin::CallsOf(Function::GetModuleHandleA).empty());
-        ExpectSoundRegistryUse();
-        ExpectSoundWow64Question();
+        ExpectTheViewCase(c);
+    }
+}
+
+TEST(BrowserRegistration, ReadsTheEsrKeyWhereFirefoxsOwnIsNowhere) {
+    for (const ViewCase& c : EsrCases()) {
+        SCOPED_TRACE(c.name);
+        ExpectTheViewCase(c);
+    }
+}
+
+// The 32-bit module asks about WoW64 once a call of the probe, wherever its first row of the
+// 64-bit view is: here before Firefox's own 64-bit view, never again before ESR's.
+TEST(BrowserRegistration, AsksAboutWow64OnceForBothKeys) {
+    for (const Wow64 wow64 : {Wow64::Yes, Wow64::No, Wow64::Fails}) {
+        Machine machine;
+        machine.wow64 = wow64;
+        standin::Install(machine);
+        EXPECT_FALSE(ostrell::ProbeBrowserRegistration(0, nullptr));
+        EXPECT_EQ(standin::CallsOf(Function::GetModuleHandleA).size(), 1u);
+        EXPECT_EQ(standin::CallsOf(Function::IsWow64Process).size(), 1u);
+        // Every row in every place the answer leaves.
+        EXPECT_EQ(expected_reads::Made(), Expected(machine, 0).opens);
     }
 }
 
 // One machine, one answer: on every 64-bit Windows row the 32-bit and the 64-bit module find
 // the same registration and the same too-old word.
 TEST(BrowserRegistration, BothModulesAnswerAlikeOnA64BitWindows) {
-    for (const ViewCase& c : ViewCases()) {
-        Machine machine = MachineWith(c.ownView, c.currentUser);
-        Put(machine, Hive::LocalMachine64, c.sixtyFourBitView);
-        machine.wow64 = c.wow64;
-        machine.wow64Process2 = c.wow64Process2;
+    std::vector<ViewCase> cases = ViewCases();
+    cases.insert(cases.end(), EsrCases().begin(), EsrCases().end());
+    for (const ViewCase& c : cases) {
+        Machine machine = MachineOf(c);
         // A 32-bit module whose WoW64 question fails reads the machine as a 32-bit Windows.
+        machine.process64 = false;
         if (!machine.SixtyFourBitWindows() ||
             c.wow64Process2.kind == standin::Wow64Process2::Fails) {
             continue;
@@ -730,12 +565,13 @@ const std::vector<VersionCase>& VersionCases() {
 TEST(BrowserVersion, ReadsTheValueAsOneDecimalNumber) {
     for (const VersionCase& c : VersionCases()) {
         SCOPED_TRACE(c.name);
-        standin::Install(MachineWith(Holding(c.value), Holding("0.1")));
+        const Machine machine = MachineWith(Holding(c.value), Holding("0.1"));
+        standin::Install(machine);
         DWORD tooOld = kUntouched;
         EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
         EXPECT_EQ(tooOld, c.tooOld);
         EXPECT_EQ(HivesOpened(), std::vector<std::string>{"HKLM"});
-        ExpectSoundRegistryUse();
+        ExpectSoundRegistryUse(Expected(machine, 0));
     }
 }
 
@@ -745,12 +581,12 @@ TEST(BrowserVersion, SixtyFourBitViewValueIsReadTheSameWay) {
         Machine machine = MachineWith(NoKey(), Holding("0.1"));
         Put(machine, Hive::LocalMachine64, Holding(c.value));
         machine.wow64 = Wow64::Yes;
-        standin::Install(std::move(machine));
+        standin::Install(machine);
         DWORD tooOld = kUntouched;
         EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
         EXPECT_EQ(tooOld, c.tooOld);
         EXPECT_EQ(HivesOpened(), (std::vector<std::string>{"HKLM", "HKLM64"}));
-        ExpectSoundRegistryUse();
+        ExpectSoundRegistryUse(Expected(machine, 0));
     }
 }
 

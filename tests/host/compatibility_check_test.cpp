@@ -9,6 +9,7 @@
 
 #include "contract.h"
 #include "expected_reads.h"
+#include "seed_calls.h"
 #include "standin.h"
 
 namespace {
@@ -25,7 +26,7 @@ constexpr CompatibilityFlags kAllOnes = 0xFFFFFFFFu;
 constexpr CompatibilityFlags kBitsEverSet = 0x1B;
 
 enum class System { Supported, TooOld, QueryFails };
-enum class Browser { None, Recent, Old, InUserHiveOnly };
+enum class Browser { None, Recent, Old, InUserHiveOnly, EsrOnly, EsrOfThisUserOnly };
 enum class Extension { None, ByProductKey, InCache };
 
 constexpr char kProfileList[] = "C:\\Data\\Mozilla\\Firefox\\profiles.ini";
@@ -61,6 +62,14 @@ Machine MachineWith(System system, Browser browser, Extension extension = Extens
     case Browser::InUserHiveOnly:
         machine.Value(Hive::CurrentUser, kBrowserKey, kVersionValue,
                       standin::Text("1.0.7 (en-US)"));
+        break;
+    case Browser::EsrOnly:
+        machine.Value(Hive::LocalMachine, contract::kBrowserEsrKey, kVersionValue,
+                      standin::Text("115.18.0 ESR (x86 en-US)"));
+        break;
+    case Browser::EsrOfThisUserOnly:
+        machine.Value(Hive::CurrentUser, contract::kBrowserEsrKey, kVersionValue,
+                      standin::Text("128.5.1 ESR (x64 en-US)"));
         break;
     }
     return machine;
@@ -108,6 +117,14 @@ constexpr VerdictCase kVerdictCases[] = {
      0},
     {"version query fails, old browser, extension", System::QueryFails, Browser::Old,
      Extension::InCache, 0x1B, 0},
+    // Firefox ESR, registered under its own key alone, is a registered browser, never too old.
+    {"supported, ESR", System::Supported, Browser::EsrOnly, Extension::None, 0x01, 0},
+    {"supported, ESR, extension in the cache", System::Supported, Browser::EsrOnly,
+     Extension::InCache, 0x03, 0},
+    {"supported, ESR of this user, the product key", System::Supported, Browser::EsrOfThisUserOnly,
+     Extension::ByProductKey, 0x03, 0},
+    {"unsupported, ESR of this user", System::TooOld, Browser::EsrOfThisUserOnly, Extension::None,
+     0x09, 0},
 };
 
 TEST(CompatibilityCheck, FollowsTheVerdictTable) {
@@ -126,25 +143,28 @@ TEST(CompatibilityCheck, FollowsTheVerdictTable) {
         EXPECT_EQ(standin::CallsOf(Function::LoadLibraryA).size(),
                   asked && c.extension != Extension::ByProductKey ? 1u : 0u);
         EXPECT_EQ(expected_reads::Made(kProductKey).empty(), !asked);
+        // Whatever the export asks of today's Firefox comes after what it always asked.
+        EXPECT_EQ(expected_reads::Unmatched(seed_calls::OfTheExport(machine),
+                                            expected_reads::StepsMade()),
+                  "");
     }
 }
 
-// The system is asked first, and the browser is looked for also on an unsupported system.
+// The system is asked first, and the browser is looked for also on an unsupported system: with
+// no browser registered, the version query and then every read of the browser's question, as
+// the table of reads lists them, the WoW64 question among them (here it says no), and nothing
+// else.
 TEST(CompatibilityCheck, AsksTheSystemFirstAndTheRegistryAlways) {
     for (const System system : {System::Supported, System::TooOld, System::QueryFails}) {
-        standin::Install(MachineWith(system, Browser::None));
+        const Machine machine = MachineWith(system, Browser::None);
+        std::vector<expected_reads::Step> expected = {{Function::GetVersionExA, ""}};
+        const std::vector<expected_reads::Step> browser =
+            expected_reads::StepsOf(expected_reads::Ask(contract::kBrowserReads, machine), machine);
+        expected.insert(expected.end(), browser.begin(), browser.end());
+        standin::Install(machine);
         CompatibilityFlags flags = 0;
         OstrellCompatibilityCheck(&flags);
-        // Between the two hives, whether the process runs under WoW64 (here it doesn't).
-        std::vector<std::string> steps;
-        for (const standin::Call& call : standin::Calls()) {
-            steps.push_back(standin::NameOf(call.function));
-            if (call.function == Function::RegOpenKeyExA) steps.back() += " " + call.hive;
-        }
-        EXPECT_EQ(steps,
-                  (std::vector<std::string>{"GetVersionExA", "RegOpenKeyExA HKLM",
-                                            "GetModuleHandleA", "GetProcAddress", "GetProcAddress",
-                                            "IsWow64Process", "RegOpenKeyExA HKCU"}));
+        EXPECT_EQ(expected_reads::StepsMade(), expected);
     }
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "expected_reads.h"
+#include "seed_calls.h"
 #include "standin.h"
 
 namespace {
@@ -131,8 +133,10 @@ std::vector<ProfileCase> ProfileCases() {
 TEST(DefaultProfile, ChoosesTheSectionAndJoinsItsPath) {
     for (ProfileCase& c : ProfileCases()) {
         SCOPED_TRACE(c.name);
-        standin::Install(std::move(c.machine));
+        standin::Install(c.machine);
         const Answer answer = Resolve();
+        // The lookups Firefox's profiles have always had, exactly.
+        EXPECT_EQ(expected_reads::StepsMade(), seed_calls::OfTheDefaultProfile(c.machine));
         EXPECT_EQ(answer.found, c.found);
         EXPECT_EQ(answer.folder, c.folder);
         EXPECT_EQ(ProfileListNamed(), c.list);
@@ -211,8 +215,9 @@ TEST(DefaultProfile, NoFolderMeansNoProfileAndNoProfileCalls) {
         SCOPED_TRACE(c.name);
         Machine machine = WithList(Ini({Profile(0, "p0", "Default=1")}));
         c.bend(machine);
-        standin::Install(std::move(machine));
+        standin::Install(machine);
         EXPECT_FALSE(Resolve().found);
+        EXPECT_EQ(expected_reads::StepsMade(), seed_calls::OfTheDefaultProfile(machine));
         ASSERT_FALSE(standin::Calls().empty());
         EXPECT_EQ(standin::Calls().back().function, c.lastCall) << standin::Calls().back();
         EXPECT_EQ(standin::Unreleased(), "");

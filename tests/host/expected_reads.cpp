@@ -1,6 +1,7 @@
 #include "expected_reads.h"
 
 #include <ostream>
+#include <sstream>
 
 namespace expected_reads {
 
@@ -59,9 +60,13 @@ Question Ask(const contract::RegistryRead* rows, std::size_t count, const standi
     for (std::size_t i = 0; i < count && !question.answered; ++i) {
         const contract::RegistryRead& row = rows[i];
         if (userHiveOnly && row.hive == ReadHive::LocalMachine) continue;
-        if (row.view == ReadView::SixtyFourBit && !ToldSixtyFourBit(machine)) continue;
+        if (row.view == ReadView::SixtyFourBit) {
+            if (!machine.process64 && !question.wow64At) question.wow64At = question.opens.size();
+            if (!ToldSixtyFourBit(machine)) continue;
+        }
         question.opens.push_back({row.hive == ReadHive::CurrentUser ? "HKCU" : "HKLM", row.key,
                                   AccessFor(row.view, machine)});
+        question.rows.push_back(&row);
         question.answered = Answers(row, machine);
     }
     return question;
@@ -83,6 +88,89 @@ std::vector<Open> Made(const char* key) {
         if (key == nullptr || call.key == key) opens.push_back({call.hive, call.key, call.access});
     }
     return opens;
+}
+
+std::ostream& operator<<(std::ostream& stream, const Step& step) {
+    return stream << standin::NameOf(step.function) << " " << step.about;
+}
+
+Step StepOf(const standin::Call& call) {
+    using standin::Function;
+    switch (call.function) {
+    case Function::RegOpenKeyExA: {
+        std::ostringstream about;
+        about << Open{call.hive, call.key, call.access};
+        return {call.function, about.str()};
+    }
+    case Function::RegQueryValueExA: return {call.function, call.value};
+    case Function::GetModuleHandleA:
+    case Function::LoadLibraryA:
+    case Function::GetProcAddress:
+    case Function::CreateFileA: return {call.function, call.name};
+    case Function::GetPrivateProfileIntA:
+    case Function::GetPrivateProfileStringA:
+        if (call.listsNames && call.key.empty()) return {call.function, "names in " + call.name};
+        return {call.function, call.key + " / " + call.value + " in " + call.name};
+    default: break;
+    }
+    return {call.function, ""};
+}
+
+std::vector<Step> StepsMade() {
+    std::vector<Step> steps;
+    for (const standin::Call& call : standin::Calls()) steps.push_back(StepOf(call));
+    return steps;
+}
+
+std::vector<Step> Wow64QuestionSteps(const standin::Machine& machine) {
+    using standin::Function;
+    std::vector<Step> steps = {{Function::GetModuleHandleA, "kernel32.dll"},
+                               {Function::GetProcAddress, "IsWow64Process2"}};
+    if (machine.wow64Process2.kind != standin::Wow64Process2::Missing) {
+        steps.push_back({Function::IsWow64Process2, ""});
+        return steps;
+    }
+    steps.push_back({Function::GetProcAddress, "IsWow64Process"});
+    if (machine.wow64 != standin::Wow64::Missing) steps.push_back({Function::IsWow64Process, ""});
+    return steps;
+}
+
+std::vector<Step> StepsOf(const Question& question, const standin::Machine& machine) {
+    using standin::Function;
+    std::vector<Step> steps;
+    for (std::size_t i = 0; i <= question.opens.size(); ++i) {
+        if (question.wow64At == i) {
+            const std::vector<Step> wow64 = Wow64QuestionSteps(machine);
+            steps.insert(steps.end(), wow64.begin(), wow64.end());
+        }
+        if (i == question.opens.size()) break;
+        std::ostringstream about;
+        about << question.opens[i];
+        steps.push_back({Function::RegOpenKeyExA, about.str()});
+        if (!machine.Opens(HiveFor(*question.rows[i]), question.rows[i]->key)) continue;
+        steps.push_back({Function::RegQueryValueExA, question.rows[i]->value});
+        steps.push_back({Function::RegCloseKey, ""});
+    }
+    return steps;
+}
+
+std::string Unmatched(const std::vector<Step>& steps, const std::vector<Step>& made) {
+    std::ostringstream text;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        if (i < made.size() && made[i] == steps[i]) continue;
+        text << "call " << i + 1 << ": expected " << steps[i] << ", made ";
+        if (i < made.size()) {
+            text << made[i];
+        } else {
+            text << "none";
+        }
+        text << "\nexpected:";
+        for (const Step& step : steps) text << "\n  " << step;
+        text << "\nmade:";
+        for (const Step& step : made) text << "\n  " << step;
+        return text.str();
+    }
+    return "";
 }
 
 }  // namespace expected_reads

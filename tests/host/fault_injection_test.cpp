@@ -6,12 +6,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <iterator>
 #include <string>
 #include <vector>
 
 #include "contract.h"
+#include "expected_reads.h"
+#include "registry_reads.h"
+#include "seed_calls.h"
 #include "standin.h"
 
 namespace {
@@ -38,6 +43,18 @@ enum class Texts {
     NearlyFullProfilePath,  // a Path of 225 characters: the cache path grows
 };
 
+// Today's profiles, in place of the old single profile: where the extension lies in them. With
+// any of these, `profile` is Profile0 and `cache` Missing: the legacy default's cache isn't there.
+enum class Today {
+    None,                 // profiles.ini as `profile` says, as before Firefox 67
+    InstallationList,     // upgraded from 66: the installation's own profile's extensions.json
+    InstallationPackage,  // the same profile's xpi
+    InstallationNeither,  // the same profile without the extension
+    InstallsIniList,      // a profiles.ini of the older form, installs.ini's installation
+    FullPathList,         // the legacy default has IsRelative=0: its extensions.json
+    LargeList,            // the installation's extensions.json of 200 KiB, it across a piece's end
+};
+
 struct State {
     const char* name;
     System system;
@@ -51,7 +68,14 @@ struct State {
     Firefox sixtyFourBitView = Firefox::None;  // the machine hive's 64-bit view
     Wow64 wow64 = Wow64::No;
     bool process64 = false;  // the 64-bit module: its own view is the 64-bit one
+    // Firefox ESR's key, in the same places.
+    Firefox esrMachineHive = Firefox::None;
+    Firefox esrSixtyFourBitView = Firefox::None;
+    Firefox esrUserHive = Firefox::None;
+    Today today = Today::None;
 };
+
+constexpr Firefox kNo = Firefox::None;
 
 constexpr State kStates[] = {
     // Every row of the verdict table.
@@ -162,6 +186,45 @@ constexpr State kStates[] = {
      ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::LongProfilePath},
     {"a 225-character profile Path", System::Supported, Firefox::Recent, Firefox::None,
      ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::NearlyFullProfilePath},
+
+    // Firefox ESR, under its own key alone or beside Firefox's.
+    {"ESR in the machine hive, the cache names the extension", System::Supported, kNo, kNo,
+     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::Short, kNo, Wow64::No, false,
+     Firefox::Recent},
+    {"ESR in the user hive, old", System::Supported, kNo, kNo, ProductKey::None, Profile::Profile0,
+     Cache::WithoutId, 0x11, Texts::Short, kNo, Wow64::No, false, kNo, kNo, Firefox::Old},
+    {"under WoW64, Firefox's key without its value, ESR in the 64-bit view", System::Supported,
+     Firefox::KeyWithoutValue, kNo, ProductKey::Empty, Profile::Profile0, Cache::WithId, 0x03,
+     Texts::Short, kNo, Wow64::Yes, false, kNo, Firefox::Recent},
+    {"64-bit process, ESR in the 64-bit view and the user hive", System::Supported, kNo, kNo,
+     ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01, Texts::Short, kNo, Wow64::Yes,
+     true, kNo, Firefox::Recent, Firefox::Old},
+    {"Firefox old in the user hive over ESR in the machine hive", System::Supported, kNo,
+     Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x11, Texts::Short, kNo,
+     Wow64::No, false, Firefox::Recent},
+    {"unsupported, ESR in the user hive, the product key", System::TooOld, kNo, kNo,
+     ProductKey::Yes, Profile::Profile0, Cache::Missing, 0x0B, Texts::Short, kNo, Wow64::No, false,
+     kNo, kNo, Firefox::Recent},
+
+    // Today's profiles.
+    {"upgraded from 66, the installation's extensions.json", System::Supported, Firefox::Recent,
+     kNo, ProductKey::None, Profile::Profile0, Cache::Missing, 0x03, Texts::Short, kNo, Wow64::No,
+     false, kNo, kNo, kNo, Today::InstallationList},
+    {"upgraded from 66, the installation's xpi", System::Supported, Firefox::Recent, kNo,
+     ProductKey::Empty, Profile::Profile0, Cache::Missing, 0x03, Texts::Short, kNo, Wow64::No,
+     false, kNo, kNo, kNo, Today::InstallationPackage},
+    {"upgraded from 66, no extension", System::Supported, Firefox::Recent, kNo, ProductKey::None,
+     Profile::Profile0, Cache::Missing, 0x01, Texts::Short, kNo, Wow64::No, false, kNo, kNo, kNo,
+     Today::InstallationNeither},
+    {"installs.ini's installation, its extensions.json", System::Supported, Firefox::Old, kNo,
+     ProductKey::None, Profile::Profile0, Cache::Missing, 0x13, Texts::Short, kNo, Wow64::No, false,
+     kNo, kNo, kNo, Today::InstallsIniList},
+    {"a legacy default with a full path, its extensions.json", System::Supported, kNo, kNo,
+     ProductKey::None, Profile::Profile0, Cache::Missing, 0x03, Texts::Short, kNo, Wow64::No, false,
+     Firefox::Recent, kNo, kNo, Today::FullPathList},
+    {"a 200 KiB extensions.json, the identifier across a piece's end", System::Supported,
+     Firefox::Recent, kNo, ProductKey::None, Profile::Profile0, Cache::Missing, 0x03, Texts::Short,
+     kNo, Wow64::Yes, true, kNo, kNo, kNo, Today::LargeList},
 };
 
 using contract::kBrowserKey;
@@ -193,14 +256,62 @@ std::string CacheBytes(Cache cache) {
     return "";
 }
 
-void AddBrowser(Machine& machine, Hive hive, Firefox firefox) {
-    if (firefox == Firefox::KeyWithoutValue) machine.Key(hive, kBrowserKey);
+void AddBrowser(Machine& machine, Hive hive, Firefox firefox, const char* key = kBrowserKey) {
+    if (firefox == Firefox::KeyWithoutValue) machine.Key(hive, key);
     if (firefox == Firefox::Recent) {
-        machine.Value(hive, kBrowserKey, kVersionValue, standin::Text("2.0.0.4 (en-US)"));
+        machine.Value(hive, key, kVersionValue, standin::Text("2.0.0.4 (en-US)"));
     }
     if (firefox == Firefox::Old) {
-        machine.Value(hive, kBrowserKey, kVersionValue, standin::Text("1.0.7"));
+        machine.Value(hive, key, kVersionValue, standin::Text("1.0.7"));
     }
+}
+
+// The profiles of Today: the legacy default Profile0 without the extension, and the profile
+// the extension lies in.
+void AddTodaysProfiles(Machine& machine, const std::string& browserData, Today today) {
+    const std::string other = std::string("{\"id\":\"") + kOtherId + "\",\"active\":true}";
+    const std::string with = std::string("{\"id\":\"") + kId + "\",\"active\":true}";
+    const std::string legacy =
+        "[Profile0]\r\nName=default\r\nIsRelative=1\r\nPath=Profiles/old"
+        "\r\nDefault=1\r\n\r\n";
+    const std::string installation =
+        "[Profile1]\r\nName=default-release\r\nIsRelative=1\r\nPath=Profiles/new\r\n\r\n";
+    const std::string newFolder = browserData + "\\Profiles/new\\";
+    std::string profiles =
+        "[General]\r\nStartWithLastProfile=1\r\nVersion=2\r\n\r\n"
+        "[Install308046B0AF4A39CB]\r\nDefault=Profiles/new\r\nLocked=1\r\n\r\n" +
+        legacy + installation;
+    machine.File(browserData + "\\Profiles/old\\extensions.json", "{\"addons\":[" + other + "]}");
+    switch (today) {
+    case Today::InstallationList:
+        machine.File(newFolder + "extensions.json", "{\"addons\":[" + other + "," + with + "]}");
+        break;
+    case Today::InstallationPackage: machine.File(newFolder + contract::kPackageFile, "PK"); break;
+    case Today::InstallationNeither:
+        machine.File(newFolder + "extensions.json", "{\"addons\":[" + other + "]}");
+        break;
+    case Today::InstallsIniList:
+        profiles = "[General]\r\nStartWithLastProfile=1\r\n\r\n" + legacy + installation;
+        machine.File(browserData + "\\installs.ini",
+                     "[308046B0AF4A39CB]\r\nDefault=Profiles/new\r\n");
+        machine.File(newFolder + "extensions.json", "{\"addons\":[" + with + "]}");
+        break;
+    case Today::FullPathList:
+        profiles =
+            "[General]\r\nStartWithLastProfile=1\r\nVersion=2\r\n\r\n[Profile0]\r\n"
+            "Name=mine\r\nIsRelative=0\r\nPath=D:\\Profiles\\mine\r\nDefault=1\r\n";
+        machine.File("D:\\Profiles\\mine\\extensions.json", "{\"addons\":[" + with + "]}");
+        break;
+    case Today::LargeList: {
+        std::string bytes;
+        while (bytes.size() < 200 * 1024) bytes += other + ",";
+        bytes.replace(3 * 0x10000 - 19, 38, kId);
+        machine.File(newFolder + "extensions.json", bytes);
+        break;
+    }
+    case Today::None: break;
+    }
+    machine.File(browserData + "\\profiles.ini", profiles);
 }
 
 // A folder of `length` characters on drive C.
@@ -222,6 +333,9 @@ Machine MachineFor(const State& state) {
     AddBrowser(machine, Hive::LocalMachine, state.machineHive);
     AddBrowser(machine, Hive::CurrentUser, state.userHive);
     AddBrowser(machine, Hive::LocalMachine64, state.sixtyFourBitView);
+    AddBrowser(machine, Hive::LocalMachine, state.esrMachineHive, contract::kBrowserEsrKey);
+    AddBrowser(machine, Hive::CurrentUser, state.esrUserHive, contract::kBrowserEsrKey);
+    AddBrowser(machine, Hive::LocalMachine64, state.esrSixtyFourBitView, contract::kBrowserEsrKey);
     machine.wow64 = state.wow64;
     machine.process64 = state.process64;
     if (state.product != ProductKey::None) {
@@ -244,23 +358,27 @@ Machine MachineFor(const State& state) {
     if (state.cache != Cache::Missing) {
         machine.File(browserData + "\\" + path + "\\extensions.cache", CacheBytes(state.cache));
     }
+    if (state.today != Today::None) AddTodaysProfiles(machine, browserData, state.today);
     return machine;
 }
 
 // What the call that fails was asking about, told from the clean run's log.
 enum class Question {
     System,
-    MachineHiveBrowser,
-    MachineHive64Browser,  // the machine hive's 64-bit view
-    Wow64,                 // finding and calling IsWow64Process for the registration
-    Wow64Process2Lookup,   // looking IsWow64Process2 up: null is what these machines give anyway
-    ProductKeyWow64,       // the same question again, for the product key's 64-bit view
-    UserHiveBrowser,
+    BrowserRead,          // the open or query of one row of the browser's table of reads
+    Wow64,                // finding and calling IsWow64Process for the registration
+    Wow64Process2Lookup,  // looking IsWow64Process2 up: null is what these machines give anyway
+    ProductKeyWow64,      // the same question again, for the product key's 64-bit view
     ProductKey,
-    DefaultFound,    // the Default lookup that found the default section
-    DefaultPassed,   // a Default lookup that read 0
-    ProfileOrCache,  // the shell, profiles.ini's Path, the cache file
-    Release,         // RegCloseKey, FreeLibrary, CloseHandle
+    DefaultFound,   // the Default lookup that found the default section
+    DefaultPassed,  // a Default lookup that read 0
+    Profiles,       // the shell, the profile lists, the profile folders' files
+    Release,        // RegCloseKey, FreeLibrary, CloseHandle
+};
+
+struct Asked {
+    Question question;
+    const contract::RegistryRead* row = nullptr;  // for BrowserRead
 };
 
 bool IsRelease(const Call& call) {
@@ -268,40 +386,54 @@ bool IsRelease(const Call& call) {
            call.function == Function::CloseHandle;
 }
 
-Question AskedBy(const std::vector<Call>& calls, std::size_t index, bool process64) {
+// The row of the browser's table that an open reaches: by its key, its hive and the view its
+// access mask reaches from the process.
+const contract::RegistryRead* BrowserRowOf(const Call& open, bool process64) {
+    using contract::ReadView;
+    const bool flag = open.access != KEY_READ;
+    const ReadView view = open.hive != "HKLM" ? ReadView::Only
+                          : flag == process64 ? ReadView::ThirtyTwoBit
+                                              : ReadView::SixtyFourBit;
+    for (const contract::RegistryRead& row : contract::kBrowserReads) {
+        const bool machineHive = row.hive == contract::ReadHive::LocalMachine;
+        if (std::strcmp(row.key, open.key.c_str()) == 0 && machineHive == (open.hive == "HKLM") &&
+            row.view == view) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+Asked AskedBy(const std::vector<Call>& calls, std::size_t index, bool process64) {
     const Call& call = calls[index];
-    if (call.function == Function::GetVersionExA) return Question::System;
-    if (IsRelease(call)) return Question::Release;
+    if (call.function == Function::GetVersionExA) return {Question::System};
+    if (IsRelease(call)) return {Question::Release};
     if (call.function == Function::GetProcAddress && call.handle == "kernel32" &&
         call.name == "IsWow64Process2") {
-        return Question::Wow64Process2Lookup;
+        return {Question::Wow64Process2Lookup};
     }
     if (call.function == Function::GetModuleHandleA || call.function == Function::IsWow64Process ||
         (call.function == Function::GetProcAddress && call.handle == "kernel32")) {
         // Asked after the product key's open: for the product key.
         for (std::size_t open = index; open-- > 0;) {
             if (calls[open].function != Function::RegOpenKeyExA) continue;
-            if (calls[open].key == kProductKey) return Question::ProductKeyWow64;
+            if (calls[open].key == kProductKey) return {Question::ProductKeyWow64};
             break;
         }
-        return Question::Wow64;
+        return {Question::Wow64};
     }
     if (call.function == Function::RegOpenKeyExA || call.function == Function::RegQueryValueExA) {
         // A query is about the key opened last.
         std::size_t open = index;
         while (calls[open].function != Function::RegOpenKeyExA) --open;
         const Call& opened = calls[open];
-        if (opened.key == kProductKey) return Question::ProductKey;
-        if (opened.hive != "HKLM") return Question::UserHiveBrowser;
-        // KEY_WOW64_64KEY, or in the 64-bit process no view flag at all.
-        const bool sixtyFourBit = opened.access == (KEY_READ | KEY_WOW64_64KEY) ||
-                                  (process64 && opened.access == KEY_READ);
-        return sixtyFourBit ? Question::MachineHive64Browser : Question::MachineHiveBrowser;
+        if (opened.key == kProductKey) return {Question::ProductKey};
+        return {Question::BrowserRead, BrowserRowOf(opened, process64)};
     }
     if (call.function == Function::GetPrivateProfileIntA) {
-        return call.result == "0" ? Question::DefaultPassed : Question::DefaultFound;
+        return {call.result == "0" ? Question::DefaultPassed : Question::DefaultFound};
     }
-    return Question::ProfileOrCache;
+    return {Question::Profiles};
 }
 
 CompatibilityFlags Registration(Firefox firefox) {
@@ -310,24 +442,29 @@ CompatibilityFlags Registration(Firefox firefox) {
     return 0;
 }
 
-// The registration the probe finds, looking where it looks in its order: the machine hive's own
-// view, its 64-bit view when the process runs under WoW64, the user's hive. The place that
-// `failed` asked about reads as holding nothing; a failed WoW64 question reads as "not WoW64".
-CompatibilityFlags RegistrationFound(const State& state, Question failed) {
-    const bool underWow64 =
-        (state.wow64 == Wow64::Yes || state.process64) && failed != Question::Wow64;
-    const struct {
-        Question question;
-        Firefox firefox;
-        bool looked;
-    } places[] = {
-        {Question::MachineHiveBrowser, state.machineHive, true},
-        {Question::MachineHive64Browser, state.sixtyFourBitView, underWow64},
-        {Question::UserHiveBrowser, state.userHive, true},
-    };
-    for (const auto& place : places) {
-        if (!place.looked || place.question == failed) continue;
-        if (Registration(place.firefox) != 0) return Registration(place.firefox);
+// What the state holds in the place a row of the browser's table reads: Firefox's own key or
+// ESR's; no other key is on these machines.
+Firefox At(const State& state, const contract::RegistryRead& row) {
+    const bool esr = std::strcmp(row.key, contract::kBrowserEsrKey) == 0;
+    if (!esr && std::strcmp(row.key, kBrowserKey) != 0) return Firefox::None;
+    if (row.hive == contract::ReadHive::CurrentUser)
+        return esr ? state.esrUserHive : state.userHive;
+    if (row.view == contract::ReadView::SixtyFourBit) {
+        return esr ? state.esrSixtyFourBitView : state.sixtyFourBitView;
+    }
+    return esr ? state.esrMachineHive : state.machineHive;
+}
+
+// The registration the probe finds, reading the table's rows in order: a row of the 64-bit view
+// only on a 64-bit Windows that the WoW64 question told. The row whose read failed holds
+// nothing; a failed WoW64 question reads as "not WoW64".
+CompatibilityFlags RegistrationFound(const State& state, const Asked& failed) {
+    const bool sixtyFourBit =
+        (state.wow64 == Wow64::Yes || state.process64) && failed.question != Question::Wow64;
+    for (const contract::RegistryRead& row : contract::kBrowserReads) {
+        if (row.view == contract::ReadView::SixtyFourBit && !sixtyFourBit) continue;
+        if (failed.question == Question::BrowserRead && failed.row == &row) continue;
+        if (Registration(At(state, row)) != 0) return Registration(At(state, row));
     }
     return 0;
 }
@@ -338,15 +475,15 @@ bool CacheNamesExtension(const State& state) {
 }
 
 // The answer when the call asking `failed` fails, from the answer without failures: the failure
-// reads as "not there" for that one question, and every other finding stands.
-CompatibilityFlags ExpectedAnswer(const State& state, Question failed, CompatibilityFlags clean) {
+// reads as "not there" for that one question, and every other finding stands. The extension's
+// question on today's profiles is left to ExpectTodaysAnswer.
+CompatibilityFlags ExpectedAnswer(const State& state, const Asked& failed,
+                                  CompatibilityFlags clean) {
     const CompatibilityFlags withoutExtension = clean & ~CompatibilityFlags{ExtensionInstalled};
-    switch (failed) {
+    switch (failed.question) {
     case Question::System: return clean | SystemUnsupported;
-    case Question::MachineHiveBrowser:
-    case Question::MachineHive64Browser:
-    case Question::Wow64:
-    case Question::UserHiveBrowser: {
+    case Question::BrowserRead:
+    case Question::Wow64: {
         // The next place that holds a value decides; the extension question, when it is asked,
         // goes as before.
         const CompatibilityFlags found = RegistrationFound(state, failed);
@@ -365,8 +502,8 @@ CompatibilityFlags ExpectedAnswer(const State& state, Question failed, Compatibi
     case Question::ProductKeyWow64:
         // These machines hold the product key in the 32-bit view only.
         return clean;
-    case Question::ProfileOrCache:
-        // Reached only after the product key said no.
+    case Question::Profiles:
+        // Reached only after the product key said no; the one profile's cache was the only sign.
         return withoutExtension;
     }
     return clean;
@@ -384,24 +521,78 @@ Answer CallExport(Machine machine) {
     return {result, flags};
 }
 
-// What holds after any failure, and the answer expected for it.
-void ExpectSound(const Answer& answer, CompatibilityFlags expected) {
+// What holds after any failure: a well-formed answer, nothing left behind.
+void ExpectSound(const Answer& answer) {
     EXPECT_EQ(answer.flags & ~0x1Bu, 0u);
     EXPECT_EQ(answer.result, (answer.flags & (SystemUnsupported | BrowserRegistered)) == 0 ? 1 : 0);
     if ((answer.flags & (ExtensionInstalled | BrowserTooOld)) != 0) {
         EXPECT_NE(answer.flags & BrowserRegistered, 0u);
     }
     EXPECT_EQ(standin::Unreleased(), "");
-    EXPECT_EQ(answer.flags, expected);
 }
 
-// A probe that met a failure answers no at once: after the call numbered `failed` (from 1) it
-// only gives back what it holds, and asks nothing with a folder, path or text it didn't get.
-void ExpectOnlyReleasesAfter(std::size_t failed) {
-    const std::vector<Call>& calls = standin::Calls();
-    for (std::size_t i = failed; i < calls.size(); ++i) {
-        EXPECT_TRUE(IsRelease(calls[i])) << calls[i];
+// A text that could not grow is not used cut short: every file the module names is a profile
+// list of BrowserDataDir or a sign's file in a profile folder, named whole.
+void ExpectWholeTexts(const std::string& browserData) {
+    const std::string endings[] = {"\\extensions.cache", "\\extensions.json",
+                                   std::string("\\") + contract::kPackageFile};
+    const auto endsWith = [](const std::string& text, const std::string& ending) {
+        return text.size() >= ending.size() &&
+               text.compare(text.size() - ending.size(), std::string::npos, ending) == 0;
+    };
+    for (const Call& call : standin::Calls()) {
+        if (call.function == Function::CreateFileA) {
+            EXPECT_TRUE(std::any_of(std::begin(endings), std::end(endings),
+                                    [&](const std::string& e) { return endsWith(call.name, e); }))
+                << call;
+        }
+        if (call.function == Function::GetPrivateProfileIntA ||
+            call.function == Function::GetPrivateProfileStringA) {
+            EXPECT_TRUE(call.name == browserData + "\\profiles.ini" ||
+                        call.name == browserData + "\\installs.ini")
+                << call;
+        }
     }
+}
+
+// On today's profiles the extension's answer after a failure is one of two, but a yes must have
+// its witness (the last file opened holds the identifier, or is the xpi), and a failure on the
+// file that held it in the clean run (its open, its size, its reads) is a no: the machines hold
+// it in one file only.
+void ExpectTodaysAnswer(const Machine& machine, const Answer& answer, CompatibilityFlags clean,
+                        bool onTheWitness) {
+    EXPECT_EQ(answer.flags & ~CompatibilityFlags{ExtensionInstalled},
+              clean & ~CompatibilityFlags{ExtensionInstalled});
+    if (onTheWitness) EXPECT_EQ(answer.flags & ExtensionInstalled, 0u);
+    if ((clean & ExtensionInstalled) == 0) EXPECT_EQ(answer.flags & ExtensionInstalled, 0u);
+    if ((answer.flags & ExtensionInstalled) == 0) return;
+    std::string opened;
+    for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
+        if (call.result != "INVALID_HANDLE_VALUE") opened = call.name;
+    }
+    const standin::FileState* file = machine.Find(opened);
+    ASSERT_NE(file, nullptr) << "a yes without a file";
+    EXPECT_TRUE(opened.find(".xpi") != std::string::npos ||
+                file->bytes.find(kId) != std::string::npos)
+        << opened;
+}
+
+// The calls of the clean run on the file the yes came from: the last file opened, its handle's
+// calls up to its close.
+std::vector<bool> OnTheWitness(const std::vector<Call>& calls, CompatibilityFlags clean) {
+    std::vector<bool> on(calls.size(), false);
+    if ((clean & ExtensionInstalled) == 0) return on;
+    std::size_t last = calls.size();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        if (calls[i].function == Function::CreateFileA && calls[i].result != "INVALID_HANDLE_VALUE")
+            last = i;
+    }
+    if (last == calls.size()) return on;
+    on[last] = true;
+    for (std::size_t i = last + 1; i < calls.size(); ++i) {
+        if (calls[i].handle == calls[last].handle && !IsRelease(calls[i])) on[i] = true;
+    }
+    return on;
 }
 
 // Any result but 0 counts as a failure; these are the ones the registry gives.
@@ -412,11 +603,19 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
     int allocationPoints = 0;
     for (const State& state : kStates) {
         SCOPED_TRACE(state.name);
-        const Answer cleanAnswer = CallExport(MachineFor(state));
+        const Machine cleanMachine = MachineFor(state);
+        const std::string browserData = cleanMachine.appDataFolder + "\\Mozilla\\Firefox";
+        const Answer cleanAnswer = CallExport(cleanMachine);
         ASSERT_EQ(cleanAnswer.flags, state.flags);
         ASSERT_EQ(standin::Unreleased(), "");
+        // The calls the export always made come first, on old machines and today's alike.
+        EXPECT_EQ(expected_reads::Unmatched(seed_calls::OfTheExport(cleanMachine),
+                                            expected_reads::StepsMade()),
+                  "");
         const std::vector<Call> clean = standin::Calls();
         const std::size_t allocations = standin::Allocations().size();
+        const std::vector<bool> onTheWitness = OnTheWitness(clean, state.flags);
+        const bool today = state.today != Today::None;
 
         for (std::size_t n = 1; n <= clean.size(); ++n) {
             const Call& call = clean[n - 1];
@@ -439,9 +638,18 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
                 ASSERT_NE(injected, nullptr);
                 ASSERT_EQ(injected->function, call.function);
                 ASSERT_EQ(injected->arguments, call.arguments);
-                const Question failed = AskedBy(clean, n - 1, state.process64);
-                ExpectSound(answer, ExpectedAnswer(state, failed, state.flags));
-                if (failed == Question::ProfileOrCache) ExpectOnlyReleasesAfter(n);
+                const Asked failed = AskedBy(clean, n - 1, state.process64);
+                if (failed.question == Question::BrowserRead) ASSERT_NE(failed.row, nullptr);
+                ExpectSound(answer);
+                const bool extension = failed.question == Question::Profiles ||
+                                       failed.question == Question::DefaultFound ||
+                                       failed.question == Question::DefaultPassed;
+                if (today && extension) {
+                    ExpectTodaysAnswer(cleanMachine, answer, state.flags, onTheWitness[n - 1]);
+                } else {
+                    EXPECT_EQ(answer.flags, ExpectedAnswer(state, failed, state.flags));
+                }
+                ExpectWholeTexts(browserData);
                 ++callPoints;
             }
         }
@@ -449,19 +657,22 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
         for (std::size_t m = 1; m <= allocations; ++m) {
             SCOPED_TRACE("allocation " + std::to_string(m) + " fails");
             Machine machine = MachineFor(state);
-            std::size_t callsBefore = 0;
-            machine.allocationFails = [m, &callsBefore](int number, SIZE_T) {
-                if (number != static_cast<int>(m)) return false;
-                callsBefore = standin::Calls().size();
-                return true;
+            machine.allocationFails = [m](int number, SIZE_T) {
+                return number == static_cast<int>(m);
             };
             const Answer answer = CallExport(std::move(machine));
             ASSERT_GE(standin::Allocations().size(), m);
             ASSERT_FALSE(standin::Allocations()[m - 1].granted);
-            // Memory is taken only after the product key said no.
-            ExpectSound(answer, state.flags & ~CompatibilityFlags{ExtensionInstalled});
-            // A text that could not grow is not used cut short.
-            ExpectOnlyReleasesAfter(callsBefore);
+            ExpectSound(answer);
+            // Memory is taken only after the product key said no. Where the one old profile's
+            // cache is the only sign, a failed allocation is a no; on today's profiles a yes
+            // needs its witness.
+            if (today) {
+                ExpectTodaysAnswer(cleanMachine, answer, state.flags, false);
+            } else {
+                EXPECT_EQ(answer.flags, state.flags & ~CompatibilityFlags{ExtensionInstalled});
+            }
+            ExpectWholeTexts(browserData);
             ++allocationPoints;
         }
     }

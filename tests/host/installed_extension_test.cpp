@@ -10,6 +10,7 @@
 #include "contract.h"
 #include "expected_reads.h"
 #include "extension_identifier.h"
+#include "seed_calls.h"
 #include "standin.h"
 
 namespace {
@@ -32,6 +33,13 @@ std::string CacheLine(const std::string& id) {
     return "app-profile\t" + id + "\trel%" + id + "\t1183650022000\t\n";
 }
 const std::string kOtherLine = CacheLine("{972ce4c6-7e08-4474-a285-3208198ce6fd}");
+
+// The calls the extension question has always made come first, in their order.
+void ExpectTheSeedCallsFirst(const Machine& machine) {
+    EXPECT_EQ(
+        expected_reads::Unmatched(seed_calls::OfTheExtension(machine), expected_reads::StepsMade()),
+        "");
+}
 
 // The default profile in place, with `cache` as its extensions.cache.
 Machine WithCache(const std::string& cache) {
@@ -77,8 +85,9 @@ TEST(InstalledExtension, ProductKeyAnswersFirst) {
         if (!c.idless) machine.Value(Hive::LocalMachine, kProductKey, kProductIdValue, c.id);
         const expected_reads::Question expected =
             expected_reads::Ask(contract::kProductReads, machine);
-        standin::Install(std::move(machine));
+        standin::Install(machine);
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        ExpectTheSeedCallsFirst(machine);
         EXPECT_EQ(expected.answered, c.installed);
         EXPECT_EQ(expected_reads::Made(), expected.opens);
         const auto& calls = standin::Calls();
@@ -199,8 +208,9 @@ TEST(InstalledExtension, ProductKeyIsReadInBothViewsOnA64BitWindows) {
         machine.wow64Process2 = c.wow64Process2;
         const expected_reads::Question expected =
             expected_reads::Ask(contract::kProductReads, machine);
-        standin::Install(std::move(machine));
+        standin::Install(machine);
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        ExpectTheSeedCallsFirst(machine);
         EXPECT_EQ(expected_reads::Made(), expected.opens);
         std::vector<std::string> views;  // the machine hive's
         for (const Call& call : standin::CallsOf(Function::RegOpenKeyExA)) {
@@ -280,8 +290,10 @@ std::vector<ContentCase> ContentCases() {
 TEST(InstalledExtension, CacheIsSearchedAsText) {
     for (const ContentCase& c : ContentCases()) {
         SCOPED_TRACE(c.name);
-        standin::Install(WithCache(c.cache));
+        const Machine machine = WithCache(c.cache);
+        standin::Install(machine);
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        ExpectTheSeedCallsFirst(machine);
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }
@@ -428,12 +440,28 @@ TEST(InstalledExtension, FileSizesAndReadsFollowTheLimits) {
         SCOPED_TRACE(c.name);
         Machine machine = WithCache(CacheLine(kId));
         c.bend(machine.FileAt(kCache));
+        const Machine installed = machine;
+        std::vector<std::size_t> allocationsBefore;  // each call's
+        machine.onEveryCall = [&] { allocationsBefore.push_back(standin::Allocations().size()); };
         standin::Install(std::move(machine));
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        ExpectTheSeedCallsFirst(installed);
+        // The profile has no other file: only the cache is opened, and read at most once.
         EXPECT_EQ(standin::CallsOf(Function::ReadFile).size(), c.read ? 1u : 0u);
         EXPECT_EQ(standin::CallsOf(Function::CloseHandle).size(), 1u);
-        // Nothing is allocated for a file that is not read.
-        if (!c.read) EXPECT_LE(standin::Allocations().size(), 3u);
+        // One block is allocated while the cache is open, the read buffer, and none for a cache
+        // that is not read.
+        const auto& calls = standin::Calls();
+        const auto open = std::find_if(calls.begin(), calls.end(), [](const Call& call) {
+            return call.function == Function::CreateFileA && call.name == kCache;
+        });
+        const auto close = std::find_if(open, calls.end(), [](const Call& call) {
+            return call.function == Function::CloseHandle;
+        });
+        ASSERT_NE(close, calls.end());
+        EXPECT_EQ(allocationsBefore[static_cast<std::size_t>(close - calls.begin())] -
+                      allocationsBefore[static_cast<std::size_t>(open - calls.begin())],
+                  c.read ? 1u : 0u);
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }
@@ -444,27 +472,31 @@ TEST(InstalledExtension, NoFileOrNoProfileMeansNo) {
     const struct {
         const char* name;
         void (*bend)(Machine&);
-        bool cacheAsked;  // CreateFileA called for the cache (here it always fails)
+        bool profileAsked;  // the cache, then the profile's other files asked for (none is there)
     } cases[] = {
         {"held open for writing by another program",
          [](Machine& m) { m.FileAt(kCache).heldForWriting = true; }, true},
+        {"a folder by the cache's name", [](Machine& m) { m.Folder(kCache); }, true},
         {"no extensions.cache", [](Machine& m) { m.RemoveFile(kCache); }, true},
         {"no profiles.ini",
          [](Machine& m) { m.RemoveFile("C:\\Data\\Mozilla\\Firefox\\profiles.ini"); }, false},
         {"no application-data folder", [](Machine& m) { m.folderResult = standin::kShellFailure; },
          false},
     };
+    const std::string folder = "C:\\Data\\Mozilla\\Firefox\\Profiles/k3x9p2qa.default\\";
+    const std::vector<std::string> profileFiles = {kCache, folder + contract::kListFile,
+                                                   folder + contract::kPackageFile};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Machine machine = WithCache(CacheLine(kId));
         c.bend(machine);
-        standin::Install(std::move(machine));
+        standin::Install(machine);
         EXPECT_FALSE(ostrell::IsExtensionInstalled());
+        ExpectTheSeedCallsFirst(machine);
         std::vector<std::string> opened;  // the paths CreateFileA was given
         for (const Call& call : standin::CallsOf(Function::CreateFileA))
             opened.push_back(call.name);
-        EXPECT_EQ(opened,
-                  c.cacheAsked ? std::vector<std::string>{kCache} : std::vector<std::string>{});
+        EXPECT_EQ(opened, c.profileAsked ? profileFiles : std::vector<std::string>{});
         EXPECT_TRUE(standin::CallsOf(Function::CloseHandle).empty());
         EXPECT_EQ(standin::Unreleased(), "");
     }

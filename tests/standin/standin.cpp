@@ -56,13 +56,19 @@ void ShieldGuard(Block& block, std::size_t size, bool shielded) {
 #endif
 }
 
+// A file as an open handle reads it: as it was when it was opened, and how far it was read.
+struct OpenFile {
+    FileState state;
+    std::size_t position = 0;
+};
+
 // The stand-in's whole state; tests run one at a time.
 struct World {
     Machine machine;
     std::vector<Call> calls;
     std::map<std::uintptr_t, std::string> openKeys;  // handle -> key name
     std::uintptr_t nextKey = 1;
-    std::map<std::uintptr_t, std::string> openFiles;  // handle -> lower-case path
+    std::map<std::uintptr_t, OpenFile> openFiles;  // by handle
     std::uintptr_t nextFile = kFirstFile;
     std::map<std::uintptr_t, int> loadedModules;  // handle -> references
     std::uintptr_t nextModule = kFirstModule;
@@ -81,6 +87,9 @@ World& TheWorld() {
     return world;
 }
 
+// A text the module gave, as a record shows it: a null pointer as "null".
+std::string Shown(const char* text) { return text == nullptr ? "null" : text; }
+
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
@@ -94,6 +103,14 @@ const char* HiveName(Hive hive) {
     case Hive::LocalMachine64: break;
     }
     return "HKLM64";
+}
+
+// Files by their path as Windows finds them: letters without regard to case, and "/" the
+// same as "\".
+std::string FileKey(const std::string& path) {
+    std::string key = Lower(path);
+    std::replace(key.begin(), key.end(), '/', '\\');
+    return key;
 }
 
 std::string KeyName(Hive hive, const std::string& path) {
@@ -194,36 +211,150 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// An initialisation file's value as the profile calls read it: names matched without regard to
-// case, blanks around the name and the value dropped, one pair of quotes around a value removed.
-bool IniValue(const std::string& path, const std::string& section, const std::string& key,
-              std::string* value) {
-    const auto file = TheWorld().machine.files.find(Lower(path));
-    if (file == TheWorld().machine.files.end()) return false;
-    std::istringstream lines(file->second.bytes);
+// An initialisation file as the profile calls read it: its sections in the order of the file,
+// each with its keys in order. Names are matched without regard to case; blanks around a name,
+// a key and a value are dropped, and one pair of quotes around a value removed. Lines before the
+// first section, and after a "[" line without its "]", belong to no section that can be named.
+struct IniSection {
+    bool named = false;
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> keys;  // name, value
+};
+
+std::vector<IniSection> ParseIni(const std::string& bytes) {
+    std::vector<IniSection> sections(1);
+    std::istringstream lines(bytes);
     std::string line;
-    bool inSection = false;
     while (std::getline(lines, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::string trimmed = Trim(line);
         if (!trimmed.empty() && trimmed.front() == '[') {
             const auto close = trimmed.find(']');
-            inSection = close != std::string::npos &&
-                        Lower(Trim(trimmed.substr(1, close - 1))) == Lower(section);
+            sections.emplace_back();
+            sections.back().named = close != std::string::npos;
+            if (sections.back().named) sections.back().name = Trim(trimmed.substr(1, close - 1));
             continue;
         }
         const auto equals = trimmed.find('=');
-        if (!inSection || equals == std::string::npos) continue;
-        if (Lower(Trim(trimmed.substr(0, equals))) != Lower(key)) continue;
-        std::string found = Trim(trimmed.substr(equals + 1));
-        if (found.size() >= 2 && (found.front() == '"' || found.front() == '\'') &&
-            found.back() == found.front()) {
-            found = found.substr(1, found.size() - 2);
+        if (equals == std::string::npos) continue;
+        std::string value = Trim(trimmed.substr(equals + 1));
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+            value.back() == value.front()) {
+            value = value.substr(1, value.size() - 2);
         }
-        *value = found;
-        return true;
+        sections.back().keys.emplace_back(Trim(trimmed.substr(0, equals)), value);
+    }
+    return sections;
+}
+
+// The file the profile calls read; null when there is none by that name, or a folder.
+const FileState* IniFile(const Machine& machine, const char* path) {
+    if (path == nullptr) return nullptr;
+    const auto file = machine.files.find(FileKey(path));
+    if (file == machine.files.end() || file->second.folder) return nullptr;
+    return &file->second;
+}
+const FileState* IniFile(const char* path) { return IniFile(TheWorld().machine, path); }
+
+bool SameName(const std::string& a, const char* b) { return Lower(a) == Lower(b); }
+
+// `key` of `section`: the first key of that name in the sections of that name, in file order.
+bool IniValue(const Machine& machine, const char* path, const char* section, const char* key,
+              std::string* value) {
+    const FileState* file = IniFile(machine, path);
+    if (file == nullptr) return false;
+    for (const IniSection& found : ParseIni(file->bytes)) {
+        if (!found.named || !SameName(found.name, section)) continue;
+        for (const auto& [name, text] : found.keys) {
+            if (!SameName(name, key)) continue;
+            *value = text;
+            return true;
+        }
     }
     return false;
+}
+
+// A number as GetPrivateProfileIntA reads it: an optional sign, then the decimal digits at the
+// start; no digits read 0.
+UINT ProfileNumber(const std::string& value) {
+    long number = 0;
+    std::size_t at = 0;
+    const bool negative = value[0] == '-';
+    if (value[0] == '-' || value[0] == '+') ++at;
+    while (at < value.size() && std::isdigit(static_cast<unsigned char>(value[at]))) {
+        number = number * 10 + (value[at++] - '0');
+        if (number > 0xFFFFFFFFL) break;
+    }
+    return static_cast<UINT>(negative ? -number : number);
+}
+
+// A text cut to fit `size` bytes with its terminator; the characters copied.
+DWORD CopyText(const std::string& text, char* buffer, DWORD size) {
+    if (size == 0) return 0;
+    const std::size_t length = std::min<std::size_t>(text.size(), size - 1);
+    std::memcpy(buffer, text.data(), length);
+    buffer[length] = '\0';
+    return static_cast<DWORD>(length);
+}
+
+// The section names as GetPrivateProfileStringA lists them when given no section, the way Wine
+// does and Windows documents it: each name followed by a zero byte, in file order, sections with
+// an empty name left out, and one more zero byte at the end. A list that doesn't fit is cut: the
+// last name that fits in part is cut short, two zero bytes follow, and size - 2 is returned.
+DWORD ListSectionNames(const std::vector<IniSection>& sections, char* buffer, DWORD size) {
+    if (size == 0) return 0;
+    if (size == 1) {
+        buffer[0] = '\0';
+        return 0;
+    }
+    DWORD room = size - 1;
+    char* at = buffer;
+    for (const IniSection& section : sections) {
+        if (!section.named || section.name.empty()) continue;
+        const auto length = static_cast<DWORD>(section.name.size() + 1);
+        if (length >= room) {
+            std::memcpy(at, section.name.data(), room - 1);
+            at += room - 1;
+            *at++ = '\0';
+            *at = '\0';
+            return size - 2;
+        }
+        std::memcpy(at, section.name.c_str(), length);
+        at += length;
+        room -= length;
+    }
+    *at = '\0';
+    return static_cast<DWORD>(at - buffer);
+}
+
+// The key names of the first section named `name`, as GetPrivateProfileStringA lists them when
+// given no key, the way Wine does: each followed by a zero byte, one more at the end; a list
+// that doesn't fit is cut short, ends in two zero bytes and gives size - 2.
+DWORD ListKeyNames(const std::vector<IniSection>& sections, const char* name, char* buffer,
+                   DWORD size) {
+    if (size < 2) {
+        if (size == 1) buffer[0] = '\0';
+        return 0;
+    }
+    for (const IniSection& section : sections) {
+        if (!section.named || !SameName(section.name, name)) continue;
+        DWORD room = size;
+        char* at = buffer;
+        for (const auto& key : section.keys) {
+            if (room <= 2) break;
+            const DWORD copied = CopyText(key.first, at, room - 1);
+            room -= copied + 1;
+            at += copied + 1;
+        }
+        *at = '\0';
+        if (room <= 1) {
+            at[-1] = '\0';
+            return size - 2;
+        }
+        return size - room;
+    }
+    buffer[0] = buffer[1] = '\0';
+    return 0;
 }
 
 }  // namespace
@@ -277,6 +408,27 @@ const RegistryValue* Machine::ValueAt(Hive hive, const std::string& path,
     return value == key->second.values.end() ? nullptr : &value->second;
 }
 
+UINT Machine::ProfileInt(const std::string& path, const std::string& section,
+                         const std::string& key, INT defaultValue) const {
+    std::string value;
+    if (!IniValue(*this, path.c_str(), section.c_str(), key.c_str(), &value) || value.empty()) {
+        return static_cast<UINT>(defaultValue);
+    }
+    return ProfileNumber(value);
+}
+
+std::string Machine::ProfileString(const std::string& path, const std::string& section,
+                                   const std::string& key) const {
+    std::string value;
+    IniValue(*this, path.c_str(), section.c_str(), key.c_str(), &value);
+    return value;
+}
+
+bool Machine::Opens(Hive hive, const std::string& path) const {
+    const auto key = keys.find(KeyName(hive, path));
+    return key != keys.end() && !key->second.denied;
+}
+
 void Install(Machine machine) {
     World& world = TheWorld();
     world = World{};
@@ -284,16 +436,30 @@ void Install(Machine machine) {
 }
 
 Machine& Machine::File(const std::string& path, std::string bytes) {
-    files[Lower(path)].bytes = std::move(bytes);
+    files[FileKey(path)].bytes = std::move(bytes);
     return *this;
 }
 
-FileState& Machine::FileAt(const std::string& path) { return files[Lower(path)]; }
+FileState& Machine::FileAt(const std::string& path) { return files[FileKey(path)]; }
+
+const FileState* Machine::Find(const std::string& path) const {
+    const auto file = files.find(FileKey(path));
+    return file == files.end() ? nullptr : &file->second;
+}
 
 Machine& Machine::RemoveFile(const std::string& path) {
-    files.erase(Lower(path));
+    files.erase(FileKey(path));
     return *this;
 }
+
+Machine& Machine::Folder(const std::string& path) {
+    FileState& state = files[FileKey(path)];
+    state = {};
+    state.folder = true;
+    return *this;
+}
+
+Machine& InstalledMachine() { return TheWorld().machine; }
 
 const char* NameOf(Function function) {
     switch (function) {
@@ -426,11 +592,11 @@ BOOL GetVersionExA(OSVERSIONINFOEXA* info) {
 LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY* result) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    standin::Call call = {
-        Function::RegOpenKeyExA,
-        {standin::KeyLabel(hive), subKey, standin::Number(options), standin::Hex(access)}};
+    standin::Call call = {Function::RegOpenKeyExA,
+                          {standin::KeyLabel(hive), standin::Shown(subKey),
+                           standin::Number(options), standin::Hex(access)}};
     call.hive = standin::KeyLabel(hive);
-    call.key = subKey;
+    call.key = standin::Shown(subKey);
     call.options = options;
     call.access = access;
     if (hive != HKEY_LOCAL_MACHINE && hive != HKEY_CURRENT_USER) {
@@ -456,7 +622,7 @@ LONG RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options, REGSAM access, HKEY*
         process64 != otherView) {
         hiveId = standin::Hive::LocalMachine64;
     }
-    const auto found = world.machine.keys.find(standin::KeyName(hiveId, subKey));
+    const auto found = world.machine.keys.find(standin::KeyName(hiveId, call.key));
     LONG status = ERROR_SUCCESS;
     if (found == world.machine.keys.end())
         status = ERROR_FILE_NOT_FOUND;
@@ -482,10 +648,11 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
     const bool buffer = data != nullptr && size != nullptr;
     standin::Call call = {
         Function::RegQueryValueExA,
-        {standin::KeyLabel(key), valueName, reserved ? "reserved set" : "reserved null",
-         type ? "type asked" : "type null", buffer ? standin::Buffer(data, *size) : "no buffer"}};
+        {standin::KeyLabel(key), standin::Shown(valueName),
+         reserved ? "reserved set" : "reserved null", type ? "type asked" : "type null",
+         buffer ? standin::Buffer(data, *size) : "no buffer"}};
     call.handle = standin::KeyLabel(key);
-    call.value = valueName;
+    call.value = standin::Shown(valueName);
     call.bufferSize = buffer ? *size : 0;
     call.bufferZeroed = buffer && standin::AllZero(data, *size);
     const auto record = [&call](LONG status) { standin::Record(call, standin::Signed(status)); };
@@ -496,7 +663,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, DWORD* reserved, DWORD* type, 
         return standin::kInvalidHandle;
     }
     const auto& values = world.machine.keys[open->second].values;
-    const auto found = values.find(standin::Lower(valueName));
+    const auto found = values.find(standin::Lower(call.value));
     if (injected) {
         const LONG status = world.machine.injectedRegistryResult;
         if (found != values.end() && data != nullptr && size != nullptr) {
@@ -563,10 +730,12 @@ UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
 HMODULE LoadLibraryA(LPCSTR path) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
+    const std::string shown = standin::Shown(path);
     const bool isSystemShell =
+        path != nullptr &&
         standin::Lower(path) == standin::Lower(world.machine.systemDirectory + "\\shell32.dll");
     if (!isSystemShell || world.machine.shellMissing || injected) {
-        standin::Record(standin::NamedCall(Function::LoadLibraryA, path), "null");
+        standin::Record(standin::NamedCall(Function::LoadLibraryA, shown), "null");
         return nullptr;
     }
     // Loading a loaded module hands out the same handle and counts one more reference.
@@ -574,19 +743,21 @@ HMODULE LoadLibraryA(LPCSTR path) {
         world.loadedModules.empty() ? world.nextModule++ : world.loadedModules.begin()->first;
     ++world.loadedModules[handle];
     const auto module = reinterpret_cast<HMODULE>(handle);
-    standin::Record(standin::NamedCall(Function::LoadLibraryA, path), standin::ModuleLabel(module));
+    standin::Record(standin::NamedCall(Function::LoadLibraryA, shown),
+                    standin::ModuleLabel(module));
     return module;
 }
 
 HMODULE GetModuleHandleA(LPCSTR name) {
     const bool injected = standin::BeforeCall();
-    const std::string lower = standin::Lower(name);
-    if (injected || (lower != "kernel32.dll" && lower != "kernel32")) {
-        standin::Record(standin::NamedCall(Function::GetModuleHandleA, name), "null");
+    const std::string shown = standin::Shown(name);
+    const std::string lower = standin::Lower(shown);
+    if (injected || name == nullptr || (lower != "kernel32.dll" && lower != "kernel32")) {
+        standin::Record(standin::NamedCall(Function::GetModuleHandleA, shown), "null");
         return nullptr;
     }
     const auto kernel = reinterpret_cast<HMODULE>(standin::kKernelModule);
-    standin::Record(standin::NamedCall(Function::GetModuleHandleA, name),
+    standin::Record(standin::NamedCall(Function::GetModuleHandleA, shown),
                     standin::ModuleLabel(kernel));
     return kernel;
 }
@@ -594,9 +765,11 @@ HMODULE GetModuleHandleA(LPCSTR name) {
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     const bool injected = standin::BeforeCall();
     standin::World& world = TheWorld();
-    standin::Call call = {Function::GetProcAddress, {standin::ModuleLabel(module), name}};
+    standin::Call call = {Function::GetProcAddress,
+                          {standin::ModuleLabel(module), standin::Shown(name)}};
     call.handle = standin::ModuleLabel(module);
-    call.name = name;
+    call.name = standin::Shown(name);
+    if (name == nullptr) name = "";
     const auto record = [&call](const char* result) { standin::Record(call, result); };
     if (reinterpret_cast<std::uintptr_t>(module) == standin::kKernelModule) {
         const bool wow64Query = std::strcmp(name, "IsWow64Process") == 0 &&
@@ -718,24 +891,16 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
     const bool injected = standin::BeforeCall();
     std::string value;
     UINT result = static_cast<UINT>(defaultValue);
-    if (!injected && standin::IniValue(file, section, key, &value) && !value.empty()) {
-        // Like the platform: an optional sign, then the decimal digits at the start; no digits
-        // read 0.
-        long number = 0;
-        std::size_t at = 0;
-        const bool negative = value[0] == '-';
-        if (value[0] == '-' || value[0] == '+') ++at;
-        while (at < value.size() && std::isdigit(static_cast<unsigned char>(value[at]))) {
-            number = number * 10 + (value[at++] - '0');
-            if (number > 0xFFFFFFFFL) break;
-        }
-        result = static_cast<UINT>(negative ? -number : number);
+    if (!injected && section != nullptr && key != nullptr &&
+        standin::IniValue(TheWorld().machine, file, section, key, &value) && !value.empty()) {
+        result = standin::ProfileNumber(value);
     }
     standin::Call call = {Function::GetPrivateProfileIntA,
-                          {section, key, standin::Signed(defaultValue), file}};
-    call.key = section;
-    call.value = key;
-    call.name = file;
+                          {standin::Shown(section), standin::Shown(key),
+                           standin::Signed(defaultValue), standin::Shown(file)}};
+    call.key = section != nullptr ? section : "";
+    call.value = key != nullptr ? key : "";
+    call.name = standin::Shown(file);
     standin::Record(call, standin::Number(result));
     return result;
 }
@@ -745,18 +910,33 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
     const bool injected = standin::BeforeCall();
     const std::string bufferState = standin::Buffer(buffer, size);
     const bool bufferZeroed = standin::AllZero(buffer, size);
-    std::string value;
-    if (!standin::IniValue(file, section, key, &value)) value = defaultText;
-    // Cut to fit, terminator included.
-    if (size != 0 && value.size() > size - 1) value.resize(size - 1);
-    if (size != 0) std::memcpy(buffer, value.c_str(), value.size() + 1);
-    const DWORD copied = injected ? 0 : static_cast<DWORD>(value.size());
-    standin::Call call = {
-        Function::GetPrivateProfileStringA,
-        {section, key, std::string("\"") + defaultText + "\"", bufferState, file}};
-    call.key = section;
-    call.value = key;
-    call.name = file;
+    const std::string fallback = defaultText != nullptr ? defaultText : "";
+    const standin::FileState* ini = standin::IniFile(file);
+    DWORD copied = 0;
+    if (section == nullptr && ini != nullptr) {
+        copied = standin::ListSectionNames(standin::ParseIni(ini->bytes), buffer, size);
+    } else if (section == nullptr) {
+        // No file: an empty list.
+        if (size != 0) buffer[0] = '\0';
+        if (size > 1) buffer[1] = '\0';
+    } else if (key == nullptr && ini != nullptr) {
+        copied = standin::ListKeyNames(standin::ParseIni(ini->bytes), section, buffer, size);
+    } else {
+        std::string value;
+        if (key == nullptr || !standin::IniValue(TheWorld().machine, file, section, key, &value)) {
+            value = fallback;
+        }
+        copied = standin::CopyText(value, buffer, size);
+    }
+    if (injected) copied = 0;
+    standin::Call call = {Function::GetPrivateProfileStringA,
+                          {standin::Shown(section), standin::Shown(key),
+                           defaultText != nullptr ? "\"" + fallback + "\"" : "null", bufferState,
+                           standin::Shown(file)}};
+    call.key = section != nullptr ? section : "";
+    call.value = key != nullptr ? key : "";
+    call.listsNames = section == nullptr || key == nullptr;
+    call.name = standin::Shown(file);
     call.bufferSize = size;
     call.bufferZeroed = bufferZeroed;
     standin::Record(call, standin::Number(copied));
@@ -769,18 +949,19 @@ HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD sharing, SECURITY_ATTRIBUTES
     standin::World& world = TheWorld();
     standin::Call call = {
         Function::CreateFileA,
-        {path, standin::Hex(access), standin::Hex(sharing),
+        {standin::Shown(path), standin::Hex(access), standin::Hex(sharing),
          security ? "security set" : "security null", standin::Number(disposition),
          standin::Hex(attributes), templateFile ? "template set" : "template null"}};
-    call.name = path;
+    call.name = standin::Shown(path);
     call.access = access;
-    const auto found = world.machine.files.find(standin::Lower(path));
-    if (found == world.machine.files.end() || found->second.heldForWriting || injected) {
+    const auto found = world.machine.files.find(standin::FileKey(call.name));
+    if (path == nullptr || found == world.machine.files.end() || found->second.heldForWriting ||
+        found->second.folder || injected) {
         standin::Record(call, "INVALID_HANDLE_VALUE");
         return INVALID_HANDLE_VALUE;
     }
     const std::uintptr_t handle = world.nextFile++;
-    world.openFiles[handle] = found->first;
+    world.openFiles[handle] = {found->second, 0};
     const auto file = reinterpret_cast<HANDLE>(handle);
     call.handle = standin::FileLabel(file);
     standin::Record(call, call.handle);
@@ -799,7 +980,7 @@ DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {
         standin::Record(call, standin::Number(0xFFFFFFFFu));
         return 0xFFFFFFFFu;
     }
-    const standin::FileState& state = world.machine.files[open->second];
+    const standin::FileState& state = open->second.state;
     DWORD size = static_cast<DWORD>(state.bytes.size());
     if (state.reportedSize >= 0) size = static_cast<DWORD>(state.reportedSize);
     if (state.sizeQueryFails || injected) size = 0xFFFFFFFFu;
@@ -832,15 +1013,28 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read, OVERLAPPED*
         standin::Record(call, "FALSE");
         return FALSE;
     }
-    const standin::FileState& state = world.machine.files[open->second];
-    std::size_t placed = std::min<std::size_t>(toRead, state.bytes.size());
+    const standin::FileState& state = open->second.state;
+    std::size_t& position = open->second.position;
+    std::size_t placed = std::min<std::size_t>(toRead, state.bytes.size() - position);
     if (state.readPlaces >= 0)
         placed = std::min<std::size_t>(placed, static_cast<std::size_t>(state.readPlaces));
-    std::memcpy(buffer, state.bytes.data(), placed);
-    // An injected failure places the bytes too, but counts none read.
+    bool fails = state.readReportsFailure;
+    if (state.readFailsAt >= 0) {
+        const auto error = static_cast<std::size_t>(state.readFailsAt);
+        if (position >= error) {
+            placed = 0;
+            fails = true;
+        } else if (position + placed > error) {
+            placed = error - position;
+            fails = true;
+        }
+    }
+    std::memcpy(buffer, state.bytes.data() + position, placed);
+    // An injected failure places the bytes too, but counts none read and moves on by none.
     if (injected) placed = 0;
+    position += placed;
     *read = static_cast<DWORD>(placed);
-    const BOOL result = state.readReportsFailure || injected ? FALSE : TRUE;
+    const BOOL result = fails || injected ? FALSE : TRUE;
     standin::Record(call, standin::Truth(result), std::to_string(placed));
     return result;
 }

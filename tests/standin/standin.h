@@ -61,15 +61,25 @@ RegistryValue Text(const std::string& text);
 RegistryValue Bytes(const std::string& bytes, DWORD type = kRegBinary);
 RegistryValue Dword(unsigned int value);
 
-// A file as the file calls see it.
+// A file as the file calls see it. An open handle reads the file as it was when it was opened,
+// from its start on, each ReadFile going on where the one before it stopped: a file that
+// vanishes or changes while it is open (through Machine::onEveryCall) is read on as it was, as
+// on Windows, where read sharing keeps other programs from writing or deleting it.
 struct FileState {
     std::string bytes;
-    // Another program holds it open for writing: CreateFileA with read sharing fails.
+    // Another program holds it open for writing: CreateFileA with read sharing fails. The
+    // profile calls still read it (they share reading and writing).
     bool heldForWriting = false;
+    // A folder by this name: CreateFileA fails, as it does for a folder unless asked with
+    // FILE_FLAG_BACKUP_SEMANTICS, and the profile calls find no file; `bytes` is not read.
+    bool folder = false;
     bool sizeQueryFails = false;  // GetFileSize gives 0xFFFFFFFF
     long reportedSize = -1;       // what GetFileSize gives instead of the true size; -1: the size
-    long readPlaces = -1;         // ReadFile places at most this many bytes; -1: all asked for
+    long readPlaces = -1;         // each ReadFile places at most this many bytes; -1: all asked for
     bool readReportsFailure = false;  // ReadFile returns FALSE, whatever it placed
+    // A read error at this offset (-1: none): a ReadFile that would read past it places the
+    // bytes before it and returns FALSE, and one that begins there places none and returns FALSE.
+    long readFailsAt = -1;
 };
 
 constexpr HRESULT kShellFailure = static_cast<HRESULT>(0x80004005u);  // E_FAIL
@@ -91,6 +101,8 @@ struct Machine {
     // The value a query of `name` under `path` reads, or null when the key is missing or
     // refused or holds no such value.
     const RegistryValue* ValueAt(Hive hive, const std::string& path, const std::string& name) const;
+    // Whether opening the key succeeds: it is there and not refused.
+    bool Opens(Hive hive, const std::string& path) const;
 
     struct KeyState {
         bool denied = false;
@@ -122,19 +134,32 @@ struct Machine {
     HRESULT folderResult = 0;                // what SHGetFolderPathA returns
     std::string appDataFolder = "C:\\Data";  // what it writes, cut to 259 characters
 
-    // Files by their path, matched without regard to case. profiles.ini is one of them: the
+    // Files by their path, matched as Windows matches them: without regard to case, "/" the same
+    // as "\" (a doubled separator is not one). profiles.ini is one of them: the
     // profile calls read it as an initialisation file.
     Machine& File(const std::string& path, std::string bytes);
     FileState& FileAt(const std::string& path);
+    // The file or folder by that path, or null.
+    const FileState* Find(const std::string& path) const;
     Machine& RemoveFile(const std::string& path);
-    std::map<std::string, FileState> files;  // by lower-case path
+    // A folder where a file could be (see FileState::folder).
+    Machine& Folder(const std::string& path);
+    std::map<std::string, FileState> files;  // by lower-case path, "\" for "/"
+    // What GetPrivateProfileIntA and GetPrivateProfileStringA read from the file `path` with no
+    // default (and, for the text, a buffer large enough), without a call being made: for tests
+    // that work out what the module will be told.
+    UINT ProfileInt(const std::string& path, const std::string& section, const std::string& key,
+                    INT defaultValue = 0) const;
+    std::string ProfileString(const std::string& path, const std::string& section,
+                              const std::string& key) const;
 
     // The heap: the allocation numbered `number` (from 1, in call order) of `size` bytes fails
     // when this says so.
     std::function<bool(int number, SIZE_T size)> allocationFails;
 
     // Called before every platform call is answered; tests use it to look at the world while
-    // the module is still working.
+    // the module is still working, or to change it through InstalledMachine() (a file that
+    // vanishes between two calls).
     std::function<void()> onEveryCall;
 
     // Fault injection: the platform call numbered `failingCall` (from 1, every call recorded, in
@@ -166,6 +191,8 @@ struct Machine {
 
 // Makes `machine` the one the platform calls read; clears the record and the open keys.
 void Install(Machine machine);
+// The machine the platform calls read now: the one installed, as the test changed it since.
+Machine& InstalledMachine();
 
 enum class Function {
     GetVersionExA,
@@ -195,9 +222,10 @@ const char* NameOf(Function function);
 // sees them: hives "HKLM" and "HKCU"; handles "key#1", "file#1", "module#1", "kernel32"; flags and
 // access masks in hex ("0x20019"); numbers in decimal; texts as given; a buffer by its size and
 // whether it was zero-filled ("256 zeroed bytes"); a pointer by whether one was given
-// ("reserved null", "type asked"). The result is the return value named the same way, and `out`
-// what the call gave back through the out-parameter that matters (the key opened, the answer of
-// IsWow64Process, the bytes ReadFile counted), or "". As a failure's message shows them:
+// ("reserved null", "type asked"); a text the module gave as a null pointer as "null" (the profile
+// calls' section and key when they list names). The result is the return value named the same way,
+// and `out` what the call gave back through the out-parameter that matters (the key opened, the
+// answer of IsWow64Process, the bytes ReadFile counted), or "". As a failure's message shows them:
 //   GetVersionExA(size 156, rest zero) = TRUE
 //   RegOpenKeyExA(HKLM, Software\Mozilla\Mozilla Firefox, 0, 0x20019) = 0, out key#1
 //   RegQueryValueExA(key#1, CurrentVersion, reserved null, type null, 256 zeroed bytes) = 0
@@ -218,10 +246,14 @@ struct Call {
     // WoW64 question was about ("current process")
     std::string handle;
     std::string hive;  // RegOpenKeyExA: "HKLM" or "HKCU"
-    // RegOpenKeyExA: the subkey; the profile calls: the section
+    // RegOpenKeyExA: the subkey; the profile calls: the section ("" when none was given)
     std::string key;
-    // RegQueryValueExA: the value's name; the profile calls: the key in the section
+    // RegQueryValueExA: the value's name; the profile calls: the key in the section ("" when
+    // none was given)
     std::string value;
+    // GetPrivateProfileStringA was given no section (it listed the file's section names) or no
+    // key (it listed the section's key names)
+    bool listsNames = false;
     // GetModuleHandleA, LoadLibraryA: the module; GetProcAddress: the function; CreateFileA and
     // the profile calls: the file
     std::string name;

@@ -1,0 +1,719 @@
+// The Firefox of today in the extension question: the legacy default profile with IsRelative
+// read, the default profile of every installation ([Install...] sections of profiles.ini, or
+// installs.ini), and the three signs in each profile folder (extensions.cache, extensions.json
+// searched in pieces, the xpi). Rows are machine states; each says the answer and the folders
+// looked in, in order, with the signs asked in each.
+#include "installed_extension.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "contract.h"
+#include "expected_reads.h"
+#include "seed_calls.h"
+#include "standin.h"
+
+namespace {
+
+using standin::Call;
+using standin::Function;
+using standin::Machine;
+
+constexpr const char* kId = contract::kExtensionId;
+constexpr char kOtherId[] = "{972ce4c6-7e08-4474-a285-3208198ce6fd}";
+// BrowserDataDir on the stand-in's machine, whose application-data folder is C:\Data.
+constexpr char kData[] = "C:\\Data\\Mozilla\\Firefox";
+constexpr char kHash[] = "308046B0AF4A39CB";
+constexpr char kOtherHash[] = "E7CF176E110C211B";
+constexpr std::size_t kPiece = 0x10000;  // extensions.json is read in pieces of this size
+
+// extensions.json as Firefox writes it: one object per add-on, each with its "id".
+std::string AddOn(const std::string& id, const char* state = "\"active\":true") {
+    return "{\"id\":\"" + id +
+           "\",\"syncGUID\":\"{4f4a3a9b-1c39-4e47-bb3c-4b7a9d0e2c11}\",\"version\":\"3.2.1\","
+           "\"type\":\"extension\",\"loader\":null,\"manifestVersion\":2," +
+           state + ",\"visible\":true,\"location\":\"app-profile\"}";
+}
+std::string ExtensionList(bool withOstrell, const char* state = "\"active\":true") {
+    std::string addOns = AddOn(kOtherId);
+    if (withOstrell) addOns += "," + AddOn(kId, state);
+    return "{\"schemaVersion\":36,\"addons\":[" + addOns + "]}";
+}
+const std::string kListWith = ExtensionList(true);
+const std::string kListWithout = ExtensionList(false);
+const std::string kCacheWith = std::string("app-profile\t") + kId + "\trel%" + kId + "\t1\t\n";
+const std::string kPackage = std::string("PK\x03\x04", 4) + "manifest.json";
+
+// profiles.ini's sections as Firefox writes them. IsRelative "-" leaves the line out.
+std::string Profile(int index, const std::string& path, const std::string& isRelative = "1",
+                    bool legacyDefault = false) {
+    std::string section =
+        "[Profile" + std::to_string(index) + "]\nName=p" + std::to_string(index) + "\n";
+    if (isRelative != "-") section += "IsRelative=" + isRelative + "\n";
+    section += "Path=" + path + "\n";
+    return section + (legacyDefault ? "Default=1\n\n" : "\n");
+}
+std::string Install(const std::string& hash, const std::string& defaultProfile) {
+    return "[Install" + hash + "]\nDefault=" + defaultProfile + "\nLocked=1\n\n";
+}
+const std::string kGeneral = "[General]\nStartWithLastProfile=1\nVersion=2\n\n";
+const std::string kOldGeneral = "[General]\nStartWithLastProfile=1\n\n";
+// Profile0 the legacy default, Profiles/old.
+const std::string kLegacy = Profile(0, "Profiles/old", "1", true);
+// After an upgrade from Firefox 66: the legacy default, and the installation's own profile.
+const std::string kUpgraded =
+    kGeneral + Install(kHash, "Profiles/new") + kLegacy + Profile(1, "Profiles/new");
+
+// A file or folder of the machine: below BrowserDataDir unless the path has a drive.
+struct Planted {
+    std::string path;
+    std::string bytes;
+    bool folder = false;
+};
+std::string FullPath(const std::string& path) {
+    return path.find(':') != std::string::npos ? path : std::string(kData) + "\\" + path;
+}
+Planted Json(const std::string& folder, const std::string& bytes) {
+    return {folder + "\\extensions.json", bytes};
+}
+Planted Package(const std::string& folder) {
+    return {folder + "\\" + contract::kPackageFile, kPackage};
+}
+Planted Cache(const std::string& folder, const std::string& bytes) {
+    return {folder + "\\extensions.cache", bytes};
+}
+
+Machine MachineWith(const std::string& profiles, const std::vector<Planted>& files) {
+    Machine machine;
+    machine.File(std::string(kData) + "\\profiles.ini", profiles);
+    for (const Planted& file : files) {
+        if (file.folder) {
+            machine.Folder(FullPath(file.path));
+        } else {
+            machine.File(FullPath(file.path), file.bytes);
+        }
+    }
+    return machine;
+}
+
+// The folders the module looked in, in order, each as "<folder>: <signs asked>", the folder
+// with BrowserDataDir written "BDD" ("BDD\Profiles/old: cache json xpi"). A file that is no
+// sign shows whole, with a "?".
+std::vector<std::string> Looked() {
+    const struct {
+        std::string ending;
+        const char* sign;
+    } signs[] = {{"\\extensions.cache", "cache"},
+                 {"\\extensions.json", "json"},
+                 {std::string("\\") + contract::kPackageFile, "xpi"}};
+    std::vector<std::string> looked;
+    std::string last;
+    for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
+        std::string folder = "?" + call.name;
+        const char* sign = "";
+        for (const auto& candidate : signs) {
+            const std::string& path = call.name;
+            if (path.size() >= candidate.ending.size() &&
+                path.compare(path.size() - candidate.ending.size(), std::string::npos,
+                             candidate.ending) == 0) {
+                folder = path.substr(0, path.size() - candidate.ending.size());
+                sign = candidate.sign;
+            }
+        }
+        const std::string data = std::string(kData) + "\\";
+        if (folder.compare(0, data.size(), data) == 0)
+            folder = "BDD\\" + folder.substr(data.size());
+        if (!looked.empty() && folder == last) {
+            looked.back() += std::string(" ") + sign;
+        } else {
+            looked.push_back(folder + ": " + sign);
+            last = folder;
+        }
+    }
+    return looked;
+}
+
+// A yes has a witness: the last file the module opened holds the identifier, or is the xpi.
+void ExpectAWitness(const Machine& machine, bool installed) {
+    if (!installed) return;
+    std::string opened;
+    for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
+        if (call.result != "INVALID_HANDLE_VALUE") opened = call.name;
+    }
+    ASSERT_FALSE(opened.empty()) << "a yes without a file";
+    const standin::FileState* file = machine.Find(opened);
+    ASSERT_NE(file, nullptr);
+    const bool package = opened.find(std::string(kId) + ".xpi") != std::string::npos;
+    EXPECT_TRUE(package || file->bytes.find(kId) != std::string::npos) << opened;
+}
+
+// What holds on every row: nothing is left open or taken, no handle or buffer is misused, a yes
+// has its witness; and, where the heap gives what is asked, the calls the question always made
+// come first.
+void ExpectSound(const Machine& machine, bool installed, bool heapGives = true) {
+    if (heapGives) {
+        EXPECT_EQ(expected_reads::Unmatched(seed_calls::OfTheExtension(machine),
+                                            expected_reads::StepsMade()),
+                  "");
+    }
+    EXPECT_EQ(standin::Unreleased(), "");
+    ExpectAWitness(machine, installed);
+}
+
+struct LookCase {
+    const char* name;
+    std::string profiles;  // profiles.ini
+    std::vector<Planted> files;
+    bool installed;
+    std::vector<std::string> looked;
+};
+
+void ExpectTheRows(const std::vector<LookCase>& cases) {
+    for (const LookCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Machine machine = MachineWith(c.profiles, c.files);
+        standin::Install(machine);
+        EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        EXPECT_EQ(Looked(), c.looked);
+        ExpectSound(machine, c.installed);
+    }
+}
+
+const std::string kOldAll = "BDD\\Profiles/old: cache json xpi";
+const std::string kNewAll = "BDD\\Profiles/new: cache json xpi";
+const std::string kNewToJson = "BDD\\Profiles/new: cache json";
+
+// clang-format off
+TEST(InstallationProfiles, LooksInEachProfileOnceInItsOrder) {
+    ExpectTheRows({
+        // The legacy default first, each sign in its order, a yes at the first that answers.
+        {"the legacy profile's cache", kUpgraded, {Cache("Profiles/old", kCacheWith)}, true,
+         {"BDD\\Profiles/old: cache"}},
+        {"the legacy profile's extensions.json", kUpgraded, {Json("Profiles/old", kListWith)},
+         true, {"BDD\\Profiles/old: cache json"}},
+        {"the legacy profile's xpi", kUpgraded, {Package("Profiles/old")}, true, {kOldAll}},
+        // Then the installation's default profile, as Firefox 67 on leaves it.
+        {"upgraded from 66: the installation's extensions.json", kUpgraded,
+         {Json("Profiles/old", kListWithout), Json("Profiles/new", kListWith)}, true,
+         {kOldAll, kNewToJson}},
+        {"upgraded from 66: the installation's xpi alone", kUpgraded, {Package("Profiles/new")},
+         true, {kOldAll, kNewAll}},
+        {"upgraded from 66: neither", kUpgraded,
+         {Json("Profiles/old", kListWithout), Json("Profiles/new", kListWithout)}, false,
+         {kOldAll, kNewAll}},
+        {"a cache in the installation's profile is read too", kUpgraded,
+         {Cache("Profiles/new", kCacheWith)}, true, {kOldAll, "BDD\\Profiles/new: cache"}},
+        // On its first run Firefox 67 may claim the legacy default for the installation.
+        {"the installation claimed the legacy profile: looked in once",
+         kGeneral + Install(kHash, "Profiles/old") + kLegacy, {Json("Profiles/new", kListWith)},
+         false, {kOldAll}},
+        {"no legacy default: Profile0 is the legacy choice, and the installation's",
+         kGeneral + Install(kHash, "Profiles/new") + Profile(0, "Profiles/new"), {}, false,
+         {kNewAll}},
+        {"two installations in the order of the file",
+         kGeneral + Install(kHash, "Profiles/a") + Install(kOtherHash, "Profiles/b") + kLegacy +
+             Profile(1, "Profiles/b") + Profile(2, "Profiles/a"),
+         {Json("Profiles/b", kListWith)}, true,
+         {kOldAll, "BDD\\Profiles/a: cache json xpi", "BDD\\Profiles/b: cache json"}},
+        {"two installations of one profile: looked in once",
+         kGeneral + Install(kHash, "Profiles/new") + Install(kOtherHash, "Profiles/new") + kLegacy +
+             Profile(1, "Profiles/new"),
+         {}, false, {kOldAll, kNewAll}},
+        {"an installation whose Default matches no profile has none",
+         kGeneral + Install(kHash, "Profiles/gone") + kLegacy + Profile(1, "Profiles/new"),
+         {Json("Profiles/gone", kListWith)}, false, {kOldAll}},
+        {"an empty Default: on to the next installation",
+         kGeneral + Install(kHash, "") + Install(kOtherHash, "Profiles/new") + kLegacy +
+             Profile(1, "Profiles/new"),
+         {Json("Profiles/new", kListWith)}, true, {kOldAll, kNewToJson}},
+        {"\"install\" in lower case is no installation",
+         kGeneral + "[install308046B0AF4A39CB]\nDefault=Profiles/new\n\n" + kLegacy +
+             Profile(1, "Profiles/new"),
+         {Json("Profiles/new", kListWith)}, false, {kOldAll}},
+        {"\"Install\" alone is no installation",
+         kGeneral + "[Install]\nDefault=Profiles/new\n\n" + kLegacy + Profile(1, "Profiles/new"),
+         {Json("Profiles/new", kListWith)}, false, {kOldAll}},
+        {"\"Install\" and anything after it is one",
+         kGeneral + "[Install x]\nDefault=Profiles/new\n\n" + kLegacy + Profile(1, "Profiles/new"),
+         {Json("Profiles/new", kListWith)}, true, {kOldAll, kNewToJson}},
+        {"an empty profiles.ini: nothing to look in", "", {Json("Profiles/new", kListWith)}, false,
+         {}},
+    });
+}
+
+// The legacy default's Path is a full path when its IsRelative reads exactly 0: the cache is
+// still asked for first at the joined path, as it always was, and then all three signs in the
+// folder the Path names.
+TEST(InstallationProfiles, LegacyProfileWithAFullPath) {
+    const std::string mine = "D:\\Profiles\\mine";
+    const std::string joined = "BDD\\D:\\Profiles\\mine: cache";
+    ExpectTheRows({
+        {"IsRelative=0: the full path's extensions.json", kGeneral + Profile(0, mine, "0", true),
+         {Json(mine, kListWith)}, true, {joined, "D:\\Profiles\\mine: cache json"}},
+        {"IsRelative=0: the full path's cache", kGeneral + Profile(0, mine, "0", true),
+         {Cache(mine, kCacheWith)}, true, {joined, "D:\\Profiles\\mine: cache"}},
+        {"IsRelative=0: nothing there", kGeneral + Profile(0, mine, "0", true), {}, false,
+         {joined, "D:\\Profiles\\mine: cache json xpi"}},
+        {"IsRelative=0, blanks around it", kGeneral + Profile(0, mine, " 0 ", true),
+         {Json(mine, kListWith)}, true, {joined, "D:\\Profiles\\mine: cache json"}},
+        // Any other value joins, as Firefox takes all but 1 to be a full path: the joined folder.
+        {"IsRelative=00 is joined", kGeneral + Profile(0, mine, "00", true), {Json(mine, kListWith)},
+         false, {"BDD\\D:\\Profiles\\mine: cache json xpi"}},
+        {"IsRelative=2 is joined", kGeneral + Profile(0, "Profiles/old", "2", true),
+         {Json("Profiles/old", kListWith)}, true, {"BDD\\Profiles/old: cache json"}},
+        {"no IsRelative is joined", kGeneral + Profile(0, "Profiles/old", "-", true),
+         {Json("Profiles/old", kListWith)}, true, {"BDD\\Profiles/old: cache json"}},
+        {"the installation names the full-path profile: looked in once",
+         kGeneral + Install(kHash, mine) + Profile(0, mine, "0", true), {}, false,
+         {joined, "D:\\Profiles\\mine: cache json xpi"}},
+        // One folder by two names, but for case and separators, is looked in once.
+        {"the same folder by another name",
+         kGeneral + Install(kHash, "Profiles/old") +
+             Profile(0, "c:\\data\\MOZILLA\\Firefox\\Profiles\\OLD", "0", true) +
+             Profile(1, "Profiles/old"),
+         {}, false,
+         {"BDD\\c:\\data\\MOZILLA\\Firefox\\Profiles\\OLD: cache",
+          "c:\\data\\MOZILLA\\Firefox\\Profiles\\OLD: cache json xpi"}},
+    });
+}
+
+// An installation's Default names its profile by Firefox's descriptor: relative, with "/",
+// for a folder inside BrowserDataDir; the folder's full path as it is for one outside. Matched
+// byte for byte.
+TEST(InstallationProfiles, DefaultMatchesTheProfilesDescriptor) {
+    const auto with = [](const std::string& path, const std::string& isRelative,
+                         const std::string& descriptor) {
+        return kGeneral + Install(kHash, descriptor) + kLegacy + Profile(1, path, isRelative);
+    };
+    const std::string inside = std::string(kData) + "\\Profiles\\x";
+    ExpectTheRows({
+        {"relative, \"/\" form", with("Profiles/x", "1", "Profiles/x"),
+         {Json("Profiles/x", kListWith)}, true, {kOldAll, "BDD\\Profiles/x: cache json"}},
+        {"relative, written with \"\\\": the descriptor has \"/\"",
+         with("Profiles\\x", "1", "Profiles/x"), {Json("Profiles/x", kListWith)}, true,
+         {kOldAll, "BDD\\Profiles\\x: cache json"}},
+        {"a Default with \"\\\" matches nothing", with("Profiles\\x", "1", "Profiles\\x"),
+         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
+        {"full path inside BrowserDataDir: a relative descriptor", with(inside, "0", "Profiles/x"),
+         {Json("Profiles/x", kListWith)}, true, {kOldAll, "BDD\\Profiles\\x: cache json"}},
+        {"inside, BrowserDataDir in other letters",
+         with("c:\\DATA\\mozilla\\firefox\\Profiles\\x", "0", "Profiles/x"),
+         {Json("Profiles/x", kListWith)}, true,
+         {kOldAll, "c:\\DATA\\mozilla\\firefox\\Profiles\\x: cache json"}},
+        {"inside: the full path as Default matches nothing", with(inside, "0", inside),
+         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
+        {"full path outside: the path itself", with("D:\\Elsewhere\\x", "0", "D:\\Elsewhere\\x"),
+         {Json("D:\\Elsewhere\\x", kListWith)}, true, {kOldAll, "D:\\Elsewhere\\x: cache json"}},
+        {"outside, written with \"/\": matches nothing",
+         with("D:\\Elsewhere\\x", "0", "D:/Elsewhere/x"), {Json("D:\\Elsewhere\\x", kListWith)},
+         false, {kOldAll}},
+        {"beside BrowserDataDir is outside it",
+         with("C:\\Data\\Mozilla\\Firefox2\\x", "0", "C:\\Data\\Mozilla\\Firefox2\\x"),
+         {Json("C:\\Data\\Mozilla\\Firefox2\\x", kListWith)}, true,
+         {kOldAll, "C:\\Data\\Mozilla\\Firefox2\\x: cache json"}},
+        {"case counts", with("Profiles/x", "1", "profiles/x"), {Json("Profiles/x", kListWith)},
+         false, {kOldAll}},
+        {"a trailing separator stays in the folder and the descriptor",
+         with("Profiles/x/", "1", "Profiles/x/"), {Json("Profiles/x/", kListWith)}, true,
+         {kOldAll, "BDD\\Profiles/x/: cache json"}},
+        {"a trailing separator the Default lacks", with("Profiles/x/", "1", "Profiles/x"),
+         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
+    });
+}
+
+// The profile sections are read as Firefox reads them: Profile0, Profile1, ... up to the first
+// without an IsRelative, passing over those without a Path or a Name.
+TEST(InstallationProfiles, ProfileSectionsAreReadUpToTheFirstWithoutIsRelative) {
+    std::string many = kGeneral + Install(kHash, "Profiles/p24") + kLegacy;
+    for (int index = 1; index <= 24; ++index) {
+        many += Profile(index, "Profiles/p" + std::to_string(index));
+    }
+    ExpectTheRows({
+        {"past Profile19", many, {Json("Profiles/p24", kListWith)}, true,
+         {kOldAll, "BDD\\Profiles/p24: cache json"}},
+        {"a section without a Name is passed over",
+         kGeneral + Install(kHash, "Profiles/x") + kLegacy +
+             "[Profile1]\nIsRelative=1\nPath=Profiles/x\n\n",
+         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
+        {"a section without a Path is passed over, the next is found",
+         kGeneral + Install(kHash, "Profiles/x") + kLegacy + "[Profile1]\nName=a\nIsRelative=1\n\n" +
+             Profile(2, "Profiles/x"),
+         {Json("Profiles/x", kListWith)}, true, {kOldAll, "BDD\\Profiles/x: cache json"}},
+        {"a section without IsRelative ends the list",
+         kGeneral + Install(kHash, "Profiles/x") + kLegacy + Profile(1, "Profiles/y", "-") +
+             Profile(2, "Profiles/x"),
+         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
+        {"an empty IsRelative ends it too",
+         kGeneral + Install(kHash, "Profiles/x") + kLegacy + Profile(1, "Profiles/x", ""),
+         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
+        {"a missing number ends it",
+         kGeneral + Install(kHash, "Profiles/x") + kLegacy + Profile(2, "Profiles/x"),
+         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
+    });
+}
+
+// Where profiles.ini has no [Install...] section and its [General] no Version (an older Firefox
+// rewrote it), the installations are those of installs.ini beside it, named by the bare hash.
+TEST(InstallationProfiles, InstallsIniOnlyForAProfilesIniOfTheOlderForm) {
+    const Planted installs = {"installs.ini", "[308046B0AF4A39CB]\nDefault=Profiles/new\nLocked=1\n"};
+    const std::string older = kOldGeneral + kLegacy + Profile(1, "Profiles/new");
+    ExpectTheRows({
+        {"installs.ini names the profile", older, {installs, Json("Profiles/new", kListWith)},
+         true, {kOldAll, kNewToJson}},
+        {"installs.ini with two installations, in its order", older,
+         {{"installs.ini", "[A]\nDefault=Profiles/old\n\n[B]\nDefault=Profiles/new\n"},
+          Package("Profiles/new")},
+         true, {kOldAll, kNewAll}},
+        {"no installs.ini", older, {Json("Profiles/new", kListWith)}, false, {kOldAll}},
+        {"installs.ini's Default matches no profile", older,
+         {{"installs.ini", "[A]\nDefault=Profiles/gone\n"}, Json("Profiles/gone", kListWith)},
+         false, {kOldAll}},
+        {"a Version in [General]: installs.ini is not read", kGeneral + kLegacy +
+             Profile(1, "Profiles/new"), {installs, Json("Profiles/new", kListWith)}, false,
+         {kOldAll}},
+        {"an Install section, even with no Default: installs.ini is not read",
+         kOldGeneral + Install(kHash, "") + kLegacy + Profile(1, "Profiles/new"),
+         {installs, Json("Profiles/new", kListWith)}, false, {kOldAll}},
+        {"installs.ini is a folder", older,
+         {{"installs.ini", "", true}, Json("Profiles/new", kListWith)}, false, {kOldAll}},
+    });
+}
+// clang-format on
+
+// The profile calls of a modern machine, in order: the legacy lookups as they always were, the
+// legacy section's IsRelative, the section names into 1 KiB of zeros, the installation's
+// Default, then each profile section's IsRelative, Path and Name up to the one that matches.
+TEST(InstallationProfiles, AsksTheProfileListInThisOrder) {
+    standin::Install(MachineWith(kUpgraded, {Json("Profiles/new", kListWith)}));
+    ASSERT_TRUE(ostrell::IsExtensionInstalled());
+    const std::string in = std::string(" in ") + kData + "\\profiles.ini";
+    std::vector<std::string> profileCalls;
+    for (const Call& call : standin::Calls()) {
+        if (call.function != Function::GetPrivateProfileIntA &&
+            call.function != Function::GetPrivateProfileStringA) {
+            continue;
+        }
+        profileCalls.push_back(expected_reads::StepOf(call).about);
+        if (call.listsNames) {
+            EXPECT_EQ(call.bufferSize, 1024u);
+            EXPECT_TRUE(call.bufferZeroed);
+        }
+    }
+    const std::string installation = std::string("Install") + kHash;
+    EXPECT_EQ(profileCalls,
+              (std::vector<std::string>{
+                  "Profile0 / Default" + in, "Profile0 / Path" + in, "Profile0 / IsRelative" + in,
+                  "names" + in, installation + " / Default" + in, "Profile0 / IsRelative" + in,
+                  "Profile0 / Path" + in, "Profile0 / Name" + in, "Profile1 / IsRelative" + in,
+                  "Profile1 / Path" + in, "Profile1 / Name" + in}));
+    EXPECT_EQ(standin::Unreleased(), "");
+}
+
+// The section names are read into a buffer that starts at 1 KiB and doubles while the list may
+// have been cut (the call gave size - 2 or more), up to 1 MiB; a longer list counts as no
+// installations. The installation comes last in the file, so a cut list would miss it.
+TEST(InstallationProfiles, SectionListGrowsUntilItFits) {
+    const auto withNames = [](int count, std::size_t lastLength) {
+        std::string text = kGeneral + kLegacy + Profile(1, "Profiles/new");
+        // [General], Profile0 and Profile1 take 8 + 9 + 9 bytes of the list, the
+        // installation 24: the filler sections make up the rest.
+        for (int n = 0; n < count; ++n) {
+            std::string name = "F" + std::to_string(n);
+            name.resize(n + 1 == count ? lastLength - 1 : 31, 'f');
+            text += "[" + name + "]\n";
+        }
+        return text + Install(kHash, "Profiles/new");
+    };
+    const struct {
+        const char* name;
+        std::string profiles;
+        std::vector<DWORD> sizes;
+        bool installed;
+    } cases[] = {
+        {"a short list", kUpgraded, {1024}, true},
+        {"1,021 bytes fit in 1 KiB", withNames(30, 1021 - 50 - 29 * 32), {1024}, true},
+        {"1,022 bytes may have been cut: 2 KiB",
+         withNames(30, 1022 - 50 - 29 * 32),
+         {1024, 2048},
+         true},
+        {"a list of 2 KiB and more: 4 KiB", withNames(64, 32), {1024, 2048, 4096}, true},
+        {"a list over 1 MiB: no installations",
+         withNames(32768, 32),
+         {1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144, 524288, 1048576},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        standin::Install(MachineWith(c.profiles, {Json("Profiles/new", kListWith)}));
+        EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        std::vector<DWORD> sizes;
+        for (const Call& call : standin::CallsOf(Function::GetPrivateProfileStringA)) {
+            if (call.listsNames) sizes.push_back(call.bufferSize);
+        }
+        EXPECT_EQ(sizes, c.sizes);
+        EXPECT_EQ(standin::Unreleased(), "");
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// extensions.json: searched for the identifier over all its bytes, in pieces of 64 KiB, each
+// with the last 37 bytes of the one before, in one buffer whatever the file's size.
+
+std::string Filler(std::size_t size) {
+    std::string text;
+    while (text.size() < size) text += AddOn(kOtherId) + ",";
+    text.resize(size);
+    return text;
+}
+
+// The identifier beginning at `at` in `size` bytes of other add-ons.
+std::string IdentifierAt(std::size_t at, std::size_t size) {
+    std::string text = Filler(size);
+    text.replace(at, 38, kId);
+    return text;
+}
+
+struct JsonCase {
+    std::string name;
+    std::string bytes;
+    bool installed;
+};
+
+std::vector<JsonCase> JsonCases() {
+    std::string upper = kId;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+        return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    });
+    const std::string id = kId;
+    std::vector<JsonCase> cases = {
+        {"Firefox's list with it", kListWith, true},
+        {"without it", kListWithout, false},
+        // The plain search counts an add-on that is disabled or waits to be removed.
+        {"disabled", ExtensionList(true, "\"active\":false,\"userDisabled\":true"), true},
+        {"to be removed at the next start", ExtensionList(true, "\"pendingUninstall\":true"), true},
+        {"in capitals", Filler(500) + upper, false},
+        {"the identifier alone", id, true},
+        {"all but its last byte, at the end", Filler(100000) + id.substr(0, 37), false},
+        {"zero bytes before it don't end the search",
+         std::string(1000, '\0') + Filler(70000) + std::string(1, '\0') + id, true},
+        {"a zero byte inside it", id.substr(0, 20) + std::string(1, '\0') + id.substr(20), false},
+        {"ends exactly at 64 KiB", IdentifierAt(kPiece - 38, kPiece + 100), true},
+        {"begins exactly at 64 KiB", IdentifierAt(kPiece, kPiece + 100), true},
+        {"as the last bytes of a file of exactly 64 KiB", IdentifierAt(kPiece - 38, kPiece), true},
+        {"across the second piece's end", IdentifierAt(2 * kPiece - 20, 3 * kPiece), true},
+        {"the last 38 bytes of 5 MiB", IdentifierAt(5 * 1024 * 1024 - 38, 5 * 1024 * 1024), true},
+        {"5 MiB without it", Filler(5 * 1024 * 1024), false},
+        {"empty", "", false},
+    };
+    // Split by the first piece's end after each of its bytes.
+    for (std::size_t before = 1; before < 38; ++before) {
+        cases.push_back({"across 64 KiB with " + std::to_string(before) + " bytes before it",
+                         IdentifierAt(kPiece - before, kPiece + 200), true});
+    }
+    return cases;
+}
+
+const std::string kNewJson = std::string(kData) + "\\Profiles/new\\extensions.json";
+
+TEST(ExtensionList, IsSearchedOverAllItsBytesInPieces) {
+    for (const JsonCase& c : JsonCases()) {
+        SCOPED_TRACE(c.name);
+        const Machine machine = MachineWith(kUpgraded, {Json("Profiles/new", c.bytes)});
+        standin::Install(machine);
+        EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        // Pieces of 64 KiB up to the one that holds the end of the identifier, or to a read
+        // that places nothing.
+        std::size_t reads = 0;
+        std::size_t largest = 0;
+        for (const Call& call : standin::CallsOf(Function::ReadFile)) {
+            EXPECT_EQ(call.arguments[2], "65536");
+            ++reads;
+        }
+        for (const standin::Allocation& allocation : standin::Allocations()) {
+            largest = std::max<std::size_t>(largest, allocation.size);
+        }
+        const std::size_t found = c.bytes.find(kId);
+        EXPECT_EQ(reads, found != std::string::npos ? (found + 37) / kPiece + 1
+                                                    : (c.bytes.size() + kPiece - 1) / kPiece + 1);
+        // Bounded memory: the one buffer of 37 + 65,536 bytes.
+        EXPECT_EQ(largest, 37 + kPiece);
+        ExpectSound(machine, c.installed);
+    }
+}
+
+// What ReadFile does: each read placing fewer bytes than asked, a read error midway, a read
+// that reports a failure after placing bytes (what it placed is searched, then the reads end).
+TEST(ExtensionList, ReadsGoOnUntilNothingIsPlacedOrAReadFails) {
+    const std::string bytes = IdentifierAt(200000, 300000);
+    const struct {
+        const char* name;
+        void (*bend)(standin::FileState&);
+        bool installed;
+        std::size_t reads;
+    } cases[] = {
+        {"whole pieces", [](standin::FileState&) {}, true, 4},
+        {"1,000 bytes a read", [](standin::FileState& f) { f.readPlaces = 1000; }, true, 201},
+        {"37 bytes a read", [](standin::FileState& f) { f.readPlaces = 37; }, true,
+         200000 / 37 + 2},
+        {"a read error before it", [](standin::FileState& f) { f.readFailsAt = 150000; }, false, 3},
+        {"a read error after it, in the same piece",
+         [](standin::FileState& f) { f.readFailsAt = 200040; }, true, 4},
+        {"a read error right after its first byte",
+         [](standin::FileState& f) { f.readFailsAt = 200001; }, false, 4},
+        {"a first read that reports failure, having placed 64 KiB",
+         [](standin::FileState& f) { f.readReportsFailure = true; }, false, 1},
+        {"a read that places nothing at once", [](standin::FileState& f) { f.readPlaces = 0; },
+         false, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine = MachineWith(kUpgraded, {Json("Profiles/new", bytes)});
+        c.bend(machine.FileAt(kNewJson));
+        standin::Install(machine);
+        EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        EXPECT_EQ(standin::CallsOf(Function::ReadFile).size(), c.reads);
+        ExpectSound(machine, c.installed);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files that can't be read: each is no for that sign, and the next sign or profile is asked.
+
+TEST(InstallationProfiles, WhatCantBeReadIsNoForThatSign) {
+    const struct {
+        const char* name;
+        std::vector<Planted> files;
+        void (*bend)(Machine&);
+        bool installed;
+        std::vector<std::string> looked;
+    } cases[] = {
+        {"extensions.json held open for writing",
+         {Json("Profiles/new", kListWith)},
+         [](Machine& m) { m.FileAt(kNewJson).heldForWriting = true; },
+         false,
+         {kOldAll, kNewAll}},
+        {"a folder named extensions.json",
+         {{"Profiles/new\\extensions.json", "", true}},
+         [](Machine&) {},
+         false,
+         {kOldAll, kNewAll}},
+        {"a folder named like the xpi",
+         {{std::string("Profiles/new\\") + contract::kPackageFile, "", true}},
+         [](Machine&) {},
+         false,
+         {kOldAll, kNewAll}},
+        {"the xpi held open for writing",
+         {Package("Profiles/new")},
+         [](Machine& m) {
+             m.FileAt(std::string(kData) + "\\Profiles/new\\" + contract::kPackageFile)
+                 .heldForWriting = true;
+         },
+         false,
+         {kOldAll, kNewAll}},
+        {"a held extensions.json, the xpi there",
+         {Json("Profiles/new", kListWith), Package("Profiles/new")},
+         [](Machine& m) { m.FileAt(kNewJson).heldForWriting = true; },
+         true,
+         {kOldAll, kNewAll}},
+        {"an empty extensions.json",
+         {Json("Profiles/new", "")},
+         [](Machine&) {},
+         false,
+         {kOldAll, kNewAll}},
+        {"a held extensions.cache, extensions.json lists it",
+         {Cache("Profiles/new", kCacheWith), Json("Profiles/new", kListWith)},
+         [](Machine& m) {
+             m.FileAt(std::string(kData) + "\\Profiles/new\\extensions.cache").heldForWriting =
+                 true;
+         },
+         true,
+         {kOldAll, kNewToJson}},
+        {"extensions.json vanishes once the cache was asked for",
+         {Json("Profiles/new", kListWith)},
+         [](Machine& m) {
+             m.onEveryCall = [] {
+                 const auto& calls = standin::Calls();
+                 if (!calls.empty() && calls.back().function == Function::CreateFileA &&
+                     calls.back().name == std::string(kData) + "\\Profiles/new\\extensions.cache") {
+                     standin::InstalledMachine().RemoveFile(kNewJson);
+                 }
+             };
+         },
+         false,
+         {kOldAll, kNewAll}},
+        {"the xpi vanishes once extensions.json was asked for",
+         {Json("Profiles/new", kListWithout), Package("Profiles/new")},
+         [](Machine& m) {
+             m.onEveryCall = [] {
+                 const auto& calls = standin::Calls();
+                 if (!calls.empty() && calls.back().function == Function::CreateFileA &&
+                     calls.back().name == kNewJson) {
+                     standin::InstalledMachine().RemoveFile(
+                         std::string(kData) + "\\Profiles/new\\" + contract::kPackageFile);
+                 }
+             };
+         },
+         false,
+         {kOldAll, kNewAll}},
+        {"profiles.ini vanishes before its section names are read",
+         {Json("Profiles/new", kListWith)},
+         [](Machine& m) {
+             m.onEveryCall = [] {
+                 const auto& calls = standin::Calls();
+                 if (!calls.empty() && calls.back().value == "IsRelative" &&
+                     calls.back().key == "Profile0") {
+                     standin::InstalledMachine().RemoveFile(std::string(kData) + "\\profiles.ini");
+                 }
+             };
+         },
+         false,
+         {kOldAll}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine = MachineWith(kUpgraded, c.files);
+        c.bend(machine);
+        standin::Install(std::move(machine));
+        EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        EXPECT_EQ(Looked(), c.looked);
+        EXPECT_EQ(standin::Unreleased(), "");
+        EXPECT_EQ(standin::MisusedHandleCount(), 0);
+    }
+}
+
+// Whichever allocation fails, nothing is left behind, every file is named whole, and a yes
+// still has a witness: memory that can't be had never makes a yes. Where the profile that
+// lists the extension can't have its buffer, the answer is no.
+TEST(InstallationProfiles, MemoryThatCantBeHadNeverMakesAYes) {
+    for (const bool withOstrell : {true, false}) {
+        SCOPED_TRACE(withOstrell ? "the installation's profile lists it" : "no profile lists it");
+        const Machine machine =
+            MachineWith(kUpgraded, {Json("Profiles/new", ExtensionList(withOstrell))});
+        standin::Install(machine);
+        ASSERT_EQ(ostrell::IsExtensionInstalled(), withOstrell);
+        const std::vector<standin::Allocation> clean = standin::Allocations();
+        ASSERT_FALSE(clean.empty());
+        for (std::size_t failing = 1; failing <= clean.size(); ++failing) {
+            SCOPED_TRACE("allocation " + std::to_string(failing) + " of " +
+                         std::to_string(clean[failing - 1].size) + " bytes fails");
+            Machine failingMachine = machine;
+            failingMachine.allocationFails = [failing](int number, SIZE_T) {
+                return number == static_cast<int>(failing);
+            };
+            standin::Install(failingMachine);
+            const bool installed = ostrell::IsExtensionInstalled();
+            if (!withOstrell) EXPECT_FALSE(installed);
+            // The last block is the buffer of the extensions.json that lists it.
+            if (failing == clean.size()) EXPECT_FALSE(installed);
+            for (const std::string& folder : Looked()) {
+                EXPECT_EQ(folder.find('?'), std::string::npos) << folder;
+            }
+            ExpectSound(failingMachine, installed, false);
+        }
+    }
+}
+
+}  // namespace
