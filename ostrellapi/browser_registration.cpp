@@ -8,10 +8,11 @@ namespace ostrell {
 
 namespace {
 
-// Firefox's own key; Firefox ESR writes only the second one, in the same places.
-constexpr char kBrowserKey[] = "Software\\Mozilla\\Mozilla Firefox";
-constexpr char kBrowserEsrKey[] = "Software\\Mozilla\\Mozilla Firefox ESR";
-constexpr char kVersionValue[] = "CurrentVersion";
+// Firefox's own key; Firefox ESR writes only the second one, in the same places. The texts are
+// reached through pointers, so they are packed as literals are, not aligned as arrays.
+constexpr const char* kBrowserKey = "Software\\Mozilla\\Mozilla Firefox";
+constexpr const char* kBrowserEsrKey = "Software\\Mozilla\\Mozilla Firefox ESR";
+constexpr const char* kVersionValue = "CurrentVersion";
 constexpr double kOldestSupportedVersion = 1.5;
 
 // One attempt on one key of one hive in one view. The version is compared as one decimal

@@ -74,7 +74,12 @@ bool HoldsFullPath(const ProfileList& list, const SectionName& section) {
 bool ProfileFolder(const ProfileList& list, const ProfileValue& path, bool fullPath,
                    NarrowString& folder) {
     if (!fullPath) return JoinToBrowserDataDir(list, path, folder);
-    return folder.Append(path.bytes, BoundedTextLength(path.bytes, MAX_PATH));
+    // Firefox passes over a profile whose full path isn't one: a relative one would name a
+    // folder below whatever the installer's current folder is.
+    const char* text = path.bytes;
+    const bool drive = text[0] != '\0' && text[1] == ':' && IsSeparator(text[2]);
+    const bool share = IsSeparator(text[0]) && IsSeparator(text[1]);
+    return (drive || share) && folder.Append(text, BoundedTextLength(text, MAX_PATH));
 }
 
 }  // namespace ostrell

@@ -13,6 +13,9 @@ inline constexpr char kDefaultKey[] = "Default";
 inline constexpr char kPathKey[] = "Path";
 inline constexpr char kIsRelativeKey[] = "IsRelative";
 
+// A path separator, as Windows takes either.
+inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
 // A section name such as "Profile12", terminated, in a zero-filled buffer.
 struct SectionName {
     char bytes[kSectionNameSize];
@@ -63,7 +66,8 @@ bool JoinToBrowserDataDir(const ProfileList& list, const ProfileValue& path, Nar
 // leaves the Path relative to BrowserDataDir.
 bool HoldsFullPath(const ProfileList& list, const SectionName& section);
 
-// The profile's folder: `path` as it is when `fullPath`, else joined to BrowserDataDir.
+// The profile's folder: `path` as it is when `fullPath`, else joined to BrowserDataDir. No when
+// a full path is not one (neither a drive, a colon and a separator nor two separators begin it).
 bool ProfileFolder(const ProfileList& list, const ProfileValue& path, bool fullPath,
                    NarrowString& folder);
 

@@ -7,10 +7,11 @@ namespace ostrell {
 
 namespace {
 
-constexpr char kCacheFile[] = "\\extensions.cache";
+// Texts of 16 bytes and more through pointers: packed as literals are, not aligned as arrays.
+constexpr const char* kCacheFile = "\\extensions.cache";
 // Larger caches are passed over unread; the read buffer is at most 256 KiB with its zero byte.
 constexpr DWORD kLargestCacheRead = 0x40000 - 1;
-constexpr char kListFile[] = "\\extensions.json";
+constexpr const char* kListFile = "\\extensions.json";
 constexpr DWORD kListPiece = 0x10000;
 // What an identifier that begins in one piece can have of it there, at most.
 constexpr DWORD kCarried = kExtensionIdentifierLength - 1;

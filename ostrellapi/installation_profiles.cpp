@@ -20,7 +20,6 @@ constexpr DWORD kLargestSectionListSize = 0x100000;
 constexpr DWORD kNoIndex = 0xFFFFFFFF;
 
 char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // Folder texts are the same but for the case of ASCII letters and "/" against "\".
 bool SameFolderText(const char* a, const char* b, DWORD length) {
     for (DWORD i = 0; i < length; ++i) {
@@ -111,8 +110,10 @@ bool FindProfileByDescriptor(const ProfileList& list, const char* descriptor,
         if (ReadProfileString(file, section.bytes, kNameKey, name) == 0) continue;
         const bool fullPath = isRelative.bytes[0] == '0' && isRelative.bytes[1] == '\0';
         folder.Clear();
-        if (!ProfileFolder(list, path, fullPath, folder)) return false;
-        if (HasDescriptor(list, folder, descriptor)) return true;
+        if (ProfileFolder(list, path, fullPath, folder) &&
+            HasDescriptor(list, folder, descriptor)) {
+            return true;
+        }
     }
     return false;
 }

@@ -11,7 +11,7 @@ namespace ostrell {
 
 namespace {
 
-constexpr char kProductKey[] = "Software\\Quenlow\\Ostrell";
+constexpr const char* kProductKey = "Software\\Quenlow\\Ostrell";
 constexpr char kProductValue[] = "id";
 
 // Whatever type the value has, its bytes are taken as text; only an empty one doesn't count.

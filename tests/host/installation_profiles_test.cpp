@@ -67,14 +67,15 @@ const std::string kLegacy = Profile(0, "Profiles/old", "1", true);
 const std::string kUpgraded =
     kGeneral + Install(kHash, "Profiles/new") + kLegacy + Profile(1, "Profiles/new");
 
-// A file or folder of the machine: below BrowserDataDir unless the path has a drive.
+// A file or folder of the machine: below BrowserDataDir unless the path has a drive or a share.
 struct Planted {
     std::string path;
     std::string bytes;
     bool folder = false;
 };
 std::string FullPath(const std::string& path) {
-    return path.find(':') != std::string::npos ? path : std::string(kData) + "\\" + path;
+    const bool full = path.find(':') != std::string::npos || path.compare(0, 2, "\\\\") == 0;
+    return full ? path : std::string(kData) + "\\" + path;
 }
 Planted Json(const std::string& folder, const std::string& bytes) {
     return {folder + "\\extensions.json", bytes};
@@ -266,6 +267,11 @@ TEST(InstallationProfiles, LegacyProfileWithAFullPath) {
          {Json("Profiles/old", kListWith)}, true, {"BDD\\Profiles/old: cache json"}},
         {"no IsRelative is joined", kGeneral + Profile(0, "Profiles/old", "-", true),
          {Json("Profiles/old", kListWith)}, true, {"BDD\\Profiles/old: cache json"}},
+        // A full path that isn't one names no folder of Firefox's: only the joined cache, as ever.
+        {"IsRelative=0 with a relative Path", kGeneral + Profile(0, "Profiles/rel", "0", true),
+         {Json("Profiles/rel", kListWith)}, false, {"BDD\\Profiles/rel: cache"}},
+        {"IsRelative=0 with a path on a share", kGeneral + Profile(0, "\\\\server\\p", "0", true),
+         {Json("\\\\server\\p", kListWith)}, true, {"BDD\\\\\\server\\p: cache", "\\\\server\\p: cache json"}},
         {"the installation names the full-path profile: looked in once",
          kGeneral + Install(kHash, mine) + Profile(0, mine, "0", true), {}, false,
          {joined, "D:\\Profiles\\mine: cache json xpi"}},
@@ -316,6 +322,8 @@ TEST(InstallationProfiles, DefaultMatchesTheProfilesDescriptor) {
          {kOldAll, "C:\\Data\\Mozilla\\Firefox2\\x: cache json"}},
         {"case counts", with("Profiles/x", "1", "profiles/x"), {Json("Profiles/x", kListWith)},
          false, {kOldAll}},
+        {"a relative Path with IsRelative=0 is no profile", with("Profiles/x", "0", "Profiles/x"),
+         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
         {"a trailing separator stays in the folder and the descriptor",
          with("Profiles/x/", "1", "Profiles/x/"), {Json("Profiles/x/", kListWith)}, true,
          {kOldAll, "BDD\\Profiles/x/: cache json"}},
