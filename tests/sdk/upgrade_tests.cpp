@@ -1,0 +1,614 @@
+// ostrell_sdk_upgrade_tests: the 1.0.0 SDK's example installers and programs (sdk-1.0.0/), built
+// against the current SDK, run under Wine on machine states the 1.0.0 DLL knew, and each held to
+// what it decided with the 1.0.0 SDK. check-upgrade.sh makes the SDK, lays the 1.0.0 examples
+// into its examples folder and builds them there with the 1.0.0 pages' build lines; this program
+// compiles the Inno Setup installer itself (ISCC is a Windows program) and runs everything.
+//
+//   ostrell_sdk_upgrade_tests.exe SDK INNO_SETUP_CACHE WORK_DIR
+//
+// SDK holds, besides the SDK's own files, what check-upgrade.sh built with the 1.0.0 pages' lines:
+//   examples\nsis\ostrell-example-setup.exe  by makensis -DOSTRELL_DLL=..\..\bin\ostrellapi.dll
+//                                            ostrell-example.nsi, in examples\nsis
+//   bin\ostrell-example.msi                  by wixl -I ../wix -D OstrellMsiDll=ostrellmsi.dll
+//                                            -o ostrell-example.msi
+//                                            ../examples/wix/ostrell-example.wxs, in bin
+//   examples\c\caller.exe, caller-lib.exe    caller.c linked with lib\libostrellapi.dll.a and
+//                                            with lib\ostrellapi.lib
+//   examples\c\dynamic.exe                   dynamic.c
+//   examples\c\ostrellapi.dll                bin\ostrellapi.dll, beside the programs
+// and this program runs `ISCC.exe ostrell.iss` in examples\inno with Inno Setup 6.4.1 and 5.6.1
+// from INNO_SETUP_CACHE (as fetch-inno-setup.sh unpacks them), keeping each Setup in WORK_DIR.
+//
+// The expected decisions are the 1.0.0 scripts' own (read from sdk-1.0.0/examples, not from
+// today's examples, whose policy differs): the NSIS installer warns about an old Firefox and
+// installs, and offers to skip when the extension is there (its silent answer: skip); the Inno
+// Setup installer asks about an old Firefox and by default declines, and skips when the extension
+// is there; the MSI package refuses an old Firefox unless OSTRELL_ALLOW_OLD_FIREFOX=1 and leaves
+// the extension feature out when the extension is there; the C programs stop on any of the three
+// bits. Every program refuses a Windows older than 2000 SP3. Inno Setup 6's Setup doesn't start on
+// Windows that old, so that machine runs the Setup Inno Setup 5.6 made, as the 1.0.0 page said.
+// check-upgrade.sh runs this program on the 1.0.0 SDK itself first, built from the release's
+// commit: the table is what 1.0.0 decided there, under this Wine, before it judges the current SDK.
+//
+// Setup is a GUI program even when silent: run this under with-display.sh, in a throwaway prefix
+// (run-in-prefix.sh), since the rows write the machine and user hives. The report and the exit
+// status are harness.h's.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "installer_harness.h"
+
+using namespace harness;
+
+namespace {
+
+// ---------------------------------------------------------------------------------------------
+// The machines, states the 1.0.0 DLL already knew
+
+struct NamedMachine {
+    const char* name;
+    const char* tag;  // names the row's folder
+    Machine machine;
+};
+
+constexpr ProfileCache kNoProfile = ProfileCache::kNone;
+
+const NamedMachine kNoFirefox = {"no Firefox", "none", {}};
+const NamedMachine kFirefox20 = {
+    "Firefox 2.0", "ff20", {"2.0", false, kNoProfile, nullptr, nullptr}};
+const NamedMachine kFirefox10 = {
+    "Firefox 1.0", "ff10", {"1.0", false, kNoProfile, nullptr, nullptr}};
+const NamedMachine kProductKey = {"Firefox 2.0, the extension in the product key",
+                                  "key",
+                                  {"2.0", true, kNoProfile, nullptr, nullptr}};
+// profiles.ini with one profile marked Default=1, as Firefox wrote it in 1.0.0's days.
+const NamedMachine kProfileCache = {
+    "Firefox 2.0, the extension in the default profile's extensions.cache",
+    "cache",
+    {"2.0", false, ProfileCache::kWith, nullptr, nullptr}};
+// Both bits: the order of each program's questions shows.
+const NamedMachine kOldFirefoxWithKey = {"Firefox 1.0, the extension in the product key",
+                                         "ff10key",
+                                         {"1.0", true, kNoProfile, nullptr, nullptr}};
+// Made through the registry, so every program started sees it: msiexec, Setup and the C programs.
+const NamedMachine kUnsupported = {
+    "Windows 2000 SP2", "w2ksp2", {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp2}};
+
+std::string RowFolder(const std::string& base, const std::string& toolkit,
+                      const NamedMachine& machine) {
+    return base + "\\" + toolkit + "-" + machine.tag;
+}
+
+std::string Decisions(const Expected& expected) {
+    std::vector<std::string> decisions(expected.decisions.begin(), expected.decisions.end());
+    return Join(decisions);
+}
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// The row's folder made empty, with its temporary folder; the row failed when that can't be.
+bool FreshRowFolder(Report& report, const std::string& name, const std::string& folder,
+                    const std::string& temp) {
+    std::string error;
+    if (DeleteTree(folder, &error) && MakeFolders(temp, &error)) return true;
+    report.Fail(name, error);
+    return false;
+}
+
+void Judged(Report& report, const std::string& name, const std::string& why) {
+    if (why.empty()) {
+        report.Pass(name);
+    } else {
+        report.Fail(name, why);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// NSIS: examples/nsis/ostrell-example.nsi of 1.0.0. Refused (Abort in .onInit): exit 2. An
+// extension already there: the box's silent answer is "skip", Quit with exit 0.
+
+struct NsisRow {
+    const NamedMachine* machine;
+    Expected expected;
+    DWORD exitCode;
+};
+
+const NsisRow kNsisRows[] = {
+    {&kNoFirefox, {"1", "0x00", {"installed"}, true}, 0},
+    {&kFirefox20, {"0", "0x01", {"installed"}, true}, 0},
+    {&kFirefox10, {"0", "0x11", {"warned-too-old", "installed"}, true}, 0},
+    {&kProductKey, {"0", "0x03", {"skipped-extension-present"}, false}, 0},
+    {&kProfileCache, {"0", "0x03", {"skipped-extension-present"}, false}, 0},
+    {&kOldFirefoxWithKey, {"0", "0x13", {"warned-too-old", "skipped-extension-present"}, false}, 0},
+    {&kUnsupported, {"0", "0x08", {"refused-unsupported"}, false}, 2},
+};
+
+constexpr char kNsisInstalledFile[] = "ostrell-readme.txt";
+
+void RunNsisRow(Report& report, const NsisRow& row, const std::string& installer,
+                const std::string& base) {
+    const std::string name = Format("NSIS, %s: %s, exit %lu", row.machine->name,
+                                    Decisions(row.expected).c_str(), row.exitCode);
+    const std::string folder = RowFolder(base, "nsis", *row.machine);
+    const std::string temp = folder + "\\temp";
+    if (!FreshRowFolder(report, name, folder, temp)) return;
+    InstallerRun run;
+    std::string error;
+    // /D= must come last and unquoted; the row folders have no spaces.
+    const bool ran = OnMachine(
+        row.machine->machine, "ostrell-example-setup.exe",
+        [&] {
+            run = RunInstaller(Format("%s /S /RESULT=%s\\result.txt /D=%s\\app",
+                                      Quote(installer).c_str(), folder.c_str(), folder.c_str()),
+                               temp, 20000);
+        },
+        &error);
+    std::string why;
+    if (!ran) {
+        why = error;
+    } else if (!run.started || !run.finished) {
+        why = run.error;
+    } else {
+        if (run.exitCode != row.exitCode) {
+            why += Format("exit %lu, expected %lu; ", run.exitCode, row.exitCode);
+        }
+        const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
+        why += JudgeResult(row.expected, result);
+        const std::vector<std::string> pluginsDir = result.Values("pluginsdir");
+        if (pluginsDir.size() != 1 || !StartsWithIgnoringCase(pluginsDir[0], temp + "\\")) {
+            why += Format("the module ran from %s, not from below the row's temp folder; ",
+                          Join(pluginsDir).c_str());
+        }
+        why += JudgeTraces(row.expected.installed, folder + "\\app", kNsisInstalledFile, temp);
+        if (!why.empty()) why += "result file: " + OneLine(result.text);
+    }
+    Judged(report, name, why);
+    DeleteTree(folder, &error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Inno Setup: examples/inno/ostrell.iss of 1.0.0. Setup's exit status is 0 once installed and 1
+// when InitializeSetup said no. An old Firefox: warned, and the box's default answer declines.
+
+struct InnoCompiler {
+    int major;
+    const char* version;  // the folder innosetup-VERSION in the cache
+    std::string setup;    // once compiled
+};
+
+struct InnoRow {
+    int major;
+    const NamedMachine* machine;
+    Expected expected;
+};
+
+const InnoRow kInnoRows[] = {
+    {6, &kNoFirefox, {"1", "0x00", {"installed"}, true}},
+    {6, &kFirefox20, {"0", "0x01", {"installed"}, true}},
+    {6, &kFirefox10, {"0", "0x11", {"warned-too-old", "declined-too-old"}, false}},
+    {6, &kProductKey, {"0", "0x03", {"skipped-extension-present"}, false}},
+    {6, &kProfileCache, {"0", "0x03", {"skipped-extension-present"}, false}},
+    {6, &kOldFirefoxWithKey, {"0", "0x13", {"warned-too-old", "declined-too-old"}, false}},
+    {5, &kNoFirefox, {"1", "0x00", {"installed"}, true}},
+    {5, &kUnsupported, {"0", "0x08", {"refused-unsupported"}, false}},
+};
+
+constexpr char kInnoInstalledFile[] = "README.md";
+// Where Setup records the installation; removed after every row, so no row's Setup finds an
+// earlier one.
+constexpr char kInnoUninstallKey[] =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ostrell_is1";
+
+// `ISCC.exe ostrell.iss` in the SDK's examples\inno, as the 1.0.0 example's first lines say; the
+// Setup it writes (Output\ostrell-setup.exe there) is moved to WORK_DIR\inno-MAJOR. A warning is a
+// change an author would see, so it fails the build too.
+void CompileInno(Report& report, InnoCompiler& compiler, const std::string& cache,
+                 const std::string& sdk, const std::string& workDir) {
+    report.NextRow();
+    const std::string name =
+        Format("Inno Setup %s compiles the 1.0.0 ostrell.iss in the SDK's examples\\inno",
+               compiler.version);
+    // A full path: ISCC runs from another folder.
+    char full[MAX_PATH] = "";
+    const std::string given = Format("%s\\innosetup-%s\\ISCC.exe", cache.c_str(), compiler.version);
+    const DWORD length = GetFullPathNameA(given.c_str(), sizeof full, full, nullptr);
+    const std::string iscc = length > 0 && length < sizeof full ? full : given;
+    const std::string folder = sdk + "\\examples\\inno";
+    const std::string output = folder + "\\Output";
+    const std::string kept = Format("%s\\inno-%d", workDir.c_str(), compiler.major);
+    std::string error;
+    if (!Exists(iscc)) {
+        report.Fail(name, "no compiler at " + iscc + " (./ostrell install-deps fetches it)");
+        return;
+    }
+    if (!DeleteTree(output, &error) || !DeleteTree(kept, &error) || !MakeFolders(kept, &error)) {
+        report.Fail(name, error);
+        return;
+    }
+    char here[MAX_PATH] = "";
+    GetCurrentDirectoryA(sizeof here, here);
+    if (!SetCurrentDirectoryA(folder.c_str())) {
+        report.Fail(name, Format("cannot enter %s (error %lu)", folder.c_str(), GetLastError()));
+        return;
+    }
+    const ProcessOutcome outcome = RunProcess(Quote(iscc) + " ostrell.iss");
+    SetCurrentDirectoryA(here);
+    const std::string printed = outcome.Printed();
+    const std::string made = output + "\\ostrell-setup.exe";
+    std::string why;
+    if (!outcome.started) {
+        why = outcome.error;
+    } else if (outcome.exitCode != 0) {
+        why = Format("exit %lu: ", outcome.exitCode) + OneLine(printed);
+    } else if (!Contains(printed,
+                         Format("Compiler engine version: Inno Setup %d.", compiler.major))) {
+        why = Format("not an Inno Setup %d compiler: ", compiler.major) + OneLine(printed);
+    } else if (!Exists(made)) {
+        why = "no " + made + ": " + Join(FolderEntries(output));
+    } else {
+        for (const std::string& line : Lines(printed)) {
+            if (line.compare(0, 8, "Warning:") == 0) why += line + " ";
+        }
+    }
+    const std::string setup = kept + "\\ostrell-setup.exe";
+    if (why.empty() && !MoveFileA(made.c_str(), setup.c_str())) {
+        why =
+            Format("cannot move %s to %s (error %lu)", made.c_str(), setup.c_str(), GetLastError());
+    }
+    DeleteTree(output, &error);
+    if (why.empty()) compiler.setup = setup;
+    Judged(report, name, why);
+}
+
+// Setup's log: the module's answer and each decision on the example's "Ostrell:" lines, the
+// installation only when there was one, no run-time error, and Setup's own end.
+std::string JudgeInnoLog(const Expected& expected, const std::string& log) {
+    std::string why;
+    const std::string answer = Format("Ostrell: OstrellCompatibilityCheck returned %s, flags %s",
+                                      expected.result, expected.flags);
+    if (!Contains(log, answer)) why += "the log lacks \"" + answer + "\"; ";
+    for (const char* decision : expected.decisions) {
+        if (!Contains(log, std::string("Ostrell: decision ") + decision)) {
+            why += Format("the log lacks the decision %s; ", decision);
+        }
+    }
+    if (Contains(log, "Installation process succeeded.") != expected.installed) {
+        why += expected.installed ? "the log shows no installation; "
+                                  : "the log shows an installation; ";
+    }
+    if (Contains(log, "Exception message:")) why += "a run-time error in the log; ";
+    if (!Contains(log, "Log closed.")) why += "the log is not closed: Setup did not end cleanly; ";
+    return why;
+}
+
+void RunInnoRow(Report& report, const InnoRow& row, const InnoCompiler& compiler,
+                const std::string& base) {
+    const std::string name =
+        Format("Inno Setup %s, %s: %s, exit %d", compiler.version, row.machine->name,
+               Decisions(row.expected).c_str(), row.expected.installed ? 0 : 1);
+    if (compiler.setup.empty()) {
+        report.Fail(name, "the Setup was not compiled");
+        return;
+    }
+    const std::string folder = RowFolder(base, Format("inno%d", row.major), *row.machine);
+    const std::string temp = folder + "\\temp";
+    if (!FreshRowFolder(report, name, folder, temp)) return;
+    InstallerRun run;
+    std::string error;
+    const bool ran = OnMachine(
+        row.machine->machine, "ostrell-setup.exe",
+        [&] {
+            run = RunInstaller(
+                Format("%s /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /LOG=\"%s\\setup.log\" "
+                       "/RESULT=%s\\result.txt /DIR=\"%s\\app\"",
+                       Quote(compiler.setup).c_str(), folder.c_str(), folder.c_str(),
+                       folder.c_str()),
+                temp, 60000);
+        },
+        &error);
+    std::string cleanupError;
+    const bool uninstallCleared =
+        DeleteKeyTree(HKEY_LOCAL_MACHINE, kInnoUninstallKey, &cleanupError);
+    std::string why;
+    if (!ran) {
+        why = error;
+    } else if (!uninstallCleared) {
+        why = "cleaning up: " + cleanupError;
+    } else if (!run.started || !run.finished) {
+        why = run.error;
+    } else {
+        const DWORD exitCode = row.expected.installed ? 0 : 1;
+        if (run.exitCode != exitCode) {
+            why += Format("exit %lu, expected %lu; ", run.exitCode, exitCode);
+        }
+        const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
+        why += JudgeResult(row.expected, result);
+        const std::vector<std::string> tempDir = result.Values("tempdir");
+        if (tempDir.size() != 1 || !StartsWithIgnoringCase(tempDir[0], temp + "\\")) {
+            why += Format("the module ran from %s, not from below the row's temp folder; ",
+                          Join(tempDir).c_str());
+        }
+        std::string log;
+        ReadWholeFile(folder + "\\setup.log", &log);
+        why += JudgeInnoLog(row.expected, log);
+        why += JudgeTraces(row.expected.installed, folder + "\\app", kInnoInstalledFile, temp);
+        if (!why.empty()) why += "result file: " + OneLine(result.text) + " | log: " + OneLine(log);
+    }
+    Judged(report, name, why);
+    DeleteTree(folder, &error);
+}
+
+// Without a window manager, Wine's X11 driver waits 2 s for every window Inno Setup 5 hides to be
+// withdrawn; unmanaged windows need no such wait. Only the speed of the runs changes.
+bool UnmanagedWindows(std::string* error) {
+    return SetStringValue(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed", "N", error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Windows Installer: examples/wix/ostrell-example.wxs of 1.0.0. A launch condition that says no
+// ends msiexec with 1603 and installs nothing. What the package found is recorded under its own
+// key: Result, Flags, and Extension when the extension feature was installed.
+
+struct Record {
+    const char* result;  // null: no such value (refused: nothing at all)
+    const char* flags;
+    bool extension;
+};
+
+struct MsiRow {
+    const NamedMachine* machine;
+    const char* properties;  // added to msiexec's command line
+    DWORD exitCode;
+    Record record;
+};
+
+constexpr DWORD kRefused = 1603;  // ERROR_INSTALL_FAILURE
+constexpr Record kNothing = {nullptr, nullptr, false};
+
+const MsiRow kMsiRows[] = {
+    {&kNoFirefox, "", 0, {"1", "0", true}},
+    {&kFirefox20, "", 0, {"0", "1", true}},
+    {&kFirefox10, "", kRefused, kNothing},
+    {&kFirefox10, "OSTRELL_ALLOW_OLD_FIREFOX=1", 0, {"0", "17", true}},
+    {&kProductKey, "", 0, {"0", "3", false}},
+    {&kProfileCache, "", 0, {"0", "3", false}},
+    {&kUnsupported, "", kRefused, kNothing},
+};
+
+constexpr char kRecordKey[] = "Software\\Quenlow\\OstrellExample";
+constexpr char kMsiInstallFolder[] = "C:\\Program Files\\Ostrell Example";
+constexpr char kMsiInstalledFile[] = "ostrell-readme.txt";
+
+// The REG_SZ `name` under the package's key; false when there is none.
+bool ReadRecordValue(const char* name, std::string* value) {
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        return false;
+    }
+    char buffer[256] = {};
+    DWORD size = sizeof buffer - 1;
+    DWORD type = 0;
+    const LONG result =
+        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+    RegCloseKey(key);
+    if (result != ERROR_SUCCESS || type != REG_SZ) return false;
+    *value = buffer;
+    return true;
+}
+
+std::string JudgeRecordValue(const char* name, const char* expected) {
+    std::string value;
+    const bool found = ReadRecordValue(name, &value);
+    if (expected == nullptr) {
+        return found ? Format("%s=%s recorded, expected none; ", name, value.c_str()) : "";
+    }
+    if (!found) return Format("no %s recorded, expected %s; ", name, expected);
+    return value == expected
+               ? ""
+               : Format("%s=%s recorded, expected %s; ", name, value.c_str(), expected);
+}
+
+std::string JudgeRecord(const Record& record) {
+    std::string why;
+    why += JudgeRecordValue("Result", record.result);
+    why += JudgeRecordValue("Flags", record.flags);
+    why += JudgeRecordValue("Extension", record.extension ? "installed" : nullptr);
+    const bool installed = record.result != nullptr;
+    const std::string file = std::string(kMsiInstallFolder) + "\\" + kMsiInstalledFile;
+    if (installed != Exists(file)) {
+        why += Format("%s %s; ", file.c_str(), installed ? "is missing" : "was installed");
+    }
+    return why;
+}
+
+std::string MsiRowName(const MsiRow& row) {
+    std::string outcome;
+    if (row.exitCode == kRefused) {
+        outcome = "refused, exit 1603";
+    } else {
+        outcome = Format(
+            "installed, Result %s, Flags %s, %s", row.record.result, row.record.flags,
+            row.record.extension ? "with the extension feature" : "without the extension feature");
+    }
+    const std::string given =
+        row.properties[0] == '\0' ? std::string() : Format(", %s", row.properties);
+    return Format("MSI, %s%s: %s", row.machine->name, given.c_str(), outcome.c_str());
+}
+
+void RunMsiRow(Report& report, const MsiRow& row, const std::string& package,
+               const std::string& base) {
+    const std::string name = MsiRowName(row);
+    const std::string folder = RowFolder(base, "msi", *row.machine);
+    const std::string temp = folder + "\\temp";
+    if (!FreshRowFolder(report, name, folder, temp)) return;
+    std::string why;
+    std::string error;
+    const bool ran = OnMachine(
+        row.machine->machine, "msiexec.exe",
+        [&] {
+            const InstallerRun install =
+                RunInstaller(Format("msiexec /i %s /qn /l*v %s %s", Quote(package).c_str(),
+                                    Quote(folder + "\\install.log").c_str(), row.properties),
+                             temp, 60000);
+            if (!install.finished) {
+                why = "installing: " + install.error;
+                return;
+            }
+            if (install.exitCode != row.exitCode) {
+                why += Format("exit %lu, expected %lu; ", install.exitCode, row.exitCode);
+            }
+            why += JudgeRecord(row.record);
+            if (install.exitCode != 0) return;
+            // Uninstalled on the same machine, so no row leaves the package for the next one.
+            const InstallerRun uninstall =
+                RunInstaller(Format("msiexec /x %s /qn", Quote(package).c_str()), temp, 60000);
+            if (!uninstall.finished) {
+                why += "uninstalling: " + uninstall.error + "; ";
+            } else if (uninstall.exitCode != 0) {
+                why += Format("uninstalling: exit %lu; ", uninstall.exitCode);
+            } else {
+                std::string left;
+                if (Exists(kMsiInstallFolder) || ReadRecordValue("Result", &left)) {
+                    why += "uninstalling left the folder or the record behind; ";
+                }
+            }
+        },
+        &error);
+    Judged(report, name, ran ? why : error);
+    DeleteTree(folder, &error);
+}
+
+// ---------------------------------------------------------------------------------------------
+// C: examples/c/caller.c and dynamic.c of 1.0.0. Each exits 1 on an unsupported Windows, an
+// extension already there or an old Firefox, and 0 otherwise; caller.c says which, in that order.
+
+struct CallerRow {
+    const NamedMachine* machine;
+    const char* answer;  // the first line both print
+    const char* says;    // caller.c's second line
+    DWORD exitCode;
+};
+
+const CallerRow kCallerRows[] = {
+    {&kNoFirefox, "OstrellCompatibilityCheck returned 1, flags 0x00000000",
+     "No Firefox is registered: it will be installed as well.", 0},
+    {&kFirefox20, "OstrellCompatibilityCheck returned 0, flags 0x00000001",
+     "Firefox is installed: the extension will be added to it.", 0},
+    {&kFirefox10, "OstrellCompatibilityCheck returned 0, flags 0x00000011",
+     "The installed Firefox is older than 1.5: update it before installing.", 1},
+    {&kProfileCache, "OstrellCompatibilityCheck returned 0, flags 0x00000003",
+     "The Ostrell extension is already installed: nothing to do.", 1},
+    {&kOldFirefoxWithKey, "OstrellCompatibilityCheck returned 0, flags 0x00000013",
+     "The Ostrell extension is already installed: nothing to do.", 1},
+    {&kUnsupported, "OstrellCompatibilityCheck returned 0, flags 0x00000008",
+     "This Windows is not supported: Windows 2000 with Service Pack 3 or later is needed.", 1},
+};
+
+struct CProgram {
+    const char* name;
+    const char* file;  // in the SDK's examples\c
+    bool says;         // prints caller.c's second line
+};
+
+const CProgram kCPrograms[] = {
+    {"caller.c linked with libostrellapi.dll.a", "caller.exe", true},
+    {"caller.c linked with ostrellapi.lib", "caller-lib.exe", true},
+    {"dynamic.c", "dynamic.exe", false},
+};
+
+void RunCallerRow(Report& report, const CallerRow& row, const CProgram& program,
+                  const std::string& sdk) {
+    const std::string name = Format("%s, %s: exit %lu, \"%s\"", program.name, row.machine->name,
+                                    row.exitCode, program.says ? row.says : row.answer);
+    const std::string path = sdk + "\\examples\\c\\" + program.file;
+    if (!Exists(path)) {
+        report.Fail(name, "not built: no " + path);
+        return;
+    }
+    ProcessOutcome outcome;
+    std::string error;
+    const bool ran = OnMachine(
+        row.machine->machine, program.file, [&] { outcome = RunProcess(Quote(path)); }, &error);
+    std::string why;
+    if (!ran) {
+        why = error;
+    } else if (!outcome.started) {
+        why = outcome.error;
+    } else {
+        const std::vector<std::string> lines = Lines(outcome.out);
+        std::vector<std::string> expected = {row.answer};
+        if (program.says) expected.push_back(row.says);
+        if (outcome.exitCode != row.exitCode) {
+            why += Format("exit %lu, expected %lu; ", outcome.exitCode, row.exitCode);
+        }
+        if (lines != expected) {
+            why += "standard output " + Visible(outcome.out) + ", expected the lines " +
+                   Join(expected) + "; standard error " + Visible(outcome.err);
+        }
+    }
+    Judged(report, name, why);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+void RunAll(Report& report, const std::vector<std::string>& arguments) {
+    const std::string& sdk = arguments[0];
+    const std::string& cache = arguments[1];
+    const std::string& workDir = arguments[2];
+    const std::string nsisSetup = sdk + "\\examples\\nsis\\ostrell-example-setup.exe";
+    const std::string package = sdk + "\\bin\\ostrell-example.msi";
+    const std::string script = sdk + "\\examples\\inno\\ostrell.iss";
+    if (!Exists(script)) {
+        report.Stop("no 1.0.0 Inno Setup example at " + script);
+        return;
+    }
+    std::string error;
+    if (!MakeFolders(workDir, &error) || !UnmanagedWindows(&error)) {
+        report.Stop(error);
+        return;
+    }
+    const std::string base = TempDirectory() + "ostrell-upgrade";
+
+    for (const CallerRow& row : kCallerRows) {
+        for (const CProgram& program : kCPrograms) {
+            report.NextRow();
+            RunCallerRow(report, row, program, sdk);
+        }
+    }
+    for (const NsisRow& row : kNsisRows) {
+        report.NextRow();
+        if (Exists(nsisSetup)) {
+            RunNsisRow(report, row, nsisSetup, base);
+        } else {
+            report.Fail(Format("NSIS, %s", row.machine->name), "not built: no " + nsisSetup);
+        }
+    }
+    InnoCompiler compilers[] = {{6, "6.4.1", ""}, {5, "5.6.1", ""}};
+    for (InnoCompiler& compiler : compilers) CompileInno(report, compiler, cache, sdk, workDir);
+    for (const InnoRow& row : kInnoRows) {
+        report.NextRow();
+        RunInnoRow(report, row, row.major == 6 ? compilers[0] : compilers[1], base);
+    }
+    for (const MsiRow& row : kMsiRows) {
+        report.NextRow();
+        if (Exists(package)) {
+            RunMsiRow(report, row, package, base);
+        } else {
+            report.Fail(MsiRowName(row), "not built: no " + package);
+        }
+    }
+    DeleteTree(base, &error);
+}
+
+}  // namespace
+
+const TestProgram& harness::ThisTestProgram() {
+    static const TestProgram program = {"ostrell_sdk_upgrade_tests",
+                                        {{"", "SDK INNO_SETUP_CACHE WORK_DIR", RunAll}}};
+    return program;
+}
