@@ -1,7 +1,7 @@
 // The registry reads one call of the export makes, as a table: which hive, which view of the
 // machine hive, which key and value, and what counts as an answer. The host tests compare the
-// module's calls on each machine state with what this table says (reads.h in tests/host), and
-// the bench's floor makes exactly these reads (bench/windows/floor.h), which
+// module's calls on each machine state with what this table says (expected_reads.h in tests/host),
+// and the bench's floor makes exactly these reads (bench/windows/floor.h), which
 // BenchFloorMatchesTheModule compares with the module's own calls under Wine in both
 // architectures. A new registry read is one row here, beside the probe that makes it and its
 // test (docs/design.md, "Adding a registry read").
@@ -33,8 +33,8 @@ struct RegistryRead {
 // A question reads its rows in order and stops at the first that answers. Each open is followed
 // by one query into 256 zeroed bytes and the close. A row in the 64-bit view is read only on a
 // 64-bit Windows: before it, the 32-bit module asks whether it runs under WoW64 (the 64-bit
-// module knows). "The user hive only" (the export's second entry) leaves out the machine hive's
-// rows of the browser's question.
+// module knows). "The user hive only" (the probe's userHiveOnly, which only the tests pass) leaves
+// out the machine hive's rows of the browser's question.
 constexpr RegistryRead kBrowserReads[] = {
     {ReadHive::LocalMachine, ReadView::ThirtyTwoBit, kBrowserKey, kVersionValue, Accept::AnyValue},
     {ReadHive::LocalMachine, ReadView::SixtyFourBit, kBrowserKey, kVersionValue, Accept::AnyValue},
