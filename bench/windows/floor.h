@@ -533,6 +533,13 @@ bool JoinToDataDir(const ProfileList<Marks>& list, const char* path, Text<Marks>
 }
 
 // The legacy default's folders, as the module looks in them; true when a sign said yes.
+// A full path as the module takes one: a drive, a colon and a separator, or two separators.
+inline bool IsFullPath(const char* path) {
+    const auto separator = [](char c) { return c == '\\' || c == '/'; };
+    return (path[0] != '\0' && path[1] == ':' && separator(path[2])) ||
+           (separator(path[0]) && separator(path[1]));
+}
+
 template <class Marks>
 bool LegacySays(Call<Marks>& call, const ProfileList<Marks>& list, Text<Marks>& looked) {
     const char* file = list.path.Get();
@@ -563,7 +570,10 @@ bool LegacySays(Call<Marks>& call, const ProfileList<Marks>& list, Text<Marks>& 
         return ListSays(call, joined) || PackageSays(call, joined);
     }
     Text<Marks> folder(call);
-    if (!folder.Append(path, BoundedLength(path, MAX_PATH)) || !Add(looked, folder)) return false;
+    if (!IsFullPath(path) || !folder.Append(path, BoundedLength(path, MAX_PATH)) ||
+        !Add(looked, folder)) {
+        return false;
+    }
     return ProfileSays(call, folder);
 }
 
@@ -644,11 +654,11 @@ bool FindProfile(Call<Marks>& call, const ProfileList<Marks>& list, const char* 
         if (ReadString(file, section, "Path", path, call.mark) == 0) continue;
         if (ReadString(file, section, "Name", name, call.mark) == 0) continue;
         folder.Clear();
-        const bool fits = isRelative[0] == '0' && isRelative[1] == '\0'
-                              ? folder.Append(path, BoundedLength(path, MAX_PATH))
-                              : JoinToDataDir(list, path, folder);
-        if (!fits) return false;
-        if (HasDescriptor(list, folder, descriptor)) return true;
+        const bool fits =
+            isRelative[0] == '0' && isRelative[1] == '\0'
+                ? IsFullPath(path) && folder.Append(path, BoundedLength(path, MAX_PATH))
+                : JoinToDataDir(list, path, folder);
+        if (fits && HasDescriptor(list, folder, descriptor)) return true;
     }
     return false;
 }
@@ -664,33 +674,37 @@ bool InstallationSays(Call<Marks>& call, const ProfileList<Marks>& list, const c
     return ProfileSays(call, folder);
 }
 
+// The installations `file` lists, as the module reads them: with `prefixed` its "Install..."
+// sections, else all of them; the list's block is freed when it is done with, before anything
+// else is asked. `listed` as in the module: a list that can't be had counts as one.
 template <class Marks>
-bool InstallationsSay(Call<Marks>& call, const ProfileList<Marks>& list, Text<Marks>& looked) {
+bool InstallationsIn(Call<Marks>& call, const ProfileList<Marks>& list, const char* file,
+                     bool prefixed, bool& listed, Text<Marks>& looked) {
     SectionNames<Marks> sections(call);
-    if (!sections.Read(list.path.Get())) return false;
-    bool anyInstallation = false;
+    if (!sections.Read(file)) {
+        listed = true;
+        return false;
+    }
     DWORD at = 0;
     for (const char* name = sections.Next(at); name != nullptr; name = sections.Next(at)) {
-        if (std::strncmp(name, "Install", 7) != 0 || name[7] == '\0') continue;
-        anyInstallation = true;
-        if (InstallationSays(call, list, list.path.Get(), name, looked)) return true;
+        if (prefixed && (std::strncmp(name, "Install", 7) != 0 || name[7] == '\0')) continue;
+        listed = true;
+        if (InstallationSays(call, list, file, name, looked)) return true;
     }
-    if (anyInstallation) return false;
+    return false;
+}
+
+template <class Marks>
+bool InstallationsSay(Call<Marks>& call, const ProfileList<Marks>& list, Text<Marks>& looked) {
+    bool listed = false;
+    if (InstallationsIn(call, list, list.path.Get(), true, listed, looked)) return true;
+    if (listed) return false;
     char version[MAX_PATH];
     if (ReadString(list.path.Get(), "General", "Version", version, call.mark) != 0) return false;
     Text<Marks> installs(call);
-    if (!installs.Append(list.path.Get(), list.dataDirLength) ||
-        !installs.Append("\\installs.ini")) {
-        return false;
-    }
-    SectionNames<Marks> installations(call);
-    if (!installations.Read(installs.Get())) return false;
-    at = 0;
-    for (const char* name = installations.Next(at); name != nullptr;
-         name = installations.Next(at)) {
-        if (InstallationSays(call, list, installs.Get(), name, looked)) return true;
-    }
-    return false;
+    return installs.Append(list.path.Get(), list.dataDirLength) &&
+           installs.Append("\\installs.ini") &&
+           InstallationsIn(call, list, installs.Get(), false, listed, looked);
 }
 
 // The application-data folder from the shell, loaded by its full path; false when it gives none.
