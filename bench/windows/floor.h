@@ -202,8 +202,11 @@ __attribute__((target("sse2"))) inline size_t IdentifierAtSse2(const char* bytes
 
 // Where the identifier first begins in the `size` bytes, zero bytes and all; kNowhere when it
 // does not occur.
+// The processor is asked on every search, not once into a static: a thread-safe static's first
+// use calls the C++ run-time's guard, which on Debian 13's mingw-w64 wakes a condition variable
+// in ntdll, a call the module doesn't make (the floor check compares every call).
 inline size_t IdentifierAt(const char* bytes, size_t size) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const bool avx2 = __builtin_cpu_supports("avx2");
     if (size < kIdentifierLength) return kNowhere;
     return avx2 ? IdentifierAtAvx2(bytes, size) : IdentifierAtSse2(bytes, size);
 }
