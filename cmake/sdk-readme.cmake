@@ -1,9 +1,10 @@
 # The SDK's own README, for installer authors, from sdk/README.md.in. The SDK holds no docs/
 # pages, so the facts it shares with the source tree's pages are written once, in those pages,
 # between `<!-- name -->` and `<!-- /name -->`, and copied in here as they are:
+#   @OSTRELL_CALL@           README.md: the call, its argument, the bits, the return value
 #   @OSTRELL_POLICY@         README.md: what the examples do with the answer
 # A section must therefore link to nothing but the README's own headings. The Windows build
-# includes this file; the host test DocsSdkReadme runs it as a script,
+# includes this file; the host test DocsSdkReadmeWritten runs it as a script,
 #   cmake -DOSTRELL_SOURCE_DIR=dir -DPROJECT_VERSION=x.y.z -DOUTPUT=file -P sdk-readme.cmake
 # and checks the links of what it writes.
 
@@ -29,6 +30,7 @@ endfunction()
 
 # Writes the SDK's README to output; every @NAME@ in the template must have a value.
 function(ostrell_sdk_readme source_dir output)
+    ostrell_page_section(OSTRELL_CALL ${source_dir}/README.md call)
     ostrell_page_section(OSTRELL_POLICY ${source_dir}/README.md policy)
     set(template ${source_dir}/sdk/README.md.in)
     file(READ ${template} text)
