@@ -2,6 +2,7 @@
 # pages, so the facts it shares with the source tree's pages are written once, in those pages,
 # between `<!-- name -->` and `<!-- /name -->`, and copied in here as they are:
 #   @OSTRELL_CALL@           README.md: the call, its argument, the bits, the return value
+#   @OSTRELL_C_CALL@         README.md: loading the DLL from C by its full path
 #   @OSTRELL_POLICY@         README.md: what the examples do with the answer
 # A section must therefore link to nothing but the README's own headings. The Windows build
 # includes this file; the host test DocsSdkReadmeWritten runs it as a script,
@@ -31,6 +32,7 @@ endfunction()
 # Writes the SDK's README to output; every @NAME@ in the template must have a value.
 function(ostrell_sdk_readme source_dir output)
     ostrell_page_section(OSTRELL_CALL ${source_dir}/README.md call)
+    ostrell_page_section(OSTRELL_C_CALL ${source_dir}/README.md c-call)
     ostrell_page_section(OSTRELL_POLICY ${source_dir}/README.md policy)
     set(template ${source_dir}/sdk/README.md.in)
     file(READ ${template} text)
