@@ -67,8 +67,8 @@ bool JoinToBrowserDataDir(const ProfileList& list, const ProfileValue& path, Nar
 
 bool HoldsFullPath(const ProfileList& list, const SectionName& section) {
     ProfileValue isRelative;
-    return ReadProfileString(list.path.Text(), section.bytes, kIsRelativeKey, isRelative) == 1 &&
-           isRelative.bytes[0] == '0';
+    return ReadProfileString(list.path.Text(), section.bytes, kIsRelativeKey, isRelative) != 0 &&
+           MeansFullPath(isRelative);
 }
 
 bool ProfileFolder(const ProfileList& list, const ProfileValue& path, bool fullPath,

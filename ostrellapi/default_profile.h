@@ -66,6 +66,11 @@ bool JoinToBrowserDataDir(const ProfileList& list, const ProfileValue& path, Nar
 // leaves the Path relative to BrowserDataDir.
 bool HoldsFullPath(const ProfileList& list, const SectionName& section);
 
+// The same rule over an IsRelative value already read: exactly "0".
+inline bool MeansFullPath(const ProfileValue& isRelative) {
+    return isRelative.bytes[0] == '0' && isRelative.bytes[1] == '\0';
+}
+
 // The profile's folder: `path` as it is when `fullPath`, else joined to BrowserDataDir. No when
 // a full path is not one (neither a drive, a colon and a separator nor two separators begin it).
 bool ProfileFolder(const ProfileList& list, const ProfileValue& path, bool fullPath,

@@ -108,9 +108,8 @@ bool FindProfileByDescriptor(const ProfileList& list, const char* descriptor,
         if (ReadProfileString(file, section.bytes, kIsRelativeKey, isRelative) == 0) return false;
         if (ReadProfileString(file, section.bytes, kPathKey, path) == 0) continue;
         if (ReadProfileString(file, section.bytes, kNameKey, name) == 0) continue;
-        const bool fullPath = isRelative.bytes[0] == '0' && isRelative.bytes[1] == '\0';
         folder.Clear();
-        if (ProfileFolder(list, path, fullPath, folder) &&
+        if (ProfileFolder(list, path, MeansFullPath(isRelative), folder) &&
             HasDescriptor(list, folder, descriptor)) {
             return true;
         }
