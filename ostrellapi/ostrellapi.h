@@ -15,10 +15,9 @@
  * after every question has been answered; with a null pointer only the return value reports.
  *
  * Exported by name, undecorated, at ordinal 1, with the stdcall convention. Load it by its full
- * path, where the installer extracted it, never by its bare name:
- *   HMODULE m = LoadLibraryA("C:\\Temp\\nsu1234.tmp\\ostrellapi.dll");
- *   OstrellCompatibilityCheckFn check =
- *       (OstrellCompatibilityCheckFn)GetProcAddress(m, "OstrellCompatibilityCheck");
+ * path, where the installer extracted it, never by its bare name, and take the export with
+ * GetProcAddress as an OstrellCompatibilityCheckFn. The README shows the whole call, and
+ * examples/c/dynamic.c is a program that makes it.
  */
 #ifndef OSTRELLAPI_H
 #define OSTRELLAPI_H

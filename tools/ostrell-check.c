@@ -3,10 +3,9 @@
  *
  *   ostrell-check.exe [--quiet | --json] [path\to\ostrellapi.dll]
  *
- * Without a path the DLL beside the checker is used. --help tells the options and the exit
- * statuses: 0 when the check returned 1 (Windows supported, no Firefox registered), 1 when it
- * returned 0, 2 when the DLL can't be loaded, 3 when it has no OstrellCompatibilityCheck export,
- * 4 when the command line is not understood.
+ * Without a path the DLL beside the checker is used. The options and the exit statuses are
+ * written once, in the help text below (kHelp), which --help prints; docs/checker.md shows
+ * the same table, and DocsCheckerExitStatuses holds the two and the enum together.
  *
  * Like the module, the checker links no C run-time: it must start on the same machines the
  * module answers on, and the run-time's own start-up code needs a Pentium Pro. It reads its
