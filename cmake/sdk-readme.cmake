@@ -5,6 +5,7 @@
 #   @OSTRELL_C_CALL@         README.md: loading the DLL from C by its full path
 #   @OSTRELL_NSIS_VERSIONS@  docs/nsis.md: which NSIS the include serves, and why 3.11 is best
 #   @OSTRELL_POLICY@         README.md: what the examples do with the answer
+#   @OSTRELL_SUPPORTED_SYSTEMS@  README.md: the Windows and processors the DLLs run on
 #   @OSTRELL_EXIT_STATUSES@  docs/checker.md: the checker's exit statuses
 # A section must therefore link to nothing but the README's own headings. The Windows build
 # includes this file; the host test DocsSdkReadmeWritten runs it as a script,
@@ -36,6 +37,7 @@ function(ostrell_sdk_readme source_dir output)
     ostrell_page_section(OSTRELL_CALL ${source_dir}/README.md call)
     ostrell_page_section(OSTRELL_C_CALL ${source_dir}/README.md c-call)
     ostrell_page_section(OSTRELL_POLICY ${source_dir}/README.md policy)
+    ostrell_page_section(OSTRELL_SUPPORTED_SYSTEMS ${source_dir}/README.md supported-systems)
     ostrell_page_section(OSTRELL_NSIS_VERSIONS ${source_dir}/docs/nsis.md nsis-versions)
     ostrell_page_section(OSTRELL_EXIT_STATUSES ${source_dir}/docs/checker.md exit-statuses)
     set(template ${source_dir}/sdk/README.md.in)
