@@ -39,6 +39,19 @@ function(ostrell_run_in_pristine_copy out)
     set(${out} ${run_in_prefix} ${CMAKE_BINARY_DIR}/tests/wine/pristine-prefix PARENT_SCOPE)
 endfunction()
 
+# ostrell_pristine_prefix(KIND PREFIX_VAR FIXTURE_VAR): the pristine prefix of KIND, "" for the
+# 32-bit one or WIN64 for the 64-bit one (as OSTRELL_MODULE_PREFIX names the module's), and the
+# fixture of tests/wine that makes it: WinePrefix or WinePrefix64.
+function(ostrell_pristine_prefix kind prefix_out fixture_out)
+    if(kind STREQUAL WIN64)
+        set(${prefix_out} ${CMAKE_BINARY_DIR}/tests/wine/pristine-prefix-win64 PARENT_SCOPE)
+        set(${fixture_out} WinePrefix64 PARENT_SCOPE)
+    else()
+        set(${prefix_out} ${CMAKE_BINARY_DIR}/tests/wine/pristine-prefix PARENT_SCOPE)
+        set(${fixture_out} WinePrefix PARENT_SCOPE)
+    endif()
+endfunction()
+
 # ostrell_add_wine_test(NAME name [WIN64] COMMAND program [args...]): runs the program in a
 # private copy of the pristine prefix (tests/wine's WinePrefix fixture makes it); with WIN64 in
 # a copy of the 64-bit one (WinePrefix64).
@@ -48,12 +61,11 @@ function(ostrell_add_wine_test)
         message(FATAL_ERROR
                 "usage: ostrell_add_wine_test(NAME name [WIN64] COMMAND program [args...])")
     endif()
-    set(fixture WinePrefix)
-    set(prefix ${CMAKE_BINARY_DIR}/tests/wine/pristine-prefix)
+    set(kind)
     if(test_WIN64)
-        set(fixture WinePrefix64)
-        set(prefix ${CMAKE_BINARY_DIR}/tests/wine/pristine-prefix-win64)
+        set(kind WIN64)
     endif()
+    ostrell_pristine_prefix("${kind}" prefix fixture)
     ostrell_run_in_prefix(run_in_prefix)
     add_test(NAME ${test_NAME} COMMAND ${run_in_prefix} ${prefix} ${test_COMMAND})
     set_tests_properties(${test_NAME} PROPERTIES FIXTURES_REQUIRED ${fixture} TIMEOUT 120)
