@@ -590,7 +590,45 @@ TEST(ExtensionList, ReadsGoOnUntilNothingIsPlacedOrAReadFails) {
 // ---------------------------------------------------------------------------------------------
 // Files that can't be read: each is no for that sign, and the next sign or profile is asked.
 
+const std::string kNewCache = std::string(kData) + "\\Profiles/new\\extensions.cache";
+const std::string kNewPackage = std::string(kData) + "\\Profiles/new\\" + contract::kPackageFile;
+
+// What a row does to the machine beyond its files.
+void AsPlanted(Machine&) {}
+void HoldNewJson(Machine& machine) { machine.FileAt(kNewJson).heldForWriting = true; }
+void HoldNewPackage(Machine& machine) { machine.FileAt(kNewPackage).heldForWriting = true; }
+void HoldNewCache(Machine& machine) { machine.FileAt(kNewCache).heldForWriting = true; }
+
+// Right after the call that `made` matches, the installed machine loses the file at `path`.
+void RemoveAfter(Machine& machine, bool (*made)(const Call&), std::string path) {
+    machine.onEveryCall = [made, path] {
+        const auto& calls = standin::Calls();
+        if (!calls.empty() && made(calls.back())) standin::InstalledMachine().RemoveFile(path);
+    };
+}
+bool OpensNewCache(const Call& call) {
+    return call.function == Function::CreateFileA && call.name == kNewCache;
+}
+bool OpensNewJson(const Call& call) {
+    return call.function == Function::CreateFileA && call.name == kNewJson;
+}
+bool ReadsLegacyIsRelative(const Call& call) {
+    return call.value == "IsRelative" && call.key == "Profile0";
+}
+void NewJsonVanishesAfterTheCache(Machine& machine) {
+    RemoveAfter(machine, OpensNewCache, kNewJson);
+}
+void NewPackageVanishesAfterTheJson(Machine& machine) {
+    RemoveAfter(machine, OpensNewJson, kNewPackage);
+}
+void ProfileListVanishesAfterIsRelative(Machine& machine) {
+    RemoveAfter(machine, ReadsLegacyIsRelative, std::string(kData) + "\\profiles.ini");
+}
+
 TEST(InstallationProfiles, WhatCantBeReadIsNoForThatSign) {
+    const Planted newJsonFolder = {"Profiles/new\\extensions.json", "", true};
+    const Planted newPackageFolder = {std::string("Profiles/new\\") + contract::kPackageFile, "",
+                                      true};
     const struct {
         const char* name;
         std::vector<Planted> files;
@@ -598,87 +636,32 @@ TEST(InstallationProfiles, WhatCantBeReadIsNoForThatSign) {
         bool installed;
         std::vector<std::string> looked;
     } cases[] = {
+        // clang-format off
         {"extensions.json held open for writing",
-         {Json("Profiles/new", kListWith)},
-         [](Machine& m) { m.FileAt(kNewJson).heldForWriting = true; },
-         false,
-         {kOldAll, kNewAll}},
+         {Json("Profiles/new", kListWith)}, HoldNewJson, false, {kOldAll, kNewAll}},
         {"a folder named extensions.json",
-         {{"Profiles/new\\extensions.json", "", true}},
-         [](Machine&) {},
-         false,
-         {kOldAll, kNewAll}},
+         {newJsonFolder}, AsPlanted, false, {kOldAll, kNewAll}},
         {"a folder named like the xpi",
-         {{std::string("Profiles/new\\") + contract::kPackageFile, "", true}},
-         [](Machine&) {},
-         false,
-         {kOldAll, kNewAll}},
+         {newPackageFolder}, AsPlanted, false, {kOldAll, kNewAll}},
         {"the xpi held open for writing",
-         {Package("Profiles/new")},
-         [](Machine& m) {
-             m.FileAt(std::string(kData) + "\\Profiles/new\\" + contract::kPackageFile)
-                 .heldForWriting = true;
-         },
-         false,
-         {kOldAll, kNewAll}},
+         {Package("Profiles/new")}, HoldNewPackage, false, {kOldAll, kNewAll}},
         {"a held extensions.json, the xpi there",
-         {Json("Profiles/new", kListWith), Package("Profiles/new")},
-         [](Machine& m) { m.FileAt(kNewJson).heldForWriting = true; },
-         true,
+         {Json("Profiles/new", kListWith), Package("Profiles/new")}, HoldNewJson, true,
          {kOldAll, kNewAll}},
         {"an empty extensions.json",
-         {Json("Profiles/new", "")},
-         [](Machine&) {},
-         false,
-         {kOldAll, kNewAll}},
+         {Json("Profiles/new", "")}, AsPlanted, false, {kOldAll, kNewAll}},
         {"a held extensions.cache, extensions.json lists it",
-         {Cache("Profiles/new", kCacheWith), Json("Profiles/new", kListWith)},
-         [](Machine& m) {
-             m.FileAt(std::string(kData) + "\\Profiles/new\\extensions.cache").heldForWriting =
-                 true;
-         },
-         true,
+         {Cache("Profiles/new", kCacheWith), Json("Profiles/new", kListWith)}, HoldNewCache, true,
          {kOldAll, kNewToJson}},
         {"extensions.json vanishes once the cache was asked for",
-         {Json("Profiles/new", kListWith)},
-         [](Machine& m) {
-             m.onEveryCall = [] {
-                 const auto& calls = standin::Calls();
-                 if (!calls.empty() && calls.back().function == Function::CreateFileA &&
-                     calls.back().name == std::string(kData) + "\\Profiles/new\\extensions.cache") {
-                     standin::InstalledMachine().RemoveFile(kNewJson);
-                 }
-             };
-         },
-         false,
+         {Json("Profiles/new", kListWith)}, NewJsonVanishesAfterTheCache, false,
          {kOldAll, kNewAll}},
         {"the xpi vanishes once extensions.json was asked for",
          {Json("Profiles/new", kListWithout), Package("Profiles/new")},
-         [](Machine& m) {
-             m.onEveryCall = [] {
-                 const auto& calls = standin::Calls();
-                 if (!calls.empty() && calls.back().function == Function::CreateFileA &&
-                     calls.back().name == kNewJson) {
-                     standin::InstalledMachine().RemoveFile(
-                         std::string(kData) + "\\Profiles/new\\" + contract::kPackageFile);
-                 }
-             };
-         },
-         false,
-         {kOldAll, kNewAll}},
+         NewPackageVanishesAfterTheJson, false, {kOldAll, kNewAll}},
         {"profiles.ini vanishes before its section names are read",
-         {Json("Profiles/new", kListWith)},
-         [](Machine& m) {
-             m.onEveryCall = [] {
-                 const auto& calls = standin::Calls();
-                 if (!calls.empty() && calls.back().value == "IsRelative" &&
-                     calls.back().key == "Profile0") {
-                     standin::InstalledMachine().RemoveFile(std::string(kData) + "\\profiles.ini");
-                 }
-             };
-         },
-         false,
-         {kOldAll}},
+         {Json("Profiles/new", kListWith)}, ProfileListVanishesAfterIsRelative, false, {kOldAll}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
