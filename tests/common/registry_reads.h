@@ -1,10 +1,10 @@
 // The registry reads one call of the export makes, as a table: which hive, which view of the
-// machine hive, which key and value, and what counts as an answer. The host tests compare the
-// module's calls on each machine state with what this table says (expected_reads.h in tests/host),
-// and the bench's floor makes exactly these reads (bench/windows/floor.h), which
-// BenchFloorMatchesTheModule compares with the module's own calls under Wine in both
-// architectures. A new registry read is one row here, beside the probe that makes it and its
-// test (docs/design.md, "Adding a registry read").
+// machine hive, which key and value, and what counts as an answer. The host tests derive from it
+// the opens and calls they expect of the module on each machine state (tests/host/
+// expected_reads.h), and the bench's floor makes exactly these reads (bench/windows/floor.h),
+// which BenchFloorMatchesTheModule compares with the module's own calls under Wine in both
+// architectures. A new registry read is a row here and the probe's line that makes it; only the
+// tests of the behaviour that changes say more (docs/design.md, "Adding a registry read").
 #pragma once
 
 #include "contract.h"
@@ -18,8 +18,8 @@ enum class ReadHive { LocalMachine, CurrentUser };
 // flag and the 32-bit one with KEY_WOW64_32KEY. The user's hive has one view.
 enum class ReadView { ThirtyTwoBit, SixtyFourBit, Only };
 
-// What makes a read the answer: a value that fits the 256-byte buffer, or one that is also
-// non-empty (its first byte not zero).
+// What makes a read the answer, once its key opened and its value was queried: any value that
+// fits the 256-byte buffer, or one that also is not empty (its first byte not zero).
 enum class Accept { AnyValue, NonEmptyValue };
 
 struct RegistryRead {
@@ -30,11 +30,13 @@ struct RegistryRead {
     Accept accept;
 };
 
-// A question reads its rows in order and stops at the first that answers. Each open is followed
-// by one query into 256 zeroed bytes and the close. A row in the 64-bit view is read only on a
-// 64-bit Windows: before it, the 32-bit module asks whether it runs under WoW64 (the 64-bit
-// module knows). "The user hive only" (the probe's userHiveOnly, which only the tests pass) leaves
-// out the machine hive's rows of the browser's question.
+// A question reads its rows in order and stops at the first that answers. Each row opens its key
+// for KEY_READ (with the flag its view needs); a key that opens is queried once, into 256
+// zeroed bytes, and closed. A row in the 64-bit view is read only on a 64-bit Windows: the
+// 32-bit module asks whether it runs under WoW64 once a question, right before the first such
+// row it reaches (the 64-bit module knows). "The user hive only" (the probe's userHiveOnly,
+// which the export never sets and only the tests pass) leaves out the machine hive's rows of
+// the browser's question.
 constexpr RegistryRead kBrowserReads[] = {
     {ReadHive::LocalMachine, ReadView::ThirtyTwoBit, kBrowserKey, kVersionValue, Accept::AnyValue},
     {ReadHive::LocalMachine, ReadView::SixtyFourBit, kBrowserKey, kVersionValue, Accept::AnyValue},
@@ -48,7 +50,7 @@ constexpr RegistryRead kBrowserReads[] = {
 };
 
 // Asked only when the browser is registered; an answer here ends the call (the extension is
-// installed), else the default profile's extensions.cache decides.
+// installed), else Firefox's profiles decide.
 constexpr RegistryRead kProductReads[] = {
     {ReadHive::LocalMachine, ReadView::ThirtyTwoBit, kProductKey, kProductIdValue,
      Accept::NonEmptyValue},

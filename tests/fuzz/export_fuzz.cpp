@@ -66,7 +66,9 @@ using standin::Hive;
 using standin::Machine;
 
 using contract::kBrowserKey;
+using contract::kProductIdValue;
 using contract::kProductKey;
+using contract::kVersionValue;
 constexpr const auto& kIdentifier = contract::kExtensionId;
 constexpr std::size_t kLargestList = 256;  // KiB: four pieces of extensions.json and more
 constexpr char kOtherIdentifier[] = "{972ce4c6-7e08-4474-a285-3208198ce6fd}";
@@ -130,7 +132,7 @@ void Wow64(Input& in, uint8_t kind, Machine& machine) {
     case 2: machine.wow64 = standin::Wow64::Fails; break;
     default:
         machine.wow64 = standin::Wow64::Yes;
-        Registry(in, machine, Hive::LocalMachine64, kBrowserKey, "CurrentVersion");
+        Registry(in, machine, Hive::LocalMachine64, kBrowserKey, kVersionValue);
         break;
     }
     const unsigned more = (kind >> 4) & 3;
@@ -144,9 +146,9 @@ void Wow64(Input& in, uint8_t kind, Machine& machine) {
     default: machine.process64 = true; break;
     }
     if (machine.wow64 != standin::Wow64::Yes) {
-        Registry(in, machine, Hive::LocalMachine64, kBrowserKey, "CurrentVersion");
+        Registry(in, machine, Hive::LocalMachine64, kBrowserKey, kVersionValue);
     }
-    Registry(in, machine, Hive::LocalMachine64, kProductKey, "id");
+    Registry(in, machine, Hive::LocalMachine64, kProductKey, kProductIdValue);
 }
 
 // Whether the 32-bit module, asking IsWow64Process2 or else IsWow64Process, finds a 64-bit
@@ -418,10 +420,10 @@ Machine Decode(Input& in) {
     machine.servicePackMajor = in.Number();
 
     const uint8_t machineBrowser = in.Byte();
-    Registry(in, machineBrowser, machine, Hive::LocalMachine, kBrowserKey, "CurrentVersion");
+    Registry(in, machineBrowser, machine, Hive::LocalMachine, kBrowserKey, kVersionValue);
     Wow64(in, machineBrowser, machine);
-    Registry(in, machine, Hive::CurrentUser, kBrowserKey, "CurrentVersion");
-    Registry(in, machine, Hive::LocalMachine, kProductKey, "id");
+    Registry(in, machine, Hive::CurrentUser, kBrowserKey, kVersionValue);
+    Registry(in, machine, Hive::LocalMachine, kProductKey, kProductIdValue);
 
     switch (in.Byte() & 15) {
     case 12: machine.shellMissing = true; break;
@@ -459,9 +461,9 @@ Machine Decode(Input& in) {
     standin::FileState cache;
     const bool withCache = Cache(in, cache);
 
-    Registry(in, machine, Hive::LocalMachine, contract::kBrowserEsrKey, "CurrentVersion");
-    Registry(in, machine, Hive::CurrentUser, contract::kBrowserEsrKey, "CurrentVersion");
-    Registry(in, machine, Hive::LocalMachine64, contract::kBrowserEsrKey, "CurrentVersion");
+    Registry(in, machine, Hive::LocalMachine, contract::kBrowserEsrKey, kVersionValue);
+    Registry(in, machine, Hive::CurrentUser, contract::kBrowserEsrKey, kVersionValue);
+    Registry(in, machine, Hive::LocalMachine64, contract::kBrowserEsrKey, kVersionValue);
     const std::string sections = TodaysSections(in, dataDir);
     if (!sections.empty()) {
         standin::FileState& list = machine.FileAt(profileList);

@@ -59,27 +59,6 @@ Machine MachineWith(const HiveState& localMachine, const HiveState& currentUser)
 using standin::Call;
 using standin::Function;
 
-constexpr DWORD kSixtyFourBitAccess = KEY_READ | KEY_WOW64_64KEY;
-constexpr DWORD kThirtyTwoBitAccess = KEY_READ | KEY_WOW64_32KEY;
-
-// The hive of an open: "HKLM" (the process's own view of the machine hive: the 32-bit module's
-// 32-bit view, the 64-bit module's 64-bit view), "HKLM64" (the 64-bit view by its flag),
-// "HKLM32" (the 32-bit view by its flag), "HKCU".
-std::string HiveOf(const Call& open) {
-    if (open.access == kSixtyFourBitAccess) return open.hive + "64";
-    if (open.access == kThirtyTwoBitAccess) return open.hive + "32";
-    return open.hive;
-}
-
-// The hives whose key the probe tried to open, in order.
-std::vector<std::string> HivesOpened() {
-    std::vector<std::string> hives;
-    for (const Call& call : standin::CallsOf(Function::RegOpenKeyExA)) {
-        hives.push_back(HiveOf(call));
-    }
-    return hives;
-}
-
 // The question the table of reads expects on `machine`, and the calls it makes there.
 expected_reads::Question Expected(const Machine& machine, int userHiveOnly) {
     return expected_reads::Ask(contract::kBrowserReads, machine, userHiveOnly != 0);
@@ -248,20 +227,28 @@ TEST(BrowserRegistration, TooOldWordIsClearedBeforeTheRegistryIsAsked) {
     EXPECT_EQ(seenBeforeEachCall, std::vector<DWORD>(calls, 0u));
 }
 
-// The machine hive in both views, what IsWow64Process and IsWow64Process2 say, and which module
-// asks (the 64-bit one in a 64-bit process); Firefox's own key in the first three columns, the
-// ESR key in the last three. Which keys are opened, in which order, and where the WoW64
-// question comes, the table of reads says.
+// What one key holds in each place a browser registers: the machine hive's 32-bit view (a
+// 32-bit Windows' only one), its 64-bit view, the user's hive.
+struct Places {
+    HiveState thirtyTwoBitView, sixtyFourBitView, currentUser;
+};
+
+// Which module asks: the 32-bit one, or the 64-bit one in a 64-bit process.
+enum Module { kModule32, kModule64 };
+
+// A row: its name on one line; on the next the machine (Firefox's own key, the ESR key, what
+// IsWow64Process and IsWow64Process2 say, which module asks), the question (userHiveOnly) and
+// the answer. Which keys are opened, in which order, and where the WoW64 question comes, the
+// table of reads says.
 struct ViewCase {
     const char* name;
-    HiveState ownView, sixtyFourBitView, currentUser;  // ownView: the 32-bit view
+    Places firefox, esr;
     Wow64 wow64;
+    standin::Wow64Process2 wow64Process2;
+    Module module;
     int userHiveOnly;
     bool registered;
     DWORD tooOld;
-    standin::Wow64Process2 wow64Process2 = standin::Wow64Process2Missing();
-    bool process64 = false;
-    HiveState esrOwnView = NoKey(), esrSixtyFourBitView = NoKey(), esrCurrentUser = NoKey();
 };
 
 using standin::kMachineAmd64;
@@ -271,76 +258,88 @@ using standin::kMachineUnknown;
 using standin::Wow64Process2Answers;
 
 const std::vector<ViewCase>& ViewCases() {
-    const std::string x64 = "140.0 (x64 en-US)";
-    const std::string tooLong(300, '2');
-    const std::string full(255, '2');
+    const HiveState x64 = Holding("140.0 (x64 en-US)");
+    const HiveState tooLong = Holding(std::string(300, '2'));
+    const HiveState full = Holding(std::string(255, '2'));
     const standin::Wow64Process2 none = standin::Wow64Process2Missing();
     const standin::Wow64Process2 arm64 = Wow64Process2Answers(kMachineI386, kMachineArm64);
     const standin::Wow64Process2 amd64 = Wow64Process2Answers(kMachineI386, kMachineAmd64);
     const standin::Wow64Process2 native = Wow64Process2Answers(kMachineUnknown, kMachineI386);
     const standin::Wow64Process2 fails = standin::Wow64Process2Fails();
+    const HiveState no = NoKey();
+    const HiveState noValue = KeyWithoutValue();
+    const HiveState denied = DeniedKey();
+    const HiveState old = Holding("1.0");
+    const HiveState recent = Holding("2.0");
     // clang-format off
     static const std::vector<ViewCase> cases = {
         // Under WoW64: the own (32-bit) view first, the 64-bit view only when it has nothing.
-        {"64-bit view alone, recent", NoKey(), Holding(x64), NoKey(), Wow64::Yes, 0, true, 0},
-        {"64-bit view alone, too old", NoKey(), Holding("1.0"), NoKey(), Wow64::Yes, 0, true, 1},
-        {"both views: the 32-bit one decides, too old", Holding("1.0"), Holding(x64), NoKey(),
-         Wow64::Yes, 0, true, 1},
-        {"both views: the 32-bit one decides, recent", Holding("2.0"), Holding("1.0"),
-         Holding("1.0"), Wow64::Yes, 0, true, 0},
-        {"neither view: the user's hive decides", NoKey(), NoKey(), Holding("1.0"), Wow64::Yes, 0,
-         true, 1},
-        {"nowhere", NoKey(), NoKey(), NoKey(), Wow64::Yes, 0, false, 0},
-        {"64-bit view wins over the user's hive", NoKey(), Holding("1.0"), Holding("2.0"),
-         Wow64::Yes, 0, true, 1},
-        {"32-bit key without the value, 64-bit view recent", KeyWithoutValue(), Holding(x64),
-         Holding("1.0"), Wow64::Yes, 0, true, 0},
-        {"32-bit value too long, 64-bit view too old", Holding(tooLong), Holding("1.0"), NoKey(),
-         Wow64::Yes, 0, true, 1},
+        {"64-bit view alone, recent",
+         {no, x64, no}, {}, Wow64::Yes, none, kModule32, 0, true, 0},
+        {"64-bit view alone, too old",
+         {no, old, no}, {}, Wow64::Yes, none, kModule32, 0, true, 1},
+        {"both views: the 32-bit one decides, too old",
+         {old, x64, no}, {}, Wow64::Yes, none, kModule32, 0, true, 1},
+        {"both views: the 32-bit one decides, recent",
+         {recent, old, old}, {}, Wow64::Yes, none, kModule32, 0, true, 0},
+        {"neither view: the user's hive decides",
+         {no, no, old}, {}, Wow64::Yes, none, kModule32, 0, true, 1},
+        {"nowhere",
+         {no, no, no}, {}, Wow64::Yes, none, kModule32, 0, false, 0},
+        {"64-bit view wins over the user's hive",
+         {no, old, recent}, {}, Wow64::Yes, none, kModule32, 0, true, 1},
+        {"32-bit key without the value, 64-bit view recent",
+         {noValue, x64, old}, {}, Wow64::Yes, none, kModule32, 0, true, 0},
+        {"32-bit value too long, 64-bit view too old",
+         {tooLong, old, no}, {}, Wow64::Yes, none, kModule32, 0, true, 1},
         // A 64-bit view that can't be opened or read is no value, as in the 32-bit view.
-        {"64-bit key without the value", NoKey(), KeyWithoutValue(), Holding("2.0"), Wow64::Yes, 0,
-         true, 0},
-        {"64-bit key refused", NoKey(), DeniedKey(), Holding("1.0"), Wow64::Yes, 0, true, 1},
-        {"64-bit value too long", NoKey(), Holding(tooLong), Holding("1.0"), Wow64::Yes, 0, true,
-         1},
-        {"64-bit value of 255 characters", NoKey(), Holding(full), NoKey(), Wow64::Yes, 0, true, 0},
+        {"64-bit key without the value",
+         {no, noValue, recent}, {}, Wow64::Yes, none, kModule32, 0, true, 0},
+        {"64-bit key refused",
+         {no, denied, old}, {}, Wow64::Yes, none, kModule32, 0, true, 1},
+        {"64-bit value too long",
+         {no, tooLong, old}, {}, Wow64::Yes, none, kModule32, 0, true, 1},
+        {"64-bit value of 255 characters",
+         {no, full, no}, {}, Wow64::Yes, none, kModule32, 0, true, 0},
         // Not under WoW64, the 64-bit view is never opened, whatever it would hold.
-        {"IsWow64Process says FALSE", NoKey(), Holding(x64), Holding("1.0"), Wow64::No, 0, true, 1},
-        {"IsWow64Process fails", NoKey(), Holding(x64), NoKey(), Wow64::Fails, 0, false, 0},
-        {"no IsWow64Process in KERNEL32", NoKey(), Holding(x64), Holding("2.0"), Wow64::Missing, 0,
-         true, 0},
+        {"IsWow64Process says FALSE",
+         {no, x64, old}, {}, Wow64::No, none, kModule32, 0, true, 1},
+        {"IsWow64Process fails",
+         {no, x64, no}, {}, Wow64::Fails, none, kModule32, 0, false, 0},
+        {"no IsWow64Process in KERNEL32",
+         {no, x64, recent}, {}, Wow64::Missing, none, kModule32, 0, true, 0},
         // The user's hive alone: no machine view, no question.
-        {"user hive only asked, under WoW64", NoKey(), Holding(x64), Holding("1.0"), Wow64::Yes, 1,
-         true, 1},
+        {"user hive only asked, under WoW64",
+         {no, x64, old}, {}, Wow64::Yes, none, kModule32, 1, true, 1},
 
         // IsWow64Process2 decides where KERNEL32 has it, whatever IsWow64Process would say.
-        {"Windows on ARM64: IsWow64Process FALSE, IsWow64Process2 i386 on ARM64", NoKey(),
-         Holding(x64), Holding("1.0"), Wow64::No, 0, true, 0, arm64},
-        {"x64 Windows with IsWow64Process2: i386 on AMD64", NoKey(), Holding(x64), NoKey(),
-         Wow64::Yes, 0, true, 0, amd64},
-        {"32-bit Windows 10: IsWow64Process2 names no WoW64 machine", NoKey(), Holding(x64),
-         Holding("1.0"), Wow64::No, 0, true, 1, native},
-        {"IsWow64Process2 fails: no, IsWow64Process not asked", NoKey(), Holding(x64),
-         Holding("1.0"), Wow64::Yes, 0, true, 1, fails},
-        {"neither IsWow64Process2 nor IsWow64Process in KERNEL32", NoKey(), Holding(x64),
-         Holding("1.0"), Wow64::Missing, 0, true, 1},
+        {"Windows on ARM64: IsWow64Process FALSE, IsWow64Process2 i386 on ARM64",
+         {no, x64, old}, {}, Wow64::No, arm64, kModule32, 0, true, 0},
+        {"x64 Windows with IsWow64Process2: i386 on AMD64",
+         {no, x64, no}, {}, Wow64::Yes, amd64, kModule32, 0, true, 0},
+        {"32-bit Windows 10: IsWow64Process2 names no WoW64 machine",
+         {no, x64, old}, {}, Wow64::No, native, kModule32, 0, true, 1},
+        {"IsWow64Process2 fails: no, IsWow64Process not asked",
+         {no, x64, old}, {}, Wow64::Yes, fails, kModule32, 0, true, 1},
+        {"neither IsWow64Process2 nor IsWow64Process in KERNEL32",
+         {no, x64, old}, {}, Wow64::Missing, none, kModule32, 0, true, 1},
 
         // The 64-bit module: the 32-bit view by KEY_WOW64_32KEY first, then its own 64-bit
         // view, then the user's hive, with no WoW64 question.
-        {"64-bit process: 64-bit view alone", NoKey(), Holding(x64), NoKey(), Wow64::Yes, 0, true,
-         0, none, true},
-        {"64-bit process: both views, the 32-bit one decides", Holding("1.0"), Holding(x64),
-         NoKey(), Wow64::Yes, 0, true, 1, none, true},
-        {"64-bit process: neither view, the user's hive decides", NoKey(), NoKey(),
-         Holding("1.0"), Wow64::Yes, 0, true, 1, none, true},
-        {"64-bit process: 32-bit key refused, 64-bit view too old", DeniedKey(), Holding("1.0"),
-         Holding("2.0"), Wow64::Yes, 0, true, 1, none, true},
-        {"64-bit process: 32-bit value too long, the user's hive", Holding(tooLong),
-         KeyWithoutValue(), Holding("2.0"), Wow64::Yes, 0, true, 0, none, true},
-        {"64-bit process on ARM64", NoKey(), Holding(x64), NoKey(), Wow64::No, 0, true, 0, arm64,
-         true},
-        {"64-bit process: user hive only asked", NoKey(), Holding(x64), Holding("1.0"), Wow64::Yes,
-         1, true, 1, none, true},
+        {"64-bit process: 64-bit view alone",
+         {no, x64, no}, {}, Wow64::Yes, none, kModule64, 0, true, 0},
+        {"64-bit process: both views, the 32-bit one decides",
+         {old, x64, no}, {}, Wow64::Yes, none, kModule64, 0, true, 1},
+        {"64-bit process: neither view, the user's hive decides",
+         {no, no, old}, {}, Wow64::Yes, none, kModule64, 0, true, 1},
+        {"64-bit process: 32-bit key refused, 64-bit view too old",
+         {denied, old, recent}, {}, Wow64::Yes, none, kModule64, 0, true, 1},
+        {"64-bit process: 32-bit value too long, the user's hive",
+         {tooLong, noValue, recent}, {}, Wow64::Yes, none, kModule64, 0, true, 0},
+        {"64-bit process on ARM64",
+         {no, x64, no}, {}, Wow64::No, arm64, kModule64, 0, true, 0},
+        {"64-bit process: user hive only asked",
+         {no, x64, old}, {}, Wow64::Yes, none, kModule64, 1, true, 1},
     };
     // clang-format on
     return cases;
@@ -350,74 +349,84 @@ const std::vector<ViewCase>& ViewCases() {
 // 64-bit view for the 64-bit build, its 32-bit view for the 32-bit one, the user's hive for an
 // installation of this user. Its version, "128.5.1 ESR (x64 en-US)", reads as 128.5.
 const std::vector<ViewCase>& EsrCases() {
-    const std::string esr = "128.5.1 ESR (x64 en-US)";
-    const std::string esr32 = "115.18.0 ESR (x86 en-US)";
-    const std::string tooLong(300, '2');
+    const HiveState esr = Holding("128.5.1 ESR (x64 en-US)");
+    const HiveState esr32 = Holding("115.18.0 ESR (x86 en-US)");
+    const HiveState tooLong = Holding(std::string(300, '2'));
     const standin::Wow64Process2 none = standin::Wow64Process2Missing();
     const standin::Wow64Process2 arm64 = Wow64Process2Answers(kMachineI386, kMachineArm64);
     const HiveState no = NoKey();
+    const HiveState noValue = KeyWithoutValue();
+    const HiveState denied = DeniedKey();
+    const HiveState old = Holding("1.0");
+    const HiveState recent = Holding("2.0");
     // clang-format off
     static const std::vector<ViewCase> cases = {
         // ESR alone, in each place, read by each module.
-        {"ESR alone, 32-bit Windows", no, no, no, Wow64::No, 0, true, 0, none, false,
-         Holding(esr32)},
-        {"ESR alone, 32-bit view, under WoW64", no, no, no, Wow64::Yes, 0, true, 0, none, false,
-         Holding(esr32)},
-        {"ESR alone, 64-bit view, under WoW64", no, no, no, Wow64::Yes, 0, true, 0, none, false,
-         no, Holding(esr)},
-        {"ESR alone, 64-bit view, on ARM64", no, no, no, Wow64::No, 0, true, 0, arm64, false,
-         no, Holding(esr)},
-        {"ESR alone, 64-bit view, the 64-bit module", no, no, no, Wow64::Yes, 0, true, 0, none,
-         true, no, Holding(esr)},
-        {"ESR alone, 32-bit view, the 64-bit module", no, no, no, Wow64::Yes, 0, true, 0, none,
-         true, Holding(esr32)},
-        {"ESR alone, the user's hive", no, no, no, Wow64::Yes, 0, true, 0, none, false,
-         no, no, Holding(esr)},
-        {"ESR alone, the user's hive, the 64-bit module", no, no, no, Wow64::Yes, 0, true, 0,
-         none, true, no, no, Holding(esr)},
-        {"ESR alone, the user's hive, user hive only asked", no, no, no, Wow64::Yes, 1, true, 0,
-         none, false, no, no, Holding(esr)},
-        {"ESR alone in the machine hive, user hive only asked", no, no, no, Wow64::Yes, 1, false,
-         0, none, false, Holding(esr32), Holding(esr)},
+        {"ESR alone, 32-bit Windows",
+         {no, no, no}, {esr32, no, no}, Wow64::No, none, kModule32, 0, true, 0},
+        {"ESR alone, 32-bit view, under WoW64",
+         {no, no, no}, {esr32, no, no}, Wow64::Yes, none, kModule32, 0, true, 0},
+        {"ESR alone, 64-bit view, under WoW64",
+         {no, no, no}, {no, esr, no}, Wow64::Yes, none, kModule32, 0, true, 0},
+        {"ESR alone, 64-bit view, on ARM64",
+         {no, no, no}, {no, esr, no}, Wow64::No, arm64, kModule32, 0, true, 0},
+        {"ESR alone, 64-bit view, the 64-bit module",
+         {no, no, no}, {no, esr, no}, Wow64::Yes, none, kModule64, 0, true, 0},
+        {"ESR alone, 32-bit view, the 64-bit module",
+         {no, no, no}, {esr32, no, no}, Wow64::Yes, none, kModule64, 0, true, 0},
+        {"ESR alone, the user's hive",
+         {no, no, no}, {no, no, esr}, Wow64::Yes, none, kModule32, 0, true, 0},
+        {"ESR alone, the user's hive, the 64-bit module",
+         {no, no, no}, {no, no, esr}, Wow64::Yes, none, kModule64, 0, true, 0},
+        {"ESR alone, the user's hive, user hive only asked",
+         {no, no, no}, {no, no, esr}, Wow64::Yes, none, kModule32, 1, true, 0},
+        {"ESR alone in the machine hive, user hive only asked",
+         {no, no, no}, {esr32, esr, no}, Wow64::Yes, none, kModule32, 1, false, 0},
         // A 32-bit Windows has no 64-bit view, for ESR as for Firefox.
-        {"ESR in a 64-bit view a 32-bit Windows doesn't have", no, no, no, Wow64::No, 0, false, 0,
-         none, false, no, Holding(esr)},
-        {"ESR nowhere", no, no, no, Wow64::Yes, 0, false, 0, none, false},
-        {"ESR nowhere, the 64-bit module", no, no, no, Wow64::Yes, 0, false, 0, none, true},
+        {"ESR in a 64-bit view a 32-bit Windows doesn't have",
+         {no, no, no}, {no, esr, no}, Wow64::No, none, kModule32, 0, false, 0},
+        {"ESR nowhere",
+         {no, no, no}, {}, Wow64::Yes, none, kModule32, 0, false, 0},
+        {"ESR nowhere, the 64-bit module",
+         {no, no, no}, {}, Wow64::Yes, none, kModule64, 0, false, 0},
         // Firefox's own key wherever it answers comes first, ESR's after its last place.
-        {"both in the 32-bit view: Firefox's own, too old, decides", Holding("1.0"), no, no,
-         Wow64::Yes, 0, true, 1, none, false, Holding(esr32)},
-        {"Firefox in the user's hive, ESR in the 64-bit view: Firefox's", no, no, Holding("1.0"),
-         Wow64::Yes, 0, true, 1, none, false, no, Holding(esr)},
-        {"Firefox in the user's hive, ESR in the 32-bit view, the 64-bit module", no, no,
-         Holding("1.0"), Wow64::Yes, 0, true, 1, none, true, Holding(esr32)},
-        {"Firefox's key without its value, ESR answers", KeyWithoutValue(), no, KeyWithoutValue(),
-         Wow64::Yes, 0, true, 0, none, false, no, no, Holding(esr)},
-        {"Firefox's value too long, ESR answers", Holding(tooLong), no, no, Wow64::No, 0, true, 0,
-         none, false, Holding(esr32)},
+        {"both in the 32-bit view: Firefox's own, too old, decides",
+         {old, no, no}, {esr32, no, no}, Wow64::Yes, none, kModule32, 0, true, 1},
+        {"Firefox in the user's hive, ESR in the 64-bit view: Firefox's",
+         {no, no, old}, {no, esr, no}, Wow64::Yes, none, kModule32, 0, true, 1},
+        {"Firefox in the user's hive, ESR in the 32-bit view, the 64-bit module",
+         {no, no, old}, {esr32, no, no}, Wow64::Yes, none, kModule64, 0, true, 1},
+        {"Firefox's key without its value, ESR answers",
+         {noValue, no, noValue}, {no, no, esr}, Wow64::Yes, none, kModule32, 0, true, 0},
+        {"Firefox's value too long, ESR answers",
+         {tooLong, no, no}, {esr32, no, no}, Wow64::No, none, kModule32, 0, true, 0},
         // ESR's own places in their order; what can't be read is no value there.
-        {"ESR in both views: the 32-bit one decides", no, no, no, Wow64::Yes, 0, true, 1, none,
-         false, Holding("1.0"), Holding(esr)},
-        {"ESR's 32-bit key refused, 64-bit view", no, no, no, Wow64::Yes, 0, true, 0, none, false,
-         DeniedKey(), Holding(esr)},
-        {"ESR's 64-bit value too long, the user's hive", no, no, no, Wow64::Yes, 0, true, 1, none,
-         false, no, Holding(tooLong), Holding("1.0")},
-        {"ESR's version is read by the number rule: 1.4 is too old", no, no, no, Wow64::No, 0,
-         true, 1, none, false, Holding("1.4 ESR")},
+        {"ESR in both views: the 32-bit one decides",
+         {no, no, no}, {old, esr, no}, Wow64::Yes, none, kModule32, 0, true, 1},
+        {"ESR's 32-bit key refused, 64-bit view",
+         {no, no, no}, {denied, esr, no}, Wow64::Yes, none, kModule32, 0, true, 0},
+        {"ESR's 64-bit value too long, the user's hive",
+         {no, no, no}, {no, tooLong, old}, Wow64::Yes, none, kModule32, 0, true, 1},
+        {"ESR's version is read by the number rule: 1.4 is too old",
+         {no, no, no}, {Holding("1.4 ESR"), no, no}, Wow64::No, none, kModule32, 0, true, 1},
     };
     // clang-format on
     return cases;
 }
 
+void Put(Machine& machine, const Places& places, const char* key) {
+    Put(machine, Hive::LocalMachine, places.thirtyTwoBitView, key);
+    Put(machine, Hive::LocalMachine64, places.sixtyFourBitView, key);
+    Put(machine, Hive::CurrentUser, places.currentUser, key);
+}
+
 Machine MachineOf(const ViewCase& c) {
-    Machine machine = MachineWith(c.ownView, c.currentUser);
-    Put(machine, Hive::LocalMachine64, c.sixtyFourBitView);
-    Put(machine, Hive::LocalMachine, c.esrOwnView, kBrowserEsrKey);
-    Put(machine, Hive::LocalMachine64, c.esrSixtyFourBitView, kBrowserEsrKey);
-    Put(machine, Hive::CurrentUser, c.esrCurrentUser, kBrowserEsrKey);
+    Machine machine;
+    Put(machine, c.firefox, kBrowserKey);
+    Put(machine, c.esr, kBrowserEsrKey);
     machine.wow64 = c.wow64;
     machine.wow64Process2 = c.wow64Process2;
-    machine.process64 = c.process64;
+    machine.process64 = c.module == kModule64;
     return machine;
 }
 
@@ -431,7 +440,7 @@ void ExpectTheViewCase(const ViewCase& c) {
     EXPECT_EQ(expected_reads::Made(), expected.opens);
     EXPECT_EQ(expected.answered, c.registered);
     // The 64-bit module knows it is on a 64-bit Windows without asking.
-    if (c.process64) EXPECT_FALSE(expected.wow64At.has_value());
+    if (c.module == kModule64) EXPECT_FALSE(expected.wow64At.has_value());
     ExpectSoundRegistryUse(expected);
     ExpectSoundWow64Question(expected);
     ExpectTheTablesCalls(machine, expected);
@@ -548,11 +557,7 @@ const std::vector<VersionCase>& VersionCases() {
         {"binary 256 bytes, none zero", Bytes("2" + std::string(255, '9')), 0},
         {"binary 256 bytes of 1.4 then digits", Bytes("1.4" + std::string(253, '9')), 0},
         {"binary 256 bytes of 1.3 then digits", Bytes("1.3" + std::string(253, '9')), 1},
-        {"text after a zero byte is not read",
-         Bytes(std::string("1\0"
-                           "5",
-                           3)),
-         1},
+        {"text after a zero byte is not read", Bytes(std::string{'1', '\0', '5'}), 1},
         // 256 bytes with no zero among them, whose last byte alone makes the number: a reading
         // that stops one byte short finds 0 or no number, too old. Binary, since a string without
         // its terminator is handed out with one added, 257 bytes, too long for the buffer.
@@ -570,8 +575,9 @@ TEST(BrowserVersion, ReadsTheValueAsOneDecimalNumber) {
         DWORD tooOld = kUntouched;
         EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
         EXPECT_EQ(tooOld, c.tooOld);
-        EXPECT_EQ(HivesOpened(), std::vector<std::string>{"HKLM"});
-        ExpectSoundRegistryUse(Expected(machine, 0));
+        const expected_reads::Question expected = Expected(machine, 0);
+        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        ExpectSoundRegistryUse(expected);
     }
 }
 
@@ -585,18 +591,23 @@ TEST(BrowserVersion, SixtyFourBitViewValueIsReadTheSameWay) {
         DWORD tooOld = kUntouched;
         EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
         EXPECT_EQ(tooOld, c.tooOld);
-        EXPECT_EQ(HivesOpened(), (std::vector<std::string>{"HKLM", "HKLM64"}));
-        ExpectSoundRegistryUse(Expected(machine, 0));
+        const expected_reads::Question expected = Expected(machine, 0);
+        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        ExpectSoundRegistryUse(expected);
     }
 }
 
 TEST(BrowserVersion, UserHiveValueIsReadTheSameWay) {
     for (const VersionCase& c : VersionCases()) {
         SCOPED_TRACE(c.name);
-        standin::Install(MachineWith(NoKey(), Holding(c.value)));
+        const Machine machine = MachineWith(NoKey(), Holding(c.value));
+        standin::Install(machine);
         DWORD tooOld = kUntouched;
         EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
         EXPECT_EQ(tooOld, c.tooOld);
+        const expected_reads::Question expected = Expected(machine, 0);
+        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        ExpectSoundRegistryUse(expected);
     }
 }
 

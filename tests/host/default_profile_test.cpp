@@ -67,67 +67,76 @@ std::string ProfileListNamed() {
     return named;
 }
 
+// A row: the name and the machine on one line, the answer on the next.
 struct ProfileCase {
     const char* name;
     Machine machine;
     bool found;
-    const char* folder;  // the answer on yes, "" on no
-    const char* list;    // the file the profile calls named
+    std::string folder;  // the answer on yes, "" on no
+    std::string list;    // the file the profile calls named
     int defaultLookups;  // GetPrivateProfileIntA calls
 };
 
 std::vector<ProfileCase> ProfileCases() {
-    const std::string defaultInProfile1 =
-        Ini({Profile(0, "p0"), Profile(1, "sub/p1", "Default=1")});
-    return {
-        {"the default in Profile1 beats Profile0", WithList(defaultInProfile1), true,
-         "C:\\Data\\Mozilla\\Firefox\\sub/p1", kDataList, 2},
-        {"a folder ending in a backslash gets no second one",
-         WithFolderAndList("C:\\", "C:\\Mozilla\\Firefox\\profiles.ini", defaultInProfile1), true,
-         "C:\\Mozilla\\Firefox\\sub/p1", "C:\\Mozilla\\Firefox\\profiles.ini", 2},
-        {"an empty folder gives a relative BrowserDataDir",
-         WithFolderAndList("", "Mozilla\\Firefox\\profiles.ini", defaultInProfile1), true,
-         "Mozilla\\Firefox\\sub/p1", "Mozilla\\Firefox\\profiles.ini", 2},
-        {"a forward slash at the folder's end is no separator",
-         WithFolderAndList("C:/Data/", "C:/Data/\\Mozilla\\Firefox\\profiles.ini",
-                           defaultInProfile1),
-         true, "C:/Data/\\Mozilla\\Firefox\\sub/p1", "C:/Data/\\Mozilla\\Firefox\\profiles.ini", 2},
-        {"the first of two defaults wins",
-         WithList(
-             Ini({Profile(0, "p0"), Profile(1, "p1", "Default=1"), Profile(3, "p3", "Default=1")})),
-         true, "C:\\Data\\Mozilla\\Firefox\\p1", kDataList, 2},
-        {"Default=0 is passed over like a missing section",
-         WithList(Ini({Profile(0, "p0", "Default=0"), Profile(2, "p2", "Default=0"),
-                       Profile(4, "p4", "Default=1")})),
-         true, "C:\\Data\\Mozilla\\Firefox\\p4", kDataList, 5},
-        {"only Profile5 exists and is the default", WithList(Ini({Profile(5, "p5", "Default=1")})),
-         true, "C:\\Data\\Mozilla\\Firefox\\p5", kDataList, 6},
-        {"a default in Profile19 is the last one seen",
-         WithList(Ini({Profile(0, "p0"), Profile(19, "p19", "Default=1")})), true,
-         "C:\\Data\\Mozilla\\Firefox\\p19", kDataList, 20},
-        {"a default in Profile20 is not seen",
-         WithList(Ini({Profile(0, "p0"), Profile(20, "p20", "Default=1")})), true,
-         "C:\\Data\\Mozilla\\Firefox\\p0", kDataList, 20},
-        {"sections out of order", WithList(Ini({Profile(7, "p7", "Default=1"), Profile(0, "p0")})),
-         true, "C:\\Data\\Mozilla\\Firefox\\p7", kDataList, 8},
-        {"no default and no Profile0: no profile",
-         WithList(Ini({Profile(1, "p1"), Profile(2, "p2")})), false, "", kDataList, 20},
-        {"the chosen section has no Path: Profile0's is not tried",
-         WithList(Ini({Profile(0, "p0"), Profile(1, "", "Default=1")})), false, "", kDataList, 2},
-        {"the chosen section's Path is empty",
-         WithList(Ini({Profile(0, "p0"), "[Profile1]\r\nPath=\r\nDefault=1\r\n"})), false, "",
-         kDataList, 2},
-        {"a full path is still joined",
-         WithList(Ini({Profile(0, "D:\\Elsewhere\\p0", "Default=1")})), true,
-         "C:\\Data\\Mozilla\\Firefox\\D:\\Elsewhere\\p0", kDataList, 1},
-        {"a Path ending in a separator keeps it",
-         WithList(Ini({Profile(0, "Profiles\\p0\\", "Default=1")})), true,
-         "C:\\Data\\Mozilla\\Firefox\\Profiles\\p0\\", kDataList, 1},
-        {"no profiles.ini: 20 lookups, then Profile0's Path", Machine(), false, "", kDataList, 20},
-        {"an empty profiles.ini", WithList(""), false, "", kDataList, 20},
-        {"a binary profiles.ini", WithList(std::string("\x01\xff[\0]=\x7f\n\n[", 11)), false, "",
-         kDataList, 20},
+    const auto defaultIn = [](int index, const std::string& path) {
+        return Profile(index, path, "Default=1");
     };
+    const std::string inProfile1 = Ini({Profile(0, "p0"), defaultIn(1, "sub/p1")});
+    const std::string data = "C:\\Data\\Mozilla\\Firefox\\";
+    const std::string atRoot = "C:\\Mozilla\\Firefox\\";
+    const std::string rel = "Mozilla\\Firefox\\";
+    const std::string slash = "C:/Data/\\Mozilla\\Firefox\\";
+    const std::string zeros =
+        Ini({Profile(0, "p0", "Default=0"), Profile(2, "p2", "Default=0"), defaultIn(4, "p4")});
+    const std::string binary("\x01\xff[\0]=\x7f\n\n[", 11);
+    const std::string twoDefaults = Ini({Profile(0, "p0"), defaultIn(1, "p1"), defaultIn(3, "p3")});
+    const std::string lastSeen = Ini({Profile(0, "p0"), defaultIn(19, "p19")});
+    const std::string beyond = Ini({Profile(0, "p0"), defaultIn(20, "p20")});
+    const std::string pathless = Ini({Profile(0, "p0"), defaultIn(1, "")});
+    const std::string emptyPath = Ini({Profile(0, "p0"), "[Profile1]\r\nPath=\r\nDefault=1\r\n"});
+    const std::string rootIni = atRoot + "profiles.ini";
+    const std::string relIni = rel + "profiles.ini";
+    const std::string slashIni = slash + "profiles.ini";
+    // clang-format off
+    return {
+        {"the default in Profile1 beats Profile0", WithList(inProfile1),
+         true, data + "sub/p1", kDataList, 2},
+        {"a folder ending in a backslash gets no second one",
+         WithFolderAndList("C:\\", rootIni, inProfile1), true, atRoot + "sub/p1", rootIni, 2},
+        {"an empty folder gives a relative BrowserDataDir",
+         WithFolderAndList("", relIni, inProfile1), true, rel + "sub/p1", relIni, 2},
+        {"a forward slash at the folder's end is no separator",
+         WithFolderAndList("C:/Data/", slashIni, inProfile1), true, slash + "sub/p1", slashIni, 2},
+        {"the first of two defaults wins", WithList(twoDefaults),
+         true, data + "p1", kDataList, 2},
+        {"Default=0 is passed over like a missing section", WithList(zeros),
+         true, data + "p4", kDataList, 5},
+        {"only Profile5 exists and is the default", WithList(Ini({defaultIn(5, "p5")})),
+         true, data + "p5", kDataList, 6},
+        {"a default in Profile19 is the last one seen", WithList(lastSeen),
+         true, data + "p19", kDataList, 20},
+        {"a default in Profile20 is not seen", WithList(beyond),
+         true, data + "p0", kDataList, 20},
+        {"sections out of order", WithList(Ini({defaultIn(7, "p7"), Profile(0, "p0")})),
+         true, data + "p7", kDataList, 8},
+        {"no default, no Profile0: no profile", WithList(Ini({Profile(1, "p1"), Profile(2, "p2")})),
+         false, "", kDataList, 20},
+        {"the chosen section has no Path: Profile0's is not tried", WithList(pathless),
+         false, "", kDataList, 2},
+        {"the chosen section's Path is empty", WithList(emptyPath),
+         false, "", kDataList, 2},
+        {"a full path is still joined", WithList(Ini({defaultIn(0, "D:\\Elsewhere\\p0")})),
+         true, data + "D:\\Elsewhere\\p0", kDataList, 1},
+        {"a Path ending in a separator keeps it", WithList(Ini({defaultIn(0, "Profiles\\p0\\")})),
+         true, data + "Profiles\\p0\\", kDataList, 1},
+        {"no profiles.ini: 20 lookups, then Profile0's Path", Machine(),
+         false, "", kDataList, 20},
+        {"an empty profiles.ini", WithList(""),
+         false, "", kDataList, 20},
+        {"a binary profiles.ini", WithList(binary),
+         false, "", kDataList, 20},
+    };
+    // clang-format on
 }
 
 TEST(DefaultProfile, ChoosesTheSectionAndJoinsItsPath) {

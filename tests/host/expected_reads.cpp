@@ -28,8 +28,8 @@ standin::Hive HiveFor(const contract::RegistryRead& row) {
                                               : standin::Hive::LocalMachine;
 }
 
-// What the WoW64 question tells the module: a 64-bit process knows; a 32-bit one believes
-// IsWow64Process2 where KERNEL32 has it (a failure is a no) and IsWow64Process elsewhere.
+}  // namespace
+
 bool ToldSixtyFourBit(const standin::Machine& machine) {
     if (machine.process64) return true;
     using standin::Wow64Process2;
@@ -47,8 +47,6 @@ bool Answers(const contract::RegistryRead& row, const standin::Machine& machine)
     if (value == nullptr || value->bytes.size() > kValueBuffer) return false;
     return row.accept == Accept::AnyValue || (!value->bytes.empty() && value->bytes[0] != '\0');
 }
-
-}  // namespace
 
 std::ostream& operator<<(std::ostream& stream, const Open& open) {
     return stream << open.hive << "\\" << open.key << " 0x" << std::hex << open.access << std::dec;

@@ -26,6 +26,15 @@ struct Open {
 };
 std::ostream& operator<<(std::ostream& stream, const Open& open);
 
+// What the WoW64 question tells the module on `machine`: a 64-bit process knows it is on a
+// 64-bit Windows; a 32-bit one believes IsWow64Process2 where KERNEL32 has it (a failure is a
+// no) and IsWow64Process elsewhere.
+bool ToldSixtyFourBit(const standin::Machine& machine);
+
+// Whether `row` answers on `machine`: its key opens, and its value is there, fits the 256-byte
+// buffer and, where the row asks for it, is not empty.
+bool Answers(const contract::RegistryRead& row, const standin::Machine& machine);
+
 // The opens a question's rows make on `machine`, in order, up to the first that answers; with
 // `userHiveOnly` the machine hive's rows are left out. A row in the 64-bit view is read only on
 // a 64-bit Windows: the 32-bit module asks whether it runs under WoW64 once, right before the

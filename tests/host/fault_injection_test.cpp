@@ -43,8 +43,7 @@ enum class Texts {
     NearlyFullProfilePath,  // a Path of 225 characters: the cache path grows
 };
 
-// Today's profiles, in place of the old single profile: where the extension lies in them. With
-// any of these, `profile` is Profile0 and `cache` Missing: the legacy default's cache isn't there.
+// Today's profiles, in place of the old single profile: where the extension lies in them.
 enum class Today {
     None,                 // profiles.ini as `profile` says, as before Firefox 67
     InstallationList,     // upgraded from 66: the installation's own profile's extensions.json
@@ -55,177 +54,181 @@ enum class Today {
     LargeList,            // the installation's extensions.json of 200 KiB, it across a piece's end
 };
 
+constexpr Firefox kNo = Firefox::None;
+constexpr Firefox kNoValue = Firefox::KeyWithoutValue;
+constexpr Firefox kRecent = Firefox::Recent;
+constexpr Firefox kOld = Firefox::Old;
+
+// What one key holds in each place a browser registers: the machine hive's 32-bit view (a
+// 32-bit Windows' only one), its 64-bit view, the user's hive.
+struct Places {
+    Firefox thirtyTwoBitView = kNo;
+    Firefox sixtyFourBitView = kNo;
+    Firefox userHive = kNo;
+};
+
+// A machine: its name, the answer when nothing fails, and what sets it apart from a supported
+// 32-bit Windows without a browser or the product key, whose profiles.ini puts the default in
+// Profile0 and whose extensions.cache names another extension. Each row names what it changes.
 struct State {
     const char* name;
-    System system;
-    Firefox machineHive;
-    Firefox userHive;
-    ProductKey product;
-    Profile profile;           // where profiles.ini puts the default
-    Cache cache;               // the default profile's extensions.cache
     CompatibilityFlags flags;  // the answer when nothing fails
-    Texts texts = Texts::Short;
-    Firefox sixtyFourBitView = Firefox::None;  // the machine hive's 64-bit view
+    System system = System::Supported;
+    Places firefox;  // Firefox's own key
+    Places esr;      // Firefox ESR's key
     Wow64 wow64 = Wow64::No;
     bool process64 = false;  // the 64-bit module: its own view is the 64-bit one
-    // Firefox ESR's key, in the same places.
-    Firefox esrMachineHive = Firefox::None;
-    Firefox esrSixtyFourBitView = Firefox::None;
-    Firefox esrUserHive = Firefox::None;
+    ProductKey product = ProductKey::None;
+    Profile profile = Profile::Profile0;  // where profiles.ini puts the default
+    Cache cache = Cache::WithoutId;       // the default profile's extensions.cache
+    Texts texts = Texts::Short;
     Today today = Today::None;
+
+    constexpr State(const char* name, CompatibilityFlags flags) : name(name), flags(flags) {}
+    constexpr State On(System to) const { return With(&State::system, to); }
+    constexpr State FirefoxIn(Places to) const { return With(&State::firefox, to); }
+    constexpr State EsrIn(Places to) const { return With(&State::esr, to); }
+    constexpr State Under(Wow64 to) const { return With(&State::wow64, to); }
+    // The 64-bit module, in its own process on an x64 Windows.
+    constexpr State SixtyFourBitModule() const {
+        return Under(Wow64::Yes).With(&State::process64, true);
+    }
+    constexpr State WithProduct(ProductKey to) const { return With(&State::product, to); }
+    constexpr State DefaultIn(Profile to) const { return With(&State::profile, to); }
+    constexpr State WithCache(Cache to) const { return With(&State::cache, to); }
+    constexpr State WithTexts(Texts to) const { return With(&State::texts, to); }
+    // Today's profiles; the legacy default Profile0 has no extensions.cache then.
+    constexpr State WithToday(Today to) const {
+        return With(&State::today, to).WithCache(Cache::Missing);
+    }
+
+private:
+    template <typename Field>
+    constexpr State With(Field State::*field, Field to) const {
+        State changed = *this;
+        changed.*field = to;
+        return changed;
+    }
 };
 
-constexpr Firefox kNo = Firefox::None;
-
+// clang-format off
 constexpr State kStates[] = {
     // Every row of the verdict table.
-    {"supported, no browser", System::Supported, Firefox::None, Firefox::None, ProductKey::Yes,
-     Profile::Profile0, Cache::WithId, 0x00},
-    {"supported, recent browser (the typical path)", System::Supported, Firefox::Recent,
-     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01},
-    {"supported, recent browser, extension in the cache", System::Supported, Firefox::Recent,
-     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithId, 0x03},
-    {"supported, old browser", System::Supported, Firefox::Old, Firefox::None, ProductKey::None,
-     Profile::Profile0, Cache::WithoutId, 0x11},
-    {"supported, old browser, extension by product key", System::Supported, Firefox::Old,
-     Firefox::None, ProductKey::Yes, Profile::Profile0, Cache::WithoutId, 0x13},
-    {"unsupported, no browser", System::TooOld, Firefox::None, Firefox::None, ProductKey::None,
-     Profile::Profile0, Cache::WithId, 0x08},
-    {"unsupported, recent browser", System::TooOld, Firefox::Recent, Firefox::None,
-     ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x09},
-    {"unsupported, recent browser, extension by product key", System::TooOld, Firefox::Recent,
-     Firefox::None, ProductKey::Yes, Profile::Profile0, Cache::WithoutId, 0x0B},
-    {"unsupported, old browser", System::TooOld, Firefox::Old, Firefox::None, ProductKey::None,
-     Profile::Profile0, Cache::WithoutId, 0x19},
-    {"unsupported, old browser, extension in the cache", System::TooOld, Firefox::Old,
-     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithId, 0x1B},
-    {"version query refused, this user's old browser, extension in the cache", System::QueryRefused,
-     Firefox::None, Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithId, 0x1B},
+    State("supported, no browser", 0x00).WithProduct(ProductKey::Yes).WithCache(Cache::WithId),
+    State("supported, recent browser (the typical path)", 0x01).FirefoxIn({kRecent}),
+    State("supported, recent browser, extension in the cache", 0x03).FirefoxIn({kRecent})
+        .WithCache(Cache::WithId),
+    State("supported, old browser", 0x11).FirefoxIn({kOld}),
+    State("supported, old browser, extension by product key", 0x13).FirefoxIn({kOld})
+        .WithProduct(ProductKey::Yes),
+    State("unsupported, no browser", 0x08).On(System::TooOld).WithCache(Cache::WithId),
+    State("unsupported, recent browser", 0x09).On(System::TooOld).FirefoxIn({kRecent}),
+    State("unsupported, recent browser, extension by product key", 0x0B).On(System::TooOld)
+        .FirefoxIn({kRecent}).WithProduct(ProductKey::Yes),
+    State("unsupported, old browser", 0x19).On(System::TooOld).FirefoxIn({kOld}),
+    State("unsupported, old browser, extension in the cache", 0x1B).On(System::TooOld)
+        .FirefoxIn({kOld}).WithCache(Cache::WithId),
+    State("version query refused, this user's old browser, extension in the cache", 0x1B)
+        .On(System::QueryRefused).FirefoxIn({kNo, kNo, kOld}).WithCache(Cache::WithId),
 
     // The registration probe's ways.
-    {"machine hive recent, user hive old", System::Supported, Firefox::Recent, Firefox::Old,
-     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03},
-    {"machine hive old, user hive recent", System::Supported, Firefox::Old, Firefox::Recent,
-     ProductKey::Yes, Profile::Profile0, Cache::WithoutId, 0x13},
-    {"machine key without its value, user hive old", System::Supported, Firefox::KeyWithoutValue,
-     Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x11},
-    {"user hive alone, recent", System::Supported, Firefox::None, Firefox::Recent, ProductKey::None,
-     Profile::Profile0, Cache::WithoutId, 0x01},
+    State("machine hive recent, user hive old", 0x03).FirefoxIn({kRecent, kNo, kOld})
+        .WithCache(Cache::WithId),
+    State("machine hive old, user hive recent", 0x13).FirefoxIn({kOld, kNo, kRecent})
+        .WithProduct(ProductKey::Yes),
+    State("machine key without its value, user hive old", 0x11).FirefoxIn({kNoValue, kNo, kOld}),
+    State("user hive alone, recent", 0x01).FirefoxIn({kNo, kNo, kRecent}),
 
     // The extension probe's ways.
-    {"product key and cache both name the extension", System::Supported, Firefox::Recent,
-     Firefox::None, ProductKey::Yes, Profile::Profile0, Cache::WithId, 0x03},
-    {"empty product key, the cache names the extension", System::Supported, Firefox::Recent,
-     Firefox::None, ProductKey::Empty, Profile::Profile0, Cache::WithId, 0x03},
-    {"empty product key, the cache does not", System::Supported, Firefox::Recent, Firefox::None,
-     ProductKey::Empty, Profile::Profile0, Cache::WithoutId, 0x01},
-    {"no profiles.ini", System::Supported, Firefox::Recent, Firefox::None, ProductKey::None,
-     Profile::NoList, Cache::WithId, 0x01},
-    {"default in Profile19, the cache names the extension", System::Supported, Firefox::Recent,
-     Firefox::None, ProductKey::None, Profile::Profile19, Cache::WithId, 0x03},
-    {"default in Profile19, the cache does not", System::Supported, Firefox::Old, Firefox::None,
-     ProductKey::None, Profile::Profile19, Cache::WithoutId, 0x11},
-    {"no cache file", System::Supported, Firefox::Recent, Firefox::None, ProductKey::None,
-     Profile::Profile0, Cache::Missing, 0x01},
-    {"262,143-byte cache without the identifier", System::Supported, Firefox::Recent, Firefox::None,
-     ProductKey::None, Profile::Profile0, Cache::LargestWithoutId, 0x01},
-    {"262,143-byte cache ending in the identifier", System::Supported, Firefox::Recent,
-     Firefox::None, ProductKey::None, Profile::Profile0, Cache::LargestWithId, 0x03},
+    State("product key and cache both name the extension", 0x03).FirefoxIn({kRecent})
+        .WithProduct(ProductKey::Yes).WithCache(Cache::WithId),
+    State("empty product key, the cache names the extension", 0x03).FirefoxIn({kRecent})
+        .WithProduct(ProductKey::Empty).WithCache(Cache::WithId),
+    State("empty product key, the cache does not", 0x01).FirefoxIn({kRecent})
+        .WithProduct(ProductKey::Empty),
+    State("no profiles.ini", 0x01).FirefoxIn({kRecent}).DefaultIn(Profile::NoList)
+        .WithCache(Cache::WithId),
+    State("default in Profile19, the cache names the extension", 0x03).FirefoxIn({kRecent})
+        .DefaultIn(Profile::Profile19).WithCache(Cache::WithId),
+    State("default in Profile19, the cache does not", 0x11).FirefoxIn({kOld})
+        .DefaultIn(Profile::Profile19),
+    State("no cache file", 0x01).FirefoxIn({kRecent}).WithCache(Cache::Missing),
+    State("262,143-byte cache without the identifier", 0x01).FirefoxIn({kRecent})
+        .WithCache(Cache::LargestWithoutId),
+    State("262,143-byte cache ending in the identifier", 0x03).FirefoxIn({kRecent})
+        .WithCache(Cache::LargestWithId),
 
     // The machine hive's 64-bit view, read under WoW64 when its own view has nothing.
-    {"under WoW64, 64-bit view recent", System::Supported, Firefox::None, Firefox::None,
-     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::Short, Firefox::Recent,
-     Wow64::Yes},
-    {"under WoW64, 64-bit view old, user hive recent", System::Supported, Firefox::None,
-     Firefox::Recent, ProductKey::Yes, Profile::Profile0, Cache::WithoutId, 0x13, Texts::Short,
-     Firefox::Old, Wow64::Yes},
-    {"under WoW64, own view recent, 64-bit view old", System::Supported, Firefox::Recent,
-     Firefox::None, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01, Texts::Short,
-     Firefox::Old, Wow64::Yes},
-    {"under WoW64, own view key without its value, 64-bit view old", System::Supported,
-     Firefox::KeyWithoutValue, Firefox::Recent, ProductKey::None, Profile::Profile0,
-     Cache::WithoutId, 0x11, Texts::Short, Firefox::Old, Wow64::Yes},
-    {"under WoW64, 64-bit key without its value, user hive old", System::Supported, Firefox::None,
-     Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithId, 0x13, Texts::Short,
-     Firefox::KeyWithoutValue, Wow64::Yes},
-    {"under WoW64, nothing registered", System::Supported, Firefox::None, Firefox::None,
-     ProductKey::Yes, Profile::Profile0, Cache::WithId, 0x00, Texts::Short, Firefox::None,
-     Wow64::Yes},
-    {"IsWow64Process says FALSE, user hive old", System::Supported, Firefox::None, Firefox::Old,
-     ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x11, Texts::Short, Firefox::Recent,
-     Wow64::No},
-    {"IsWow64Process fails, user hive recent", System::Supported, Firefox::None, Firefox::Recent,
-     ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01, Texts::Short, Firefox::Old,
-     Wow64::Fails},
-    {"no IsWow64Process, user hive recent", System::Supported, Firefox::None, Firefox::Recent,
-     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::Short, Firefox::None,
-     Wow64::Missing},
+    State("under WoW64, 64-bit view recent", 0x03).FirefoxIn({kNo, kRecent}).Under(Wow64::Yes)
+        .WithCache(Cache::WithId),
+    State("under WoW64, 64-bit view old, user hive recent", 0x13)
+        .FirefoxIn({kNo, kOld, kRecent}).Under(Wow64::Yes).WithProduct(ProductKey::Yes),
+    State("under WoW64, own view recent, 64-bit view old", 0x01).FirefoxIn({kRecent, kOld})
+        .Under(Wow64::Yes),
+    State("under WoW64, own view key without its value, 64-bit view old", 0x11)
+        .FirefoxIn({kNoValue, kOld, kRecent}).Under(Wow64::Yes),
+    State("under WoW64, 64-bit key without its value, user hive old", 0x13)
+        .FirefoxIn({kNo, kNoValue, kOld}).Under(Wow64::Yes).WithCache(Cache::WithId),
+    State("under WoW64, nothing registered", 0x00).Under(Wow64::Yes).WithProduct(ProductKey::Yes)
+        .WithCache(Cache::WithId),
+    State("IsWow64Process says FALSE, user hive old", 0x11).FirefoxIn({kNo, kRecent, kOld})
+        .Under(Wow64::No),
+    State("IsWow64Process fails, user hive recent", 0x01).FirefoxIn({kNo, kOld, kRecent})
+        .Under(Wow64::Fails),
+    State("no IsWow64Process, user hive recent", 0x03).FirefoxIn({kNo, kNo, kRecent})
+        .Under(Wow64::Missing).WithCache(Cache::WithId),
 
     // The 64-bit module: the 32-bit view by KEY_WOW64_32KEY, then its own 64-bit view.
-    {"64-bit process, 64-bit view recent", System::Supported, Firefox::None, Firefox::None,
-     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::Short, Firefox::Recent,
-     Wow64::Yes, true},
-    {"64-bit process, 32-bit view old over 64-bit view recent", System::Supported, Firefox::Old,
-     Firefox::None, ProductKey::Yes, Profile::Profile0, Cache::WithoutId, 0x13, Texts::Short,
-     Firefox::Recent, Wow64::Yes, true},
-    {"64-bit process, neither view, user hive recent", System::Supported, Firefox::None,
-     Firefox::Recent, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01, Texts::Short,
-     Firefox::None, Wow64::Yes, true},
-    {"64-bit process, 32-bit key without its value, 64-bit view old", System::Supported,
-     Firefox::KeyWithoutValue, Firefox::Recent, ProductKey::None, Profile::Profile0,
-     Cache::WithoutId, 0x11, Texts::Short, Firefox::Old, Wow64::Yes, true},
+    State("64-bit process, 64-bit view recent", 0x03).FirefoxIn({kNo, kRecent})
+        .SixtyFourBitModule().WithCache(Cache::WithId),
+    State("64-bit process, 32-bit view old over 64-bit view recent", 0x13)
+        .FirefoxIn({kOld, kRecent}).SixtyFourBitModule().WithProduct(ProductKey::Yes),
+    State("64-bit process, neither view, user hive recent", 0x01).FirefoxIn({kNo, kNo, kRecent})
+        .SixtyFourBitModule(),
+    State("64-bit process, 32-bit key without its value, 64-bit view old", 0x11)
+        .FirefoxIn({kNoValue, kOld, kRecent}).SixtyFourBitModule(),
 
     // Texts that outgrow their first allocation.
-    {"a 250-character system folder", System::Supported, Firefox::Recent, Firefox::None,
-     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::LongSystemFolder},
-    {"a 255-character application-data folder", System::Supported, Firefox::Recent, Firefox::None,
-     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::FullAppDataFolder},
-    {"a 239-character application-data folder", System::Supported, Firefox::Recent, Firefox::None,
-     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::LongAppDataFolder},
-    {"a 240-character profile Path", System::Supported, Firefox::Recent, Firefox::None,
-     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::LongProfilePath},
-    {"a 225-character profile Path", System::Supported, Firefox::Recent, Firefox::None,
-     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::NearlyFullProfilePath},
+    State("a 250-character system folder", 0x03).FirefoxIn({kRecent}).WithCache(Cache::WithId)
+        .WithTexts(Texts::LongSystemFolder),
+    State("a 255-character application-data folder", 0x03).FirefoxIn({kRecent})
+        .WithCache(Cache::WithId).WithTexts(Texts::FullAppDataFolder),
+    State("a 239-character application-data folder", 0x03).FirefoxIn({kRecent})
+        .WithCache(Cache::WithId).WithTexts(Texts::LongAppDataFolder),
+    State("a 240-character profile Path", 0x03).FirefoxIn({kRecent}).WithCache(Cache::WithId)
+        .WithTexts(Texts::LongProfilePath),
+    State("a 225-character profile Path", 0x03).FirefoxIn({kRecent}).WithCache(Cache::WithId)
+        .WithTexts(Texts::NearlyFullProfilePath),
 
     // Firefox ESR, under its own key alone or beside Firefox's.
-    {"ESR in the machine hive, the cache names the extension", System::Supported, kNo, kNo,
-     ProductKey::None, Profile::Profile0, Cache::WithId, 0x03, Texts::Short, kNo, Wow64::No, false,
-     Firefox::Recent},
-    {"ESR in the user hive, old", System::Supported, kNo, kNo, ProductKey::None, Profile::Profile0,
-     Cache::WithoutId, 0x11, Texts::Short, kNo, Wow64::No, false, kNo, kNo, Firefox::Old},
-    {"under WoW64, Firefox's key without its value, ESR in the 64-bit view", System::Supported,
-     Firefox::KeyWithoutValue, kNo, ProductKey::Empty, Profile::Profile0, Cache::WithId, 0x03,
-     Texts::Short, kNo, Wow64::Yes, false, kNo, Firefox::Recent},
-    {"64-bit process, ESR in the 64-bit view and the user hive", System::Supported, kNo, kNo,
-     ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x01, Texts::Short, kNo, Wow64::Yes,
-     true, kNo, Firefox::Recent, Firefox::Old},
-    {"Firefox old in the user hive over ESR in the machine hive", System::Supported, kNo,
-     Firefox::Old, ProductKey::None, Profile::Profile0, Cache::WithoutId, 0x11, Texts::Short, kNo,
-     Wow64::No, false, Firefox::Recent},
-    {"unsupported, ESR in the user hive, the product key", System::TooOld, kNo, kNo,
-     ProductKey::Yes, Profile::Profile0, Cache::Missing, 0x0B, Texts::Short, kNo, Wow64::No, false,
-     kNo, kNo, Firefox::Recent},
+    State("ESR in the machine hive, the cache names the extension", 0x03).EsrIn({kRecent})
+        .WithCache(Cache::WithId),
+    State("ESR in the user hive, old", 0x11).EsrIn({kNo, kNo, kOld}),
+    State("under WoW64, Firefox's key without its value, ESR in the 64-bit view", 0x03)
+        .FirefoxIn({kNoValue}).EsrIn({kNo, kRecent}).Under(Wow64::Yes)
+        .WithProduct(ProductKey::Empty).WithCache(Cache::WithId),
+    State("64-bit process, ESR in the 64-bit view and the user hive", 0x01)
+        .EsrIn({kNo, kRecent, kOld}).SixtyFourBitModule(),
+    State("Firefox old in the user hive over ESR in the machine hive", 0x11)
+        .FirefoxIn({kNo, kNo, kOld}).EsrIn({kRecent}),
+    State("unsupported, ESR in the user hive, the product key", 0x0B).On(System::TooOld)
+        .EsrIn({kNo, kNo, kRecent}).WithProduct(ProductKey::Yes).WithCache(Cache::Missing),
 
     // Today's profiles.
-    {"upgraded from 66, the installation's extensions.json", System::Supported, Firefox::Recent,
-     kNo, ProductKey::None, Profile::Profile0, Cache::Missing, 0x03, Texts::Short, kNo, Wow64::No,
-     false, kNo, kNo, kNo, Today::InstallationList},
-    {"upgraded from 66, the installation's xpi", System::Supported, Firefox::Recent, kNo,
-     ProductKey::Empty, Profile::Profile0, Cache::Missing, 0x03, Texts::Short, kNo, Wow64::No,
-     false, kNo, kNo, kNo, Today::InstallationPackage},
-    {"upgraded from 66, no extension", System::Supported, Firefox::Recent, kNo, ProductKey::None,
-     Profile::Profile0, Cache::Missing, 0x01, Texts::Short, kNo, Wow64::No, false, kNo, kNo, kNo,
-     Today::InstallationNeither},
-    {"installs.ini's installation, its extensions.json", System::Supported, Firefox::Old, kNo,
-     ProductKey::None, Profile::Profile0, Cache::Missing, 0x13, Texts::Short, kNo, Wow64::No, false,
-     kNo, kNo, kNo, Today::InstallsIniList},
-    {"a legacy default with a full path, its extensions.json", System::Supported, kNo, kNo,
-     ProductKey::None, Profile::Profile0, Cache::Missing, 0x03, Texts::Short, kNo, Wow64::No, false,
-     Firefox::Recent, kNo, kNo, Today::FullPathList},
-    {"a 200 KiB extensions.json, the identifier across a piece's end", System::Supported,
-     Firefox::Recent, kNo, ProductKey::None, Profile::Profile0, Cache::Missing, 0x03, Texts::Short,
-     kNo, Wow64::Yes, true, kNo, kNo, kNo, Today::LargeList},
+    State("upgraded from 66, the installation's extensions.json", 0x03).FirefoxIn({kRecent})
+        .WithToday(Today::InstallationList),
+    State("upgraded from 66, the installation's xpi", 0x03).FirefoxIn({kRecent})
+        .WithProduct(ProductKey::Empty).WithToday(Today::InstallationPackage),
+    State("upgraded from 66, no extension", 0x01).FirefoxIn({kRecent})
+        .WithToday(Today::InstallationNeither),
+    State("installs.ini's installation, its extensions.json", 0x13).FirefoxIn({kOld})
+        .WithToday(Today::InstallsIniList),
+    State("a legacy default with a full path, its extensions.json", 0x03).EsrIn({kRecent})
+        .WithToday(Today::FullPathList),
+    State("a 200 KiB extensions.json, the identifier across a piece's end", 0x03)
+        .FirefoxIn({kRecent}).SixtyFourBitModule().WithToday(Today::LargeList),
 };
+// clang-format on
 
 using contract::kBrowserKey;
 using contract::kProductKey;
@@ -264,6 +267,12 @@ void AddBrowser(Machine& machine, Hive hive, Firefox firefox, const char* key = 
     if (firefox == Firefox::Old) {
         machine.Value(hive, key, kVersionValue, standin::Text("1.0.7"));
     }
+}
+
+void AddBrowser(Machine& machine, const Places& places, const char* key) {
+    AddBrowser(machine, Hive::LocalMachine, places.thirtyTwoBitView, key);
+    AddBrowser(machine, Hive::LocalMachine64, places.sixtyFourBitView, key);
+    AddBrowser(machine, Hive::CurrentUser, places.userHive, key);
 }
 
 // The profiles of Today: the legacy default Profile0 without the extension, and the profile
@@ -330,12 +339,8 @@ Machine MachineFor(const State& state) {
     machine.minor = state.system == System::TooOld ? 0 : 1;
     machine.servicePackMajor = 2;
     machine.versionQueryFails = state.system == System::QueryRefused;
-    AddBrowser(machine, Hive::LocalMachine, state.machineHive);
-    AddBrowser(machine, Hive::CurrentUser, state.userHive);
-    AddBrowser(machine, Hive::LocalMachine64, state.sixtyFourBitView);
-    AddBrowser(machine, Hive::LocalMachine, state.esrMachineHive, contract::kBrowserEsrKey);
-    AddBrowser(machine, Hive::CurrentUser, state.esrUserHive, contract::kBrowserEsrKey);
-    AddBrowser(machine, Hive::LocalMachine64, state.esrSixtyFourBitView, contract::kBrowserEsrKey);
+    AddBrowser(machine, state.firefox, kBrowserKey);
+    AddBrowser(machine, state.esr, contract::kBrowserEsrKey);
     machine.wow64 = state.wow64;
     machine.process64 = state.process64;
     if (state.product != ProductKey::None) {
@@ -365,20 +370,38 @@ Machine MachineFor(const State& state) {
 // What the call that fails was asking about, told from the clean run's log.
 enum class Question {
     System,
-    BrowserRead,          // the open or query of one row of the browser's table of reads
-    Wow64,                // finding and calling IsWow64Process for the registration
+    RegistryRead,         // the open or query of one row of a table of reads
+    Wow64,                // finding and calling IsWow64Process, before a table's 64-bit view
     Wow64Process2Lookup,  // looking IsWow64Process2 up: null is what these machines give anyway
-    ProductKeyWow64,      // the same question again, for the product key's 64-bit view
-    ProductKey,
-    DefaultFound,   // the Default lookup that found the default section
-    DefaultPassed,  // a Default lookup that read 0
-    Profiles,       // the shell, the profile lists, the profile folders' files
-    Release,        // RegCloseKey, FreeLibrary, CloseHandle
+    DefaultFound,         // the Default lookup that found the default section
+    DefaultPassed,        // a Default lookup that read 0
+    Profiles,             // the shell, the profile lists, the profile folders' files
+    Release,              // RegCloseKey, FreeLibrary, CloseHandle
 };
+
+// One table of reads the export asks on the clean machine, and what the table makes there.
+struct Asking {
+    const contract::RegistryRead* rows;
+    std::size_t count;
+    expected_reads::Question made;
+};
+
+// The export's questions of the registry on `machine`, in their order: the browser's, and the
+// product key's when the browser is registered.
+std::vector<Asking> AskingsOf(const Machine& machine) {
+    std::vector<Asking> askings = {{contract::kBrowserReads, std::size(contract::kBrowserReads),
+                                    expected_reads::Ask(contract::kBrowserReads, machine)}};
+    if (askings[0].made.answered) {
+        askings.push_back({contract::kProductReads, std::size(contract::kProductReads),
+                           expected_reads::Ask(contract::kProductReads, machine)});
+    }
+    return askings;
+}
 
 struct Asked {
     Question question;
-    const contract::RegistryRead* row = nullptr;  // for BrowserRead
+    const Asking* asking = nullptr;               // for RegistryRead and Wow64
+    const contract::RegistryRead* row = nullptr;  // for RegistryRead
 };
 
 bool IsRelease(const Call& call) {
@@ -386,25 +409,18 @@ bool IsRelease(const Call& call) {
            call.function == Function::CloseHandle;
 }
 
-// The row of the browser's table that an open reaches: by its key, its hive and the view its
-// access mask reaches from the process.
-const contract::RegistryRead* BrowserRowOf(const Call& open, bool process64) {
-    using contract::ReadView;
-    const bool flag = open.access != KEY_READ;
-    const ReadView view = open.hive != "HKLM" ? ReadView::Only
-                          : flag == process64 ? ReadView::ThirtyTwoBit
-                                              : ReadView::SixtyFourBit;
-    for (const contract::RegistryRead& row : contract::kBrowserReads) {
-        const bool machineHive = row.hive == contract::ReadHive::LocalMachine;
-        if (std::strcmp(row.key, open.key.c_str()) == 0 && machineHive == (open.hive == "HKLM") &&
-            row.view == view) {
-            return &row;
-        }
-    }
-    return nullptr;
+// How many calls of `function` the clean run made up to `index`, it included.
+std::size_t CountUpTo(const std::vector<Call>& calls, std::size_t index, Function function) {
+    return static_cast<std::size_t>(
+        std::count_if(calls.begin(), calls.begin() + static_cast<std::ptrdiff_t>(index) + 1,
+                      [function](const Call& call) { return call.function == function; }));
 }
 
-Asked AskedBy(const std::vector<Call>& calls, std::size_t index, bool process64) {
+// The questions' opens follow one another in the export's calls, and so do their WoW64
+// questions: the n-th open of the run is the n-th open of the questions taken in order, the
+// n-th GetModuleHandleA of KERNEL32 the WoW64 question of the n-th question that asks it.
+Asked AskedBy(const std::vector<Call>& calls, std::size_t index,
+              const std::vector<Asking>& askings) {
     const Call& call = calls[index];
     if (call.function == Function::GetVersionExA) return {Question::System};
     if (IsRelease(call)) return {Question::Release};
@@ -414,26 +430,44 @@ Asked AskedBy(const std::vector<Call>& calls, std::size_t index, bool process64)
     }
     if (call.function == Function::GetModuleHandleA || call.function == Function::IsWow64Process ||
         (call.function == Function::GetProcAddress && call.handle == "kernel32")) {
-        // Asked after the product key's open: for the product key.
-        for (std::size_t open = index; open-- > 0;) {
-            if (calls[open].function != Function::RegOpenKeyExA) continue;
-            if (calls[open].key == kProductKey) return {Question::ProductKeyWow64};
-            break;
+        std::size_t asked = CountUpTo(calls, index, Function::GetModuleHandleA);
+        for (const Asking& asking : askings) {
+            if (asking.made.wow64At && --asked == 0) return {Question::Wow64, &asking};
         }
         return {Question::Wow64};
     }
     if (call.function == Function::RegOpenKeyExA || call.function == Function::RegQueryValueExA) {
         // A query is about the key opened last.
-        std::size_t open = index;
-        while (calls[open].function != Function::RegOpenKeyExA) --open;
-        const Call& opened = calls[open];
-        if (opened.key == kProductKey) return {Question::ProductKey};
-        return {Question::BrowserRead, BrowserRowOf(opened, process64)};
+        std::size_t open = CountUpTo(calls, index, Function::RegOpenKeyExA) - 1;
+        for (const Asking& asking : askings) {
+            if (open < asking.made.rows.size()) {
+                return {Question::RegistryRead, &asking, asking.made.rows[open]};
+            }
+            open -= asking.made.rows.size();
+        }
+        return {Question::RegistryRead};
     }
     if (call.function == Function::GetPrivateProfileIntA) {
         return {call.result == "0" ? Question::DefaultPassed : Question::DefaultFound};
     }
     return {Question::Profiles};
+}
+
+// The row of `asking`'s table that answers when `failed` fails: the rows in order, a row of the
+// 64-bit view only on a 64-bit Windows that the WoW64 question told; the row whose read failed
+// holds nothing, and a failed WoW64 question of this table reads as "not WoW64". Null when none
+// answers.
+const contract::RegistryRead* Answering(const Asking& asking, const Machine& machine,
+                                        const Asked& failed) {
+    const bool toldNo = failed.question == Question::Wow64 && failed.asking == &asking;
+    const bool sixtyFourBit = expected_reads::ToldSixtyFourBit(machine) && !toldNo;
+    for (std::size_t i = 0; i < asking.count; ++i) {
+        const contract::RegistryRead& row = asking.rows[i];
+        if (row.view == contract::ReadView::SixtyFourBit && !sixtyFourBit) continue;
+        if (failed.question == Question::RegistryRead && failed.row == &row) continue;
+        if (expected_reads::Answers(row, machine)) return &row;
+    }
+    return nullptr;
 }
 
 CompatibilityFlags Registration(Firefox firefox) {
@@ -443,30 +477,13 @@ CompatibilityFlags Registration(Firefox firefox) {
 }
 
 // What the state holds in the place a row of the browser's table reads: Firefox's own key or
-// ESR's; no other key is on these machines.
+// ESR's.
 Firefox At(const State& state, const contract::RegistryRead& row) {
-    const bool esr = std::strcmp(row.key, contract::kBrowserEsrKey) == 0;
-    if (!esr && std::strcmp(row.key, kBrowserKey) != 0) return Firefox::None;
-    if (row.hive == contract::ReadHive::CurrentUser)
-        return esr ? state.esrUserHive : state.userHive;
-    if (row.view == contract::ReadView::SixtyFourBit) {
-        return esr ? state.esrSixtyFourBitView : state.sixtyFourBitView;
-    }
-    return esr ? state.esrMachineHive : state.machineHive;
-}
-
-// The registration the probe finds, reading the table's rows in order: a row of the 64-bit view
-// only on a 64-bit Windows that the WoW64 question told. The row whose read failed holds
-// nothing; a failed WoW64 question reads as "not WoW64".
-CompatibilityFlags RegistrationFound(const State& state, const Asked& failed) {
-    const bool sixtyFourBit =
-        (state.wow64 == Wow64::Yes || state.process64) && failed.question != Question::Wow64;
-    for (const contract::RegistryRead& row : contract::kBrowserReads) {
-        if (row.view == contract::ReadView::SixtyFourBit && !sixtyFourBit) continue;
-        if (failed.question == Question::BrowserRead && failed.row == &row) continue;
-        if (Registration(At(state, row)) != 0) return Registration(At(state, row));
-    }
-    return 0;
+    const Places& places =
+        std::strcmp(row.key, contract::kBrowserEsrKey) == 0 ? state.esr : state.firefox;
+    if (row.hive == contract::ReadHive::CurrentUser) return places.userHive;
+    return row.view == contract::ReadView::SixtyFourBit ? places.sixtyFourBitView
+                                                        : places.thirtyTwoBitView;
 }
 
 bool CacheNamesExtension(const State& state) {
@@ -477,21 +494,25 @@ bool CacheNamesExtension(const State& state) {
 // The answer when the call asking `failed` fails, from the answer without failures: the failure
 // reads as "not there" for that one question, and every other finding stands. The extension's
 // question on today's profiles is left to ExpectTodaysAnswer.
-CompatibilityFlags ExpectedAnswer(const State& state, const Asked& failed,
+CompatibilityFlags ExpectedAnswer(const State& state, const Machine& machine, const Asked& failed,
                                   CompatibilityFlags clean) {
     const CompatibilityFlags withoutExtension = clean & ~CompatibilityFlags{ExtensionInstalled};
     switch (failed.question) {
     case Question::System: return clean | SystemUnsupported;
-    case Question::BrowserRead:
+    case Question::RegistryRead:
     case Question::Wow64: {
-        // The next place that holds a value decides; the extension question, when it is asked,
-        // goes as before.
-        const CompatibilityFlags found = RegistrationFound(state, failed);
-        return (clean & SystemUnsupported) | found | (found != 0 ? clean & ExtensionInstalled : 0);
-    }
-    case Question::ProductKey:
-        if (state.product != ProductKey::Yes) return clean;
+        const contract::RegistryRead* row = Answering(*failed.asking, machine, failed);
+        if (failed.asking->rows == contract::kBrowserReads) {
+            // The next place that holds a value decides; the extension question, when it is
+            // asked, goes as before.
+            const CompatibilityFlags found = row != nullptr ? Registration(At(state, *row)) : 0;
+            return (clean & SystemUnsupported) | found |
+                   (found != 0 ? clean & ExtensionInstalled : 0);
+        }
+        // The product key: where no other row answers, the one profile's cache decides.
+        if (row != nullptr || !failed.asking->made.answered) return clean;
         return withoutExtension | (CacheNamesExtension(state) ? ExtensionInstalled : 0);
+    }
     case Question::DefaultFound:
         // The search goes on, finds no other default and takes Profile0: the same profile when
         // it was the default, the one without a cache otherwise.
@@ -499,9 +520,6 @@ CompatibilityFlags ExpectedAnswer(const State& state, const Asked& failed,
     case Question::DefaultPassed:
     case Question::Release:
     case Question::Wow64Process2Lookup: return clean;
-    case Question::ProductKeyWow64:
-        // These machines hold the product key in the 32-bit view only.
-        return clean;
     case Question::Profiles:
         // Reached only after the product key said no; the one profile's cache was the only sign.
         return withoutExtension;
@@ -613,6 +631,9 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
                                             expected_reads::StepsMade()),
                   "");
         const std::vector<Call> clean = standin::Calls();
+        // The export's reads are those of the table of reads, on which the failures are told.
+        const std::vector<Asking> askings = AskingsOf(cleanMachine);
+        ASSERT_EQ(expected_reads::Made(), expected_reads::OfTheExport(cleanMachine));
         const std::size_t allocations = standin::Allocations().size();
         const std::vector<bool> onTheWitness = OnTheWitness(clean, state.flags);
         const bool today = state.today != Today::None;
@@ -638,8 +659,9 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
                 ASSERT_NE(injected, nullptr);
                 ASSERT_EQ(injected->function, call.function);
                 ASSERT_EQ(injected->arguments, call.arguments);
-                const Asked failed = AskedBy(clean, n - 1, state.process64);
-                if (failed.question == Question::BrowserRead) ASSERT_NE(failed.row, nullptr);
+                const Asked failed = AskedBy(clean, n - 1, askings);
+                if (failed.question == Question::RegistryRead) ASSERT_NE(failed.row, nullptr);
+                if (failed.question == Question::Wow64) ASSERT_NE(failed.asking, nullptr);
                 ExpectSound(answer);
                 const bool extension = failed.question == Question::Profiles ||
                                        failed.question == Question::DefaultFound ||
@@ -647,7 +669,8 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
                 if (today && extension) {
                     ExpectTodaysAnswer(cleanMachine, answer, state.flags, onTheWitness[n - 1]);
                 } else {
-                    EXPECT_EQ(answer.flags, ExpectedAnswer(state, failed, state.flags));
+                    EXPECT_EQ(answer.flags,
+                              ExpectedAnswer(state, cleanMachine, failed, state.flags));
                 }
                 ExpectWholeTexts(browserData);
                 ++callPoints;

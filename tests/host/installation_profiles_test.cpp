@@ -187,61 +187,71 @@ const std::string kOldAll = "BDD\\Profiles/old: cache json xpi";
 const std::string kNewAll = "BDD\\Profiles/new: cache json xpi";
 const std::string kNewToJson = "BDD\\Profiles/new: cache json";
 
+// profiles.ini of today: `installs` before the legacy default, `profiles` after it.
+std::string WithInstalls(const std::string& installs,
+                         const std::string& profiles = Profile(1, "Profiles/new")) {
+    return kGeneral + installs + kLegacy + profiles;
+}
+const std::string kNewInstall = Install(kHash, "Profiles/new");
+const Planted kNewListed = Json("Profiles/new", kListWith);
+
 // clang-format off
 TEST(InstallationProfiles, LooksInEachProfileOnceInItsOrder) {
+    const Planted oldUnlisted = Json("Profiles/old", kListWithout);
+    const Planted newUnlisted = Json("Profiles/new", kListWithout);
+    const Planted newCached = Cache("Profiles/new", kCacheWith);
+    const Planted newPackage = Package("Profiles/new");
+    const std::string aAll = "BDD\\Profiles/a: cache json xpi";
+    const std::string bToJson = "BDD\\Profiles/b: cache json";
+    const std::string twoInstalls =
+        WithInstalls(Install(kHash, "Profiles/a") + Install(kOtherHash, "Profiles/b"),
+                     Profile(1, "Profiles/b") + Profile(2, "Profiles/a"));
+    const std::string oneProfileTwice =
+        WithInstalls(kNewInstall + Install(kOtherHash, "Profiles/new"));
+    const std::string toGone = WithInstalls(Install(kHash, "Profiles/gone"));
+    const std::string emptyFirst =
+        WithInstalls(Install(kHash, "") + Install(kOtherHash, "Profiles/new"));
+    const std::string lowerCase = "[install308046B0AF4A39CB]\nDefault=Profiles/new\n\n";
+    const std::string bare = "[Install]\nDefault=Profiles/new\n\n";
+    const std::string anyName = "[Install x]\nDefault=Profiles/new\n\n";
     ExpectTheRows({
         // The legacy default first, each sign in its order, a yes at the first that answers.
-        {"the legacy profile's cache", kUpgraded, {Cache("Profiles/old", kCacheWith)}, true,
-         {"BDD\\Profiles/old: cache"}},
-        {"the legacy profile's extensions.json", kUpgraded, {Json("Profiles/old", kListWith)},
-         true, {"BDD\\Profiles/old: cache json"}},
-        {"the legacy profile's xpi", kUpgraded, {Package("Profiles/old")}, true, {kOldAll}},
+        {"the legacy profile's cache", kUpgraded,
+         {Cache("Profiles/old", kCacheWith)}, true, {"BDD\\Profiles/old: cache"}},
+        {"the legacy profile's extensions.json", kUpgraded,
+         {Json("Profiles/old", kListWith)}, true, {"BDD\\Profiles/old: cache json"}},
+        {"the legacy profile's xpi", kUpgraded,
+         {Package("Profiles/old")}, true, {kOldAll}},
         // Then the installation's default profile, as Firefox 67 on leaves it.
         {"upgraded from 66: the installation's extensions.json", kUpgraded,
-         {Json("Profiles/old", kListWithout), Json("Profiles/new", kListWith)}, true,
-         {kOldAll, kNewToJson}},
-        {"upgraded from 66: the installation's xpi alone", kUpgraded, {Package("Profiles/new")},
-         true, {kOldAll, kNewAll}},
+         {oldUnlisted, kNewListed}, true, {kOldAll, kNewToJson}},
+        {"upgraded from 66: the installation's xpi alone", kUpgraded,
+         {Package("Profiles/new")}, true, {kOldAll, kNewAll}},
         {"upgraded from 66: neither", kUpgraded,
-         {Json("Profiles/old", kListWithout), Json("Profiles/new", kListWithout)}, false,
-         {kOldAll, kNewAll}},
+         {oldUnlisted, newUnlisted}, false, {kOldAll, kNewAll}},
         {"a cache in the installation's profile is read too", kUpgraded,
          {Cache("Profiles/new", kCacheWith)}, true, {kOldAll, "BDD\\Profiles/new: cache"}},
         // On its first run Firefox 67 may claim the legacy default for the installation.
         {"the installation claimed the legacy profile: looked in once",
-         kGeneral + Install(kHash, "Profiles/old") + kLegacy, {Json("Profiles/new", kListWith)},
-         false, {kOldAll}},
+         kGeneral + Install(kHash, "Profiles/old") + kLegacy, {kNewListed}, false, {kOldAll}},
         {"no legacy default: Profile0 is the legacy choice, and the installation's",
-         kGeneral + Install(kHash, "Profiles/new") + Profile(0, "Profiles/new"), {}, false,
-         {kNewAll}},
-        {"two installations in the order of the file",
-         kGeneral + Install(kHash, "Profiles/a") + Install(kOtherHash, "Profiles/b") + kLegacy +
-             Profile(1, "Profiles/b") + Profile(2, "Profiles/a"),
-         {Json("Profiles/b", kListWith)}, true,
-         {kOldAll, "BDD\\Profiles/a: cache json xpi", "BDD\\Profiles/b: cache json"}},
-        {"two installations of one profile: looked in once",
-         kGeneral + Install(kHash, "Profiles/new") + Install(kOtherHash, "Profiles/new") + kLegacy +
-             Profile(1, "Profiles/new"),
+         kGeneral + kNewInstall + Profile(0, "Profiles/new"), {}, false, {kNewAll}},
+        {"two installations in the order of the file", twoInstalls,
+         {Json("Profiles/b", kListWith)}, true, {kOldAll, aAll, bToJson}},
+        {"two installations of one profile: looked in once", oneProfileTwice,
          {}, false, {kOldAll, kNewAll}},
-        {"an installation whose Default matches no profile has none",
-         kGeneral + Install(kHash, "Profiles/gone") + kLegacy + Profile(1, "Profiles/new"),
+        {"an installation whose Default matches no profile has none", toGone,
          {Json("Profiles/gone", kListWith)}, false, {kOldAll}},
-        {"an empty Default: on to the next installation",
-         kGeneral + Install(kHash, "") + Install(kOtherHash, "Profiles/new") + kLegacy +
-             Profile(1, "Profiles/new"),
-         {Json("Profiles/new", kListWith)}, true, {kOldAll, kNewToJson}},
-        {"\"install\" in lower case is no installation",
-         kGeneral + "[install308046B0AF4A39CB]\nDefault=Profiles/new\n\n" + kLegacy +
-             Profile(1, "Profiles/new"),
-         {Json("Profiles/new", kListWith)}, false, {kOldAll}},
-        {"\"Install\" alone is no installation",
-         kGeneral + "[Install]\nDefault=Profiles/new\n\n" + kLegacy + Profile(1, "Profiles/new"),
-         {Json("Profiles/new", kListWith)}, false, {kOldAll}},
-        {"\"Install\" and anything after it is one",
-         kGeneral + "[Install x]\nDefault=Profiles/new\n\n" + kLegacy + Profile(1, "Profiles/new"),
-         {Json("Profiles/new", kListWith)}, true, {kOldAll, kNewToJson}},
-        {"an empty profiles.ini: nothing to look in", "", {Json("Profiles/new", kListWith)}, false,
-         {}},
+        {"an empty Default: on to the next installation", emptyFirst,
+         {kNewListed}, true, {kOldAll, kNewToJson}},
+        {"\"install\" in lower case is no installation", WithInstalls(lowerCase),
+         {kNewListed}, false, {kOldAll}},
+        {"\"Install\" alone is no installation", WithInstalls(bare),
+         {kNewListed}, false, {kOldAll}},
+        {"\"Install\" and anything after it is one", WithInstalls(anyName),
+         {kNewListed}, true, {kOldAll, kNewToJson}},
+        {"an empty profiles.ini: nothing to look in", "",
+         {kNewListed}, false, {}},
     });
 }
 
@@ -251,18 +261,26 @@ TEST(InstallationProfiles, LooksInEachProfileOnceInItsOrder) {
 TEST(InstallationProfiles, LegacyProfileWithAFullPath) {
     const std::string mine = "D:\\Profiles\\mine";
     const std::string joined = "BDD\\D:\\Profiles\\mine: cache";
+    const std::string full = kGeneral + Profile(0, mine, "0", true);
+    const std::string mineToJson = "D:\\Profiles\\mine: cache json";
+    const std::string mineAll = "D:\\Profiles\\mine: cache json xpi";
+    const std::string share = "\\\\server\\p";
+    const std::string claimed = kGeneral + Install(kHash, mine) + Profile(0, mine, "0", true);
+    const std::string otherName = "c:\\data\\MOZILLA\\Firefox\\Profiles\\OLD";
+    const std::string byOtherName = kGeneral + Install(kHash, "Profiles/old") +
+                                    Profile(0, otherName, "0", true) + Profile(1, "Profiles/old");
     ExpectTheRows({
-        {"IsRelative=0: the full path's extensions.json", kGeneral + Profile(0, mine, "0", true),
-         {Json(mine, kListWith)}, true, {joined, "D:\\Profiles\\mine: cache json"}},
-        {"IsRelative=0: the full path's cache", kGeneral + Profile(0, mine, "0", true),
+        {"IsRelative=0: the full path's extensions.json", full,
+         {Json(mine, kListWith)}, true, {joined, mineToJson}},
+        {"IsRelative=0: the full path's cache", full,
          {Cache(mine, kCacheWith)}, true, {joined, "D:\\Profiles\\mine: cache"}},
-        {"IsRelative=0: nothing there", kGeneral + Profile(0, mine, "0", true), {}, false,
-         {joined, "D:\\Profiles\\mine: cache json xpi"}},
+        {"IsRelative=0: nothing there", full,
+         {}, false, {joined, mineAll}},
         {"IsRelative=0, blanks around it", kGeneral + Profile(0, mine, " 0 ", true),
-         {Json(mine, kListWith)}, true, {joined, "D:\\Profiles\\mine: cache json"}},
+         {Json(mine, kListWith)}, true, {joined, mineToJson}},
         // Any other value joins, as Firefox takes all but 1 to be a full path: the joined folder.
-        {"IsRelative=00 is joined", kGeneral + Profile(0, mine, "00", true), {Json(mine, kListWith)},
-         false, {"BDD\\D:\\Profiles\\mine: cache json xpi"}},
+        {"IsRelative=00 is joined", kGeneral + Profile(0, mine, "00", true),
+         {Json(mine, kListWith)}, false, {"BDD\\D:\\Profiles\\mine: cache json xpi"}},
         {"IsRelative=2 is joined", kGeneral + Profile(0, "Profiles/old", "2", true),
          {Json("Profiles/old", kListWith)}, true, {"BDD\\Profiles/old: cache json"}},
         {"no IsRelative is joined", kGeneral + Profile(0, "Profiles/old", "-", true),
@@ -270,19 +288,13 @@ TEST(InstallationProfiles, LegacyProfileWithAFullPath) {
         // A full path that isn't one names no folder of Firefox's: only the joined cache, as ever.
         {"IsRelative=0 with a relative Path", kGeneral + Profile(0, "Profiles/rel", "0", true),
          {Json("Profiles/rel", kListWith)}, false, {"BDD\\Profiles/rel: cache"}},
-        {"IsRelative=0 with a path on a share", kGeneral + Profile(0, "\\\\server\\p", "0", true),
-         {Json("\\\\server\\p", kListWith)}, true, {"BDD\\\\\\server\\p: cache", "\\\\server\\p: cache json"}},
-        {"the installation names the full-path profile: looked in once",
-         kGeneral + Install(kHash, mine) + Profile(0, mine, "0", true), {}, false,
-         {joined, "D:\\Profiles\\mine: cache json xpi"}},
+        {"IsRelative=0 with a path on a share", kGeneral + Profile(0, share, "0", true),
+         {Json(share, kListWith)}, true, {"BDD\\" + share + ": cache", share + ": cache json"}},
+        {"the installation names the full-path profile: looked in once", claimed,
+         {}, false, {joined, mineAll}},
         // One folder by two names, but for case and separators, is looked in once.
-        {"the same folder by another name",
-         kGeneral + Install(kHash, "Profiles/old") +
-             Profile(0, "c:\\data\\MOZILLA\\Firefox\\Profiles\\OLD", "0", true) +
-             Profile(1, "Profiles/old"),
-         {}, false,
-         {"BDD\\c:\\data\\MOZILLA\\Firefox\\Profiles\\OLD: cache",
-          "c:\\data\\MOZILLA\\Firefox\\Profiles\\OLD: cache json xpi"}},
+        {"the same folder by another name", byOtherName,
+         {}, false, {"BDD\\" + otherName + ": cache", otherName + ": cache json xpi"}},
     });
 }
 
@@ -295,40 +307,41 @@ TEST(InstallationProfiles, DefaultMatchesTheProfilesDescriptor) {
         return kGeneral + Install(kHash, descriptor) + kLegacy + Profile(1, path, isRelative);
     };
     const std::string inside = std::string(kData) + "\\Profiles\\x";
+    const std::string lettered = "c:\\DATA\\mozilla\\firefox\\Profiles\\x";
+    const std::string outside = "D:\\Elsewhere\\x";
+    const std::string beside = "C:\\Data\\Mozilla\\Firefox2\\x";
+    const Planted xListed = Json("Profiles/x", kListWith);
+    const std::string xToJson = "BDD\\Profiles/x: cache json";
+    const std::string xBackslashToJson = "BDD\\Profiles\\x: cache json";
+    const std::string backslashed = with("Profiles\\x", "1", "Profiles/x");
+    const std::string trailing = with("Profiles/x/", "1", "Profiles/x/");
     ExpectTheRows({
         {"relative, \"/\" form", with("Profiles/x", "1", "Profiles/x"),
-         {Json("Profiles/x", kListWith)}, true, {kOldAll, "BDD\\Profiles/x: cache json"}},
-        {"relative, written with \"\\\": the descriptor has \"/\"",
-         with("Profiles\\x", "1", "Profiles/x"), {Json("Profiles/x", kListWith)}, true,
-         {kOldAll, "BDD\\Profiles\\x: cache json"}},
+         {xListed}, true, {kOldAll, xToJson}},
+        {"relative, written with \"\\\": the descriptor has \"/\"", backslashed,
+         {xListed}, true, {kOldAll, xBackslashToJson}},
         {"a Default with \"\\\" matches nothing", with("Profiles\\x", "1", "Profiles\\x"),
-         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
+         {xListed}, false, {kOldAll}},
         {"full path inside BrowserDataDir: a relative descriptor", with(inside, "0", "Profiles/x"),
-         {Json("Profiles/x", kListWith)}, true, {kOldAll, "BDD\\Profiles\\x: cache json"}},
-        {"inside, BrowserDataDir in other letters",
-         with("c:\\DATA\\mozilla\\firefox\\Profiles\\x", "0", "Profiles/x"),
-         {Json("Profiles/x", kListWith)}, true,
-         {kOldAll, "c:\\DATA\\mozilla\\firefox\\Profiles\\x: cache json"}},
+         {xListed}, true, {kOldAll, xBackslashToJson}},
+        {"inside, BrowserDataDir in other letters", with(lettered, "0", "Profiles/x"),
+         {xListed}, true, {kOldAll, lettered + ": cache json"}},
         {"inside: the full path as Default matches nothing", with(inside, "0", inside),
-         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
-        {"full path outside: the path itself", with("D:\\Elsewhere\\x", "0", "D:\\Elsewhere\\x"),
-         {Json("D:\\Elsewhere\\x", kListWith)}, true, {kOldAll, "D:\\Elsewhere\\x: cache json"}},
-        {"outside, written with \"/\": matches nothing",
-         with("D:\\Elsewhere\\x", "0", "D:/Elsewhere/x"), {Json("D:\\Elsewhere\\x", kListWith)},
-         false, {kOldAll}},
-        {"beside BrowserDataDir is outside it",
-         with("C:\\Data\\Mozilla\\Firefox2\\x", "0", "C:\\Data\\Mozilla\\Firefox2\\x"),
-         {Json("C:\\Data\\Mozilla\\Firefox2\\x", kListWith)}, true,
-         {kOldAll, "C:\\Data\\Mozilla\\Firefox2\\x: cache json"}},
-        {"case counts", with("Profiles/x", "1", "profiles/x"), {Json("Profiles/x", kListWith)},
-         false, {kOldAll}},
+         {xListed}, false, {kOldAll}},
+        {"full path outside: the path itself", with(outside, "0", outside),
+         {Json(outside, kListWith)}, true, {kOldAll, outside + ": cache json"}},
+        {"outside, written with \"/\": matches nothing", with(outside, "0", "D:/Elsewhere/x"),
+         {Json(outside, kListWith)}, false, {kOldAll}},
+        {"beside BrowserDataDir is outside it", with(beside, "0", beside),
+         {Json(beside, kListWith)}, true, {kOldAll, beside + ": cache json"}},
+        {"case counts", with("Profiles/x", "1", "profiles/x"),
+         {xListed}, false, {kOldAll}},
         {"a relative Path with IsRelative=0 is no profile", with("Profiles/x", "0", "Profiles/x"),
-         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
-        {"a trailing separator stays in the folder and the descriptor",
-         with("Profiles/x/", "1", "Profiles/x/"), {Json("Profiles/x/", kListWith)}, true,
-         {kOldAll, "BDD\\Profiles/x/: cache json"}},
+         {xListed}, false, {kOldAll}},
+        {"a trailing separator stays in the folder and the descriptor", trailing,
+         {Json("Profiles/x/", kListWith)}, true, {kOldAll, "BDD\\Profiles/x/: cache json"}},
         {"a trailing separator the Default lacks", with("Profiles/x/", "1", "Profiles/x"),
-         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
+         {xListed}, false, {kOldAll}},
     });
 }
 
@@ -339,54 +352,57 @@ TEST(InstallationProfiles, ProfileSectionsAreReadUpToTheFirstWithoutIsRelative) 
     for (int index = 1; index <= 24; ++index) {
         many += Profile(index, "Profiles/p" + std::to_string(index));
     }
+    // The installation's Default is Profiles/x; `profiles` follow the legacy default.
+    const auto toX = [](const std::string& profiles) {
+        return WithInstalls(Install(kHash, "Profiles/x"), profiles);
+    };
+    const Planted xListed = Json("Profiles/x", kListWith);
+    const std::string x = Profile(2, "Profiles/x");
+    const std::string nameless = "[Profile1]\nIsRelative=1\nPath=Profiles/x\n\n";
+    const std::string pathless = "[Profile1]\nName=a\nIsRelative=1\n\n";
     ExpectTheRows({
-        {"past Profile19", many, {Json("Profiles/p24", kListWith)}, true,
-         {kOldAll, "BDD\\Profiles/p24: cache json"}},
-        {"a section without a Name is passed over",
-         kGeneral + Install(kHash, "Profiles/x") + kLegacy +
-             "[Profile1]\nIsRelative=1\nPath=Profiles/x\n\n",
-         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
-        {"a section without a Path is passed over, the next is found",
-         kGeneral + Install(kHash, "Profiles/x") + kLegacy + "[Profile1]\nName=a\nIsRelative=1\n\n" +
-             Profile(2, "Profiles/x"),
-         {Json("Profiles/x", kListWith)}, true, {kOldAll, "BDD\\Profiles/x: cache json"}},
-        {"a section without IsRelative ends the list",
-         kGeneral + Install(kHash, "Profiles/x") + kLegacy + Profile(1, "Profiles/y", "-") +
-             Profile(2, "Profiles/x"),
-         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
-        {"an empty IsRelative ends it too",
-         kGeneral + Install(kHash, "Profiles/x") + kLegacy + Profile(1, "Profiles/x", ""),
-         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
-        {"a missing number ends it",
-         kGeneral + Install(kHash, "Profiles/x") + kLegacy + Profile(2, "Profiles/x"),
-         {Json("Profiles/x", kListWith)}, false, {kOldAll}},
+        {"past Profile19", many,
+         {Json("Profiles/p24", kListWith)}, true, {kOldAll, "BDD\\Profiles/p24: cache json"}},
+        {"a section without a Name is passed over", toX(nameless),
+         {xListed}, false, {kOldAll}},
+        {"a section without a Path is passed over, the next is found", toX(pathless + x),
+         {xListed}, true, {kOldAll, "BDD\\Profiles/x: cache json"}},
+        {"a section without IsRelative ends the list", toX(Profile(1, "Profiles/y", "-") + x),
+         {xListed}, false, {kOldAll}},
+        {"an empty IsRelative ends it too", toX(Profile(1, "Profiles/x", "")),
+         {xListed}, false, {kOldAll}},
+        {"a missing number ends it", toX(x),
+         {xListed}, false, {kOldAll}},
     });
 }
 
 // Where profiles.ini has no [Install...] section and its [General] no Version (an older Firefox
 // rewrote it), the installations are those of installs.ini beside it, named by the bare hash.
 TEST(InstallationProfiles, InstallsIniOnlyForAProfilesIniOfTheOlderForm) {
-    const Planted installs = {"installs.ini", "[308046B0AF4A39CB]\nDefault=Profiles/new\nLocked=1\n"};
+    const Planted installs = {"installs.ini",
+                              "[308046B0AF4A39CB]\nDefault=Profiles/new\nLocked=1\n"};
+    const Planted twoInstalls = {"installs.ini",
+                                 "[A]\nDefault=Profiles/old\n\n[B]\nDefault=Profiles/new\n"};
+    const Planted toGone = {"installs.ini", "[A]\nDefault=Profiles/gone\n"};
     const std::string older = kOldGeneral + kLegacy + Profile(1, "Profiles/new");
+    const std::string withVersion = kGeneral + kLegacy + Profile(1, "Profiles/new");
+    const std::string withInstall =
+        kOldGeneral + Install(kHash, "") + kLegacy + Profile(1, "Profiles/new");
     ExpectTheRows({
-        {"installs.ini names the profile", older, {installs, Json("Profiles/new", kListWith)},
-         true, {kOldAll, kNewToJson}},
+        {"installs.ini names the profile", older,
+         {installs, kNewListed}, true, {kOldAll, kNewToJson}},
         {"installs.ini with two installations, in its order", older,
-         {{"installs.ini", "[A]\nDefault=Profiles/old\n\n[B]\nDefault=Profiles/new\n"},
-          Package("Profiles/new")},
-         true, {kOldAll, kNewAll}},
-        {"no installs.ini", older, {Json("Profiles/new", kListWith)}, false, {kOldAll}},
+         {twoInstalls, Package("Profiles/new")}, true, {kOldAll, kNewAll}},
+        {"no installs.ini", older,
+         {kNewListed}, false, {kOldAll}},
         {"installs.ini's Default matches no profile", older,
-         {{"installs.ini", "[A]\nDefault=Profiles/gone\n"}, Json("Profiles/gone", kListWith)},
-         false, {kOldAll}},
-        {"a Version in [General]: installs.ini is not read", kGeneral + kLegacy +
-             Profile(1, "Profiles/new"), {installs, Json("Profiles/new", kListWith)}, false,
-         {kOldAll}},
-        {"an Install section, even with no Default: installs.ini is not read",
-         kOldGeneral + Install(kHash, "") + kLegacy + Profile(1, "Profiles/new"),
-         {installs, Json("Profiles/new", kListWith)}, false, {kOldAll}},
+         {toGone, Json("Profiles/gone", kListWith)}, false, {kOldAll}},
+        {"a Version in [General]: installs.ini is not read", withVersion,
+         {installs, kNewListed}, false, {kOldAll}},
+        {"an Install section, even with no Default: installs.ini is not read", withInstall,
+         {installs, kNewListed}, false, {kOldAll}},
         {"installs.ini is a folder", older,
-         {{"installs.ini", "", true}, Json("Profiles/new", kListWith)}, false, {kOldAll}},
+         {{"installs.ini", "", true}, kNewListed}, false, {kOldAll}},
     });
 }
 // clang-format on
@@ -441,17 +457,15 @@ TEST(InstallationProfiles, SectionListGrowsUntilItFits) {
         std::vector<DWORD> sizes;
         bool installed;
     } cases[] = {
+        // clang-format off
         {"a short list", kUpgraded, {1024}, true},
         {"1,021 bytes fit in 1 KiB", withNames(30, 1021 - 50 - 29 * 32), {1024}, true},
-        {"1,022 bytes may have been cut: 2 KiB",
-         withNames(30, 1022 - 50 - 29 * 32),
-         {1024, 2048},
-         true},
+        {"1,022 bytes may have been cut: 2 KiB", withNames(30, 1022 - 50 - 29 * 32),
+         {1024, 2048}, true},
         {"a list of 2 KiB and more: 4 KiB", withNames(64, 32), {1024, 2048, 4096}, true},
-        {"a list over 1 MiB: no installations",
-         withNames(32768, 32),
-         {1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144, 524288, 1048576},
-         false},
+        {"a list over 1 MiB: no installations", withNames(32768, 32),
+         {1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144, 524288, 1048576}, false},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -590,7 +604,48 @@ TEST(ExtensionList, ReadsGoOnUntilNothingIsPlacedOrAReadFails) {
 // ---------------------------------------------------------------------------------------------
 // Files that can't be read: each is no for that sign, and the next sign or profile is asked.
 
+const std::string kNewCache = std::string(kData) + "\\Profiles/new\\extensions.cache";
+const std::string kNewPackage = std::string(kData) + "\\Profiles/new\\" + contract::kPackageFile;
+
+// What a row does to the machine beyond its files.
+void AsPlanted(Machine&) {}
+void HoldNewJson(Machine& machine) { machine.FileAt(kNewJson).heldForWriting = true; }
+void HoldNewPackage(Machine& machine) { machine.FileAt(kNewPackage).heldForWriting = true; }
+void HoldNewCache(Machine& machine) { machine.FileAt(kNewCache).heldForWriting = true; }
+
+// Right after the call that `made` matches, the installed machine loses the file at `path`.
+void RemoveAfter(Machine& machine, bool (*made)(const Call&), std::string path) {
+    machine.onEveryCall = [made, path] {
+        const auto& calls = standin::Calls();
+        if (!calls.empty() && made(calls.back())) standin::InstalledMachine().RemoveFile(path);
+    };
+}
+bool OpensNewCache(const Call& call) {
+    return call.function == Function::CreateFileA && call.name == kNewCache;
+}
+bool OpensNewJson(const Call& call) {
+    return call.function == Function::CreateFileA && call.name == kNewJson;
+}
+bool ReadsLegacyIsRelative(const Call& call) {
+    return call.value == "IsRelative" && call.key == "Profile0";
+}
+void NewJsonVanishesAfterTheCache(Machine& machine) {
+    RemoveAfter(machine, OpensNewCache, kNewJson);
+}
+void NewPackageVanishesAfterTheJson(Machine& machine) {
+    RemoveAfter(machine, OpensNewJson, kNewPackage);
+}
+void ProfileListVanishesAfterIsRelative(Machine& machine) {
+    RemoveAfter(machine, ReadsLegacyIsRelative, std::string(kData) + "\\profiles.ini");
+}
+
 TEST(InstallationProfiles, WhatCantBeReadIsNoForThatSign) {
+    const Planted newJsonFolder = {"Profiles/new\\extensions.json", "", true};
+    const Planted newPackageFolder = {std::string("Profiles/new\\") + contract::kPackageFile, "",
+                                      true};
+    const Planted newUnlisted = Json("Profiles/new", kListWithout);
+    const Planted newCached = Cache("Profiles/new", kCacheWith);
+    const Planted newPackage = Package("Profiles/new");
     const struct {
         const char* name;
         std::vector<Planted> files;
@@ -598,87 +653,28 @@ TEST(InstallationProfiles, WhatCantBeReadIsNoForThatSign) {
         bool installed;
         std::vector<std::string> looked;
     } cases[] = {
+        // clang-format off
         {"extensions.json held open for writing",
-         {Json("Profiles/new", kListWith)},
-         [](Machine& m) { m.FileAt(kNewJson).heldForWriting = true; },
-         false,
-         {kOldAll, kNewAll}},
+         {kNewListed}, HoldNewJson, false, {kOldAll, kNewAll}},
         {"a folder named extensions.json",
-         {{"Profiles/new\\extensions.json", "", true}},
-         [](Machine&) {},
-         false,
-         {kOldAll, kNewAll}},
+         {newJsonFolder}, AsPlanted, false, {kOldAll, kNewAll}},
         {"a folder named like the xpi",
-         {{std::string("Profiles/new\\") + contract::kPackageFile, "", true}},
-         [](Machine&) {},
-         false,
-         {kOldAll, kNewAll}},
+         {newPackageFolder}, AsPlanted, false, {kOldAll, kNewAll}},
         {"the xpi held open for writing",
-         {Package("Profiles/new")},
-         [](Machine& m) {
-             m.FileAt(std::string(kData) + "\\Profiles/new\\" + contract::kPackageFile)
-                 .heldForWriting = true;
-         },
-         false,
-         {kOldAll, kNewAll}},
+         {newPackage}, HoldNewPackage, false, {kOldAll, kNewAll}},
         {"a held extensions.json, the xpi there",
-         {Json("Profiles/new", kListWith), Package("Profiles/new")},
-         [](Machine& m) { m.FileAt(kNewJson).heldForWriting = true; },
-         true,
-         {kOldAll, kNewAll}},
+         {kNewListed, newPackage}, HoldNewJson, true, {kOldAll, kNewAll}},
         {"an empty extensions.json",
-         {Json("Profiles/new", "")},
-         [](Machine&) {},
-         false,
-         {kOldAll, kNewAll}},
+         {Json("Profiles/new", "")}, AsPlanted, false, {kOldAll, kNewAll}},
         {"a held extensions.cache, extensions.json lists it",
-         {Cache("Profiles/new", kCacheWith), Json("Profiles/new", kListWith)},
-         [](Machine& m) {
-             m.FileAt(std::string(kData) + "\\Profiles/new\\extensions.cache").heldForWriting =
-                 true;
-         },
-         true,
-         {kOldAll, kNewToJson}},
+         {newCached, kNewListed}, HoldNewCache, true, {kOldAll, kNewToJson}},
         {"extensions.json vanishes once the cache was asked for",
-         {Json("Profiles/new", kListWith)},
-         [](Machine& m) {
-             m.onEveryCall = [] {
-                 const auto& calls = standin::Calls();
-                 if (!calls.empty() && calls.back().function == Function::CreateFileA &&
-                     calls.back().name == std::string(kData) + "\\Profiles/new\\extensions.cache") {
-                     standin::InstalledMachine().RemoveFile(kNewJson);
-                 }
-             };
-         },
-         false,
-         {kOldAll, kNewAll}},
+         {kNewListed}, NewJsonVanishesAfterTheCache, false, {kOldAll, kNewAll}},
         {"the xpi vanishes once extensions.json was asked for",
-         {Json("Profiles/new", kListWithout), Package("Profiles/new")},
-         [](Machine& m) {
-             m.onEveryCall = [] {
-                 const auto& calls = standin::Calls();
-                 if (!calls.empty() && calls.back().function == Function::CreateFileA &&
-                     calls.back().name == kNewJson) {
-                     standin::InstalledMachine().RemoveFile(
-                         std::string(kData) + "\\Profiles/new\\" + contract::kPackageFile);
-                 }
-             };
-         },
-         false,
-         {kOldAll, kNewAll}},
+         {newUnlisted, newPackage}, NewPackageVanishesAfterTheJson, false, {kOldAll, kNewAll}},
         {"profiles.ini vanishes before its section names are read",
-         {Json("Profiles/new", kListWith)},
-         [](Machine& m) {
-             m.onEveryCall = [] {
-                 const auto& calls = standin::Calls();
-                 if (!calls.empty() && calls.back().value == "IsRelative" &&
-                     calls.back().key == "Profile0") {
-                     standin::InstalledMachine().RemoveFile(std::string(kData) + "\\profiles.ini");
-                 }
-             };
-         },
-         false,
-         {kOldAll}},
+         {kNewListed}, ProfileListVanishesAfterIsRelative, false, {kOldAll}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

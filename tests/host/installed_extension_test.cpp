@@ -60,24 +60,31 @@ struct RegistryCase {
     standin::RegistryValue id;  // under the product key in the machine hive, unless `idless`
     bool idless;
     bool installed;  // with a cache that does not name the extension
-    bool profileAsked;
 };
 
+// A yes of the product key ends the question; a no leads to the profile, after every read of the
+// product key that the table of reads makes.
 TEST(InstalledExtension, ProductKeyAnswersFirst) {
+    using standin::Bytes;
+    using standin::Dword;
+    using standin::Text;
+    const std::string tooLong(300, 'a');
+    const std::string full(255, 'a');
+    // clang-format off
     const RegistryCase cases[] = {
-        {"a text", true, standin::Text("1.0"), false, true, false},
-        {"one character", true, standin::Text("x"), false, true, false},
-        {"a number 1 (first byte 01)", true, standin::Dword(1), false, true, false},
-        {"binary bytes", true, standin::Bytes("\x7f"), false, true, false},
-        {"an empty text", true, standin::Text(""), false, false, true},
-        {"a number 256 (first byte 00)", true, standin::Dword(256), false, false, true},
-        {"a text too large for 256 bytes", true, standin::Text(std::string(300, 'a')), false, false,
-         true},
-        {"255 characters: fits with its terminator", true, standin::Text(std::string(255, 'a')),
-         false, true, false},
-        {"the key without id", true, {}, true, false, true},
-        {"no key", false, {}, true, false, true},
+        // name                                      hasKey id             idless installed
+        {"a text",                                   true,  Text("1.0"),   false, true},
+        {"one character",                            true,  Text("x"),     false, true},
+        {"a number 1 (first byte 01)",               true,  Dword(1),      false, true},
+        {"binary bytes",                             true,  Bytes("\x7f"), false, true},
+        {"an empty text",                            true,  Text(""),      false, false},
+        {"a number 256 (first byte 00)",             true,  Dword(256),    false, false},
+        {"a text too large for 256 bytes",           true,  Text(tooLong), false, false},
+        {"255 characters: fits with its terminator", true,  Text(full),    false, true},
+        {"the key without id",                       true,  {},            true,  false},
+        {"no key",                                   false, {},            true,  false},
     };
+    // clang-format on
     for (const RegistryCase& c : cases) {
         SCOPED_TRACE(c.name);
         Machine machine = WithCache(kOtherLine);
@@ -105,35 +112,21 @@ TEST(InstalledExtension, ProductKeyAnswersFirst) {
                       calls[1].result}));
             EXPECT_EQ(calls[2], (Call{Function::RegCloseKey, {"key#1"}, "0"}));
         }
-        // After a yes nothing else is looked at; otherwise every read of the product key comes
-        // before the profile, and before the 64-bit view's the WoW64 question (no, here).
-        const auto profile = std::find_if(calls.begin(), calls.end(), [](const Call& call) {
-            return call.function == Function::GetSystemDirectoryA;
-        });
-        EXPECT_EQ(profile != calls.end(), c.profileAsked);
-        const auto lastOpen = std::find_if(calls.rbegin(), calls.rend(), [](const Call& call) {
-            return call.function == Function::RegOpenKeyExA;
-        });
-        EXPECT_LT(lastOpen.base() - 1, profile);
-        if (c.profileAsked) {
-            EXPECT_EQ(std::count_if(calls.begin(), profile,
-                                    [](const Call& call) {
-                                        return call.function == Function::IsWow64Process;
-                                    }),
-                      1);
-        } else {
-            EXPECT_EQ(calls.size(), c.hasKey ? 3u : 1u);
+        // After a yes nothing else is looked at; after a no the profile is, once the product
+        // key's reads are done (the seed calls above hold their order).
+        if (c.installed) {
+            EXPECT_EQ(expected_reads::StepsMade(), expected_reads::StepsOf(expected, machine));
         }
-        EXPECT_EQ(!standin::CallsOf(Function::SHGetFolderPathA).empty(), c.profileAsked);
+        EXPECT_EQ(!standin::CallsOf(Function::SHGetFolderPathA).empty(), !c.installed);
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }
 
 // The product key in the machine hive's views: the 32-bit view first, then, on a 64-bit
-// Windows, the 64-bit one, in both modules. The views column names the opens in order: "32" and
-// "64" the view reached.
+// Windows, the 64-bit one, in both modules. Which views are opened, in which order and with
+// which access, the table of reads says.
 TEST(InstalledExtension, ProductKeyIsReadInBothViewsOnA64BitWindows) {
-    enum class Where { Nowhere, ThirtyTwoBit, SixtyFourBit, Both };
+    enum Where { Nowhere, In32BitView, In64BitView, InBoth };
     struct ViewCase {
         const char* name;
         Where product;
@@ -141,66 +134,31 @@ TEST(InstalledExtension, ProductKeyIsReadInBothViewsOnA64BitWindows) {
         standin::Wow64 wow64;
         standin::Wow64Process2 wow64Process2;
         bool installed;
-        std::vector<std::string> views;
     };
     using standin::Wow64;
     const standin::Wow64Process2 none = standin::Wow64Process2Missing();
     const standin::Wow64Process2 arm64 =
         standin::Wow64Process2Answers(standin::kMachineI386, standin::kMachineArm64);
+    // clang-format off
     const ViewCase cases[] = {
-        {"32-bit module under WoW64, 32-bit view",
-         Where::ThirtyTwoBit,
-         false,
-         Wow64::Yes,
-         none,
-         true,
-         {"32"}},
-        {"32-bit module under WoW64, 64-bit view only",
-         Where::SixtyFourBit,
-         false,
-         Wow64::Yes,
-         none,
-         true,
-         {"32", "64"}},
-        {"32-bit module under WoW64, nowhere",
-         Where::Nowhere,
-         false,
-         Wow64::Yes,
-         none,
-         false,
-         {"32", "64"}},
-        {"32-bit module on ARM64, 64-bit view only",
-         Where::SixtyFourBit,
-         false,
-         Wow64::No,
-         arm64,
-         true,
-         {"32", "64"}},
-        {"32-bit Windows: the 64-bit view is never opened",
-         Where::SixtyFourBit,
-         false,
-         Wow64::No,
-         none,
-         false,
-         {"32"}},
-        {"64-bit module, 32-bit view", Where::ThirtyTwoBit, true, Wow64::Yes, none, true, {"32"}},
-        {"64-bit module, 64-bit view only",
-         Where::SixtyFourBit,
-         true,
-         Wow64::Yes,
-         none,
-         true,
-         {"32", "64"}},
-        {"64-bit module, both", Where::Both, true, Wow64::Yes, none, true, {"32"}},
-        {"64-bit module, nowhere", Where::Nowhere, true, Wow64::Yes, none, false, {"32", "64"}},
+        {"32-bit under WoW64, 32-bit view",        In32BitView, false, Wow64::Yes, none,  true},
+        {"32-bit under WoW64, 64-bit view only",   In64BitView, false, Wow64::Yes, none,  true},
+        {"32-bit under WoW64, nowhere",            Nowhere,     false, Wow64::Yes, none,  false},
+        {"32-bit on ARM64, 64-bit view only",      In64BitView, false, Wow64::No,  arm64, true},
+        {"32-bit Windows: no 64-bit view to open", In64BitView, false, Wow64::No,  none,  false},
+        {"64-bit, 32-bit view",                    In32BitView, true,  Wow64::Yes, none,  true},
+        {"64-bit, 64-bit view only",               In64BitView, true,  Wow64::Yes, none,  true},
+        {"64-bit, both",                           InBoth,      true,  Wow64::Yes, none,  true},
+        {"64-bit, nowhere",                        Nowhere,     true,  Wow64::Yes, none,  false},
     };
+    // clang-format on
     for (const ViewCase& c : cases) {
         SCOPED_TRACE(c.name);
         Machine machine = WithCache(kOtherLine);
-        if (c.product == Where::ThirtyTwoBit || c.product == Where::Both) {
+        if (c.product == In32BitView || c.product == InBoth) {
             machine.Value(Hive::LocalMachine, kProductKey, kProductIdValue, standin::Text("1.0"));
         }
-        if (c.product == Where::SixtyFourBit || c.product == Where::Both) {
+        if (c.product == In64BitView || c.product == InBoth) {
             machine.Value(Hive::LocalMachine64, kProductKey, kProductIdValue, standin::Text("1.0"));
         }
         machine.process64 = c.process64;
@@ -210,30 +168,22 @@ TEST(InstalledExtension, ProductKeyIsReadInBothViewsOnA64BitWindows) {
             expected_reads::Ask(contract::kProductReads, machine);
         standin::Install(machine);
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        EXPECT_EQ(expected.answered, c.installed);
         ExpectTheSeedCallsFirst(machine);
         EXPECT_EQ(expected_reads::Made(), expected.opens);
-        std::vector<std::string> views;  // the machine hive's
-        for (const Call& call : standin::CallsOf(Function::RegOpenKeyExA)) {
-            if (call.hive != "HKLM") continue;
-            const bool flagged = call.access != KEY_READ;
-            views.push_back(flagged != c.process64 ? "64" : "32");
-            EXPECT_EQ(call.access, !flagged      ? KEY_READ
-                                   : c.process64 ? KEY_READ | KEY_WOW64_32KEY
-                                                 : KEY_READ | KEY_WOW64_64KEY);
-        }
-        EXPECT_EQ(views, c.views);
+        EXPECT_EQ(standin::MisusedHandleCount(), 0);
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }
 
+// A product key in the user's hive is no answer: the table of reads has no row there.
 TEST(InstalledExtension, ProductKeyOfTheUserHiveIsNotLookedAt) {
     Machine machine = WithCache(kOtherLine);
     machine.Value(Hive::CurrentUser, kProductKey, kProductIdValue, standin::Text("1.0"));
+    const expected_reads::Question expected = expected_reads::Ask(contract::kProductReads, machine);
     standin::Install(std::move(machine));
     EXPECT_FALSE(ostrell::IsExtensionInstalled());
-    for (const Call& call : standin::CallsOf(Function::RegOpenKeyExA)) {
-        EXPECT_EQ(call.hive, "HKLM") << call;
-    }
+    EXPECT_EQ(expected_reads::Made(), expected.opens);
 }
 
 TEST(InstalledExtension, RefusedProductKeyLetsTheCacheDecide) {

@@ -157,32 +157,25 @@ void PrintTo(const Read& read, std::ostream* out) {
 }
 
 TEST(Standin, ReadFileGoesOnWhereTheLastReadStopped) {
+    using standin::FileState;
     const struct {
         const char* name;
         void (*bend)(standin::FileState&);
         DWORD ask;
         std::vector<Read> reads;
     } cases[] = {
-        {"whole pieces, then the end",
-         [](standin::FileState&) {},
-         4,
+        // clang-format off
+        {"whole pieces, then the end", [](FileState&) {}, 4,
          {{TRUE, "abcd"}, {TRUE, "efgh"}, {TRUE, "ij"}, {TRUE, ""}}},
-        {"each read places at most 3",
-         [](standin::FileState& f) { f.readPlaces = 3; },
-         4,
+        {"each read places at most 3", [](FileState& f) { f.readPlaces = 3; }, 4,
          {{TRUE, "abc"}, {TRUE, "def"}, {TRUE, "ghi"}, {TRUE, "j"}, {TRUE, ""}}},
-        {"an error midway: the bytes before it, then FALSE",
-         [](standin::FileState& f) { f.readFailsAt = 6; },
-         4,
-         {{TRUE, "abcd"}, {FALSE, "ef"}}},
-        {"an error where a read begins",
-         [](standin::FileState& f) { f.readFailsAt = 4; },
-         4,
+        {"an error midway: what came before, then FALSE", [](FileState& f) { f.readFailsAt = 6; },
+         4, {{TRUE, "abcd"}, {FALSE, "ef"}}},
+        {"an error where a read begins", [](FileState& f) { f.readFailsAt = 4; }, 4,
          {{TRUE, "abcd"}, {FALSE, ""}}},
-        {"every read reports failure",
-         [](standin::FileState& f) { f.readReportsFailure = true; },
-         4,
+        {"every read reports failure", [](FileState& f) { f.readReportsFailure = true; }, 4,
          {{FALSE, "abcd"}}},
+        // clang-format on
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

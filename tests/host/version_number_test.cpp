@@ -71,6 +71,7 @@ struct GrammarCase {
     unsigned length;
 };
 
+// clang-format off
 const GrammarCase kGrammarCases[] = {
     {"1.5", 1.5, 3},
     {"1.50", 1.5, 4},
@@ -92,9 +93,7 @@ const GrammarCase kGrammarCases[] = {
     {"1,5", 1.0, 1},  // a comma is never the decimal point
     {"1 000", 1.0, 1},
     {"\t\n\v\f\r 7", 7.0, 7},
-    {"\xA0"
-     "1",
-     0.0, 0},  // no-break space is not white space
+    {"\xA0" "1", 0.0, 0},  // no-break space is not white space
     // Exponents: the letter belongs to the number only when a digit follows it.
     {"1d1", 10.0, 3},
     {"1D-1", 0.1, 4},
@@ -134,6 +133,7 @@ const GrammarCase kGrammarCases[] = {
     {"0x1p3", 0.0, 1},
     {"-0X10", -0.0, 2},
 };
+// clang-format on
 
 TEST(DecimalGrammar, FollowsTheTable) {
     for (const GrammarCase& c : kGrammarCases) ExpectReads(c.text, c.value, c.length);
@@ -194,30 +194,12 @@ TEST(DecimalTextBounds, ReadsAll256DigitsAndNoMore) {
 
 TEST(DecimalTextBounds, StopsAtTheFirstZeroByte) {
     const BoundCase cases[] = {
-        {std::string("12\0"
-                     "34",
-                     5),
-         5, 12.0, 2},
-        {std::string("1.5\0"
-                     "e5",
-                     6),
-         6, 1.5, 3},
-        {std::string("1e\0"
-                     "5",
-                     4),
-         4, 1.0, 1},
-        {std::string("1.\0"
-                     "5",
-                     4),
-         4, 1.0, 2},
-        {std::string(" \0"
-                     " 5",
-                     4),
-         4, 0.0, 0},
-        {std::string("-\0"
-                     "5",
-                     3),
-         3, 0.0, 0},
+        {std::string("12") + '\0' + "34", 5, 12.0, 2},
+        {std::string("1.5") + '\0' + "e5", 6, 1.5, 3},
+        {std::string("1e") + '\0' + "5", 4, 1.0, 1},
+        {std::string("1.") + '\0' + "5", 4, 1.0, 2},
+        {std::string(" ") + '\0' + " 5", 4, 0.0, 0},
+        {std::string("-") + '\0' + "5", 3, 0.0, 0},
     };
     for (const BoundCase& c : cases) {
         SCOPED_TRACE(Printable(c.bytes));
