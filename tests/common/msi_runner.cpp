@@ -74,7 +74,8 @@ bool MsiRecordKeyExists() {
     return OpenRecordKey(&key);
 }
 
-std::string InstallAndUninstall(const MsiInstall& install, const RowFolder& folder) {
+std::string InstallAndUninstall(const MsiInstall& install, const RowFolder& folder,
+                                const std::function<std::string()>& judgeInstalled) {
     const std::string package = Quote(install.package);
     const InstallerRun installed =
         RunInstaller(Format("%s /i %s /qn /l*v %s %s", install.msiexec.c_str(), package.c_str(),
@@ -83,6 +84,7 @@ std::string InstallAndUninstall(const MsiInstall& install, const RowFolder& fold
     if (!installed.finished) return "installing: " + installed.error;
     std::string why = JudgeExitCode(installed.exitCode, install.exitCode);
     why += JudgeInstalled(install);
+    if (judgeInstalled) why += judgeInstalled();
     if (installed.exitCode == 0) {
         why += JudgeUninstalled(
             RunInstaller(Format("%s /x %s /qn", install.msiexec.c_str(), package.c_str()),

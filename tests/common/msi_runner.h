@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "installer_harness.h"
@@ -40,11 +41,13 @@ struct MsiInstall {
 // Installs as
 //   MSIEXEC /i PACKAGE /qn /l*v ROW\install.log PROPERTIES
 // with TEMP and TMP the row's (60 s at most), and answers why what it did is not `install`'s:
-// its exit status, the record, and the readme in the install folder exactly when a Result is
-// recorded. When msiexec said 0, uninstalls the package on the same machine (MSIEXEC /x PACKAGE
-// /qn), so no row leaves it for the next, and checks that no record key and no install folder
-// are left. Empty when all of it is as expected.
-std::string InstallAndUninstall(const MsiInstall& install, const RowFolder& folder);
+// its exit status, the record, the readme in the install folder exactly when a Result is
+// recorded, and what `judgeInstalled` finds (null: nothing more), which is asked before the
+// uninstallation (the installation's log, say). When msiexec said 0, uninstalls the package on
+// the same machine (MSIEXEC /x PACKAGE /qn), so no row leaves it for the next, and checks that
+// no record key and no install folder are left. Empty when all of it is as expected.
+std::string InstallAndUninstall(const MsiInstall& install, const RowFolder& folder,
+                                const std::function<std::string()>& judgeInstalled = nullptr);
 
 // The record key in this process's view, else in the 64-bit view. An x64 package's components
 // write their values into the 32-bit view when they are not marked 64-bit, as wixl 0.101

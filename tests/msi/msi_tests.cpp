@@ -216,7 +216,8 @@ std::string InstallAndJudge(const Row& row, const std::string& msiexec, const st
                             const char* installFolder, const RowFolder& folder) {
     const MsiInstall install = {msiexec,      package,    row.properties,
                                 row.exitCode, row.record, installFolder};
-    return InstallAndUninstall(install, folder) + JudgeLog(row, folder.File("install.log"));
+    return InstallAndUninstall(install, folder,
+                               [&] { return JudgeLog(row, folder.File("install.log")); });
 }
 
 void RunRow(Report& report, const Row& row, const std::string& package, const std::string& base) {
