@@ -297,7 +297,8 @@ const Row kRows[] = {
 
 // The readme always, and the extension's part, left out when the extension is already installed.
 constexpr InstalledFiles kInstalledFiles = {"README.md", "ostrell-extension.txt"};
-// Every Setup is its own program's copy: Wine's settings for "setup.exe" reach them all.
+// The program Wine's own settings would be made for; no row here makes any (a Windows version
+// comes through the registry, which every program started sees).
 constexpr char kSetupProgram[] = "setup.exe";
 
 // What today's example logs besides the answer and the decisions (JudgeSetupLog): that it could
