@@ -7,7 +7,7 @@ namespace {
 constexpr DWORD kMsiexecTimeoutMs = 60000;
 constexpr char kInstalledFile[] = "ostrell-readme.txt";
 
-// kMsiRecordKey as MsiRecordKeyExists finds it.
+// kMsiRecordKey in this process's view, else in the 64-bit view.
 bool OpenRecordKey(ScopedKey* key) {
     for (const REGSAM view : {static_cast<REGSAM>(0), static_cast<REGSAM>(KEY_WOW64_64KEY)}) {
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kMsiRecordKey, 0, KEY_READ | view, key->Receive()) ==
@@ -57,22 +57,22 @@ std::string JudgeInstalled(const MsiInstall& install) {
     return why;
 }
 
+bool RecordKeyExists() {
+    ScopedKey key;
+    return OpenRecordKey(&key);
+}
+
 // Uninstalling leaves no record, no folder.
 std::string JudgeUninstalled(const InstallerRun& run, const char* installFolder) {
     if (!run.finished) return "uninstalling: " + run.error + "; ";
     std::string why;
     if (run.exitCode != 0) why += Format("uninstalling: exit %lu; ", run.exitCode);
-    if (MsiRecordKeyExists()) why += Format("HKLM\\%s is left after uninstalling; ", kMsiRecordKey);
+    if (RecordKeyExists()) why += Format("HKLM\\%s is left after uninstalling; ", kMsiRecordKey);
     if (Exists(installFolder)) why += Format("%s is left after uninstalling; ", installFolder);
     return why;
 }
 
 }  // namespace
-
-bool MsiRecordKeyExists() {
-    ScopedKey key;
-    return OpenRecordKey(&key);
-}
 
 std::string InstallAndUninstall(const MsiInstall& install, const RowFolder& folder,
                                 const std::function<std::string()>& judgeInstalled) {

@@ -12,7 +12,11 @@
 
 namespace harness {
 
-// Where the example package records what it found, in the machine hive.
+// Where the example package records what it found, in the machine hive. It is looked for in
+// this process's view, else in the 64-bit view: an x64 package's components write their values
+// into the 32-bit view when they are not marked 64-bit, as wixl 0.101 (Debian 12) builds them,
+// and into the 64-bit view when they are, as wixl 0.106 (Debian 13) builds them for -a x64 (WiX
+// 3's -arch x64 does the same). In a 32-bit prefix both are one.
 constexpr char kMsiRecordKey[] = "Software\\Quenlow\\OstrellExample";
 // ERROR_INSTALL_FAILURE: msiexec's exit status when a launch condition says no.
 constexpr DWORD kMsiRefused = 1603;
@@ -48,11 +52,5 @@ struct MsiInstall {
 // no record key and no install folder are left. Empty when all of it is as expected.
 std::string InstallAndUninstall(const MsiInstall& install, const RowFolder& folder,
                                 const std::function<std::string()>& judgeInstalled = nullptr);
-
-// The record key in this process's view, else in the 64-bit view. An x64 package's components
-// write their values into the 32-bit view when they are not marked 64-bit, as wixl 0.101
-// (Debian 12) builds them, and into the 64-bit view when they are, as wixl 0.106 (Debian 13)
-// builds them for -a x64 (WiX 3's -arch x64 does the same). In a 32-bit prefix both are one.
-bool MsiRecordKeyExists();
 
 }  // namespace harness

@@ -484,7 +484,7 @@ void RunAll(Report& report, const std::vector<std::string>& arguments) {
 
 // The example's files go to ProgramFilesFolder, which in a 64-bit Windows is the 32-bit
 // programs' folder whatever the package; its registry values are looked for in both views
-// (MsiRecordKeyExists).
+// (kMsiRecordKey).
 constexpr char kInstallFolderX64Package[] = "C:\\Program Files (x86)\\Ostrell Example";
 
 // What the machine hive's 64-bit view holds: Firefox's CurrentVersion (null: no key) and
