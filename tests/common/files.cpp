@@ -1,5 +1,6 @@
 #include "files.h"
 
+#include "owners.h"
 #include "report.h"
 
 namespace harness {
@@ -41,18 +42,17 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
         !MakeFolders(path.substr(0, folderEnd), error)) {
         return false;
     }
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    const ScopedFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) {
         *error = Format("cannot make %s (error %lu)", path.c_str(), GetLastError());
         return false;
     }
     DWORD written = 0;
     const BOOL wrote =
         bytes.empty() ||
-        WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+        WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
     const DWORD lastError = GetLastError();
-    CloseHandle(file);
     if (!wrote || (!bytes.empty() && written != bytes.size())) {
         *error = Format("cannot write %s: %lu of %lu bytes (error %lu)", path.c_str(), written,
                         static_cast<DWORD>(bytes.size()), lastError);
@@ -75,14 +75,13 @@ bool DeleteTree(const std::string& path, std::string* error) {
         return false;
     }
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search != INVALID_HANDLE_VALUE) {
+    const ScopedFind search(FindFirstFileA((path + "\\*").c_str(), &found));
+    if (search.IsValid()) {
         bool deleted = true;
         do {
             const std::string name = found.cFileName;
             if (name != "." && name != "..") deleted = DeleteTree(path + "\\" + name, error);
-        } while (deleted && FindNextFileA(search, &found));
-        FindClose(search);
+        } while (deleted && FindNextFileA(search.Get(), &found));
         if (!deleted) return false;
     }
     if (RemoveDirectoryA(path.c_str())) return true;
@@ -108,22 +107,21 @@ bool MakeFolders(const std::string& path, std::string* error) {
 std::vector<std::string> FolderEntries(const std::string& path) {
     std::vector<std::string> names;
     WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileA((path + "\\*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    const ScopedFind search(FindFirstFileA((path + "\\*").c_str(), &found));
+    if (!search.IsValid()) return names;
     do {
         const std::string name = found.cFileName;
         if (name != "." && name != "..") names.push_back(name);
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
+    } while (FindNextFileA(search.Get(), &found));
     return names;
 }
 
 bool ReadWholeFile(const std::string& path, std::string* text) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                              nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    *text = ReadWhole(file);
-    CloseHandle(file);
+    const ScopedFile file(CreateFileA(path.c_str(), GENERIC_READ,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                      nullptr));
+    if (!file.IsValid()) return false;
+    *text = ReadWhole(file.Get());
     return true;
 }
 

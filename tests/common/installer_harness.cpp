@@ -54,6 +54,32 @@ bool OnMachine(const Machine& machine, const std::string& program, const std::fu
 }
 
 // ---------------------------------------------------------------------------------------------
+// A row's folder
+
+RowFolder::RowFolder(std::string path, const std::string& temp)
+    : path_(std::move(path)), temp_(path_ + "\\" + temp) {}
+
+RowFolder::~RowFolder() {
+    std::string ignored;
+    DeleteTree(path_, &ignored);
+}
+
+bool RowFolder::Make(std::string* error) const {
+    return DeleteTree(path_, error) && MakeFolders(temp_, error);
+}
+
+std::string RunOnFreshMachine(const Machine& machine, const std::string& program,
+                              const RowFolder& folder, const std::function<std::string()>& run) {
+    std::string error;
+    if (!folder.Make(&error)) return error;
+    std::string why;
+    if (!OnMachine(
+            machine, program, [&] { why = run(); }, &error))
+        return error;
+    return why;
+}
+
+// ---------------------------------------------------------------------------------------------
 // Running an installer
 
 InstallerRun RunInstaller(const std::string& commandLine, const std::string& temp,
@@ -68,25 +94,23 @@ InstallerRun RunInstaller(const std::string& commandLine, const std::string& tem
 
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
-    PROCESS_INFORMATION process = {};
-    run.started = StartProcess(commandLine, false, &startup, &process, &run.error);
+    ChildProcess child;
+    run.started = StartProcess(commandLine, false, &startup, &child, &run.error);
     SetEnvironmentVariableA("TEMP", hadTemp ? oldTemp : nullptr);
     SetEnvironmentVariableA("TMP", hadTmp ? oldTmp : nullptr);
     if (!run.started) return run;
 
     // With a display, a message box that the installer's silent mode doesn't answer waits for a
     // click; bounded, so the run still ends.
-    if (WaitForSingleObject(process.hProcess, timeoutMs) == WAIT_OBJECT_0) {
+    if (WaitForSingleObject(child.process.Get(), timeoutMs) == WAIT_OBJECT_0) {
         run.finished = true;
-        GetExitCodeProcess(process.hProcess, &run.exitCode);
+        GetExitCodeProcess(child.process.Get(), &run.exitCode);
     } else {
         run.error = Format("still running after %lu s (a message box that waits?); killed",
                            timeoutMs / 1000);
-        TerminateProcess(process.hProcess, 99);
-        WaitForSingleObject(process.hProcess, 5000);
+        TerminateProcess(child.process.Get(), 99);
+        WaitForSingleObject(child.process.Get(), 5000);
     }
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
     return run;
 }
 
@@ -118,6 +142,13 @@ bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix) 
            CompareStringA(LOCALE_INVARIANT, NORM_IGNORECASE, text.c_str(),
                           static_cast<int>(prefix.size()), prefix.c_str(),
                           static_cast<int>(prefix.size())) == CSTR_EQUAL;
+}
+
+bool Expected::Decides(const char* decision) const {
+    for (const char* taken : decisions) {
+        if (std::string(taken) == decision) return true;
+    }
+    return false;
 }
 
 std::vector<std::string> InstallerResult::Values(const std::string& key) const {
@@ -164,12 +195,33 @@ std::string JudgeResult(const Expected& expected, const InstallerResult& result)
     return why;
 }
 
-std::string JudgeTraces(bool installed, const std::string& app, const std::string& installedFile,
-                        const std::string& temp) {
+std::string JudgeModuleFolder(const InstallerResult& result, const char* key,
+                              const std::string& temp) {
+    const std::vector<std::string> folder = result.Values(key);
+    if (folder.size() == 1 && StartsWithIgnoringCase(folder[0], temp + "\\")) return "";
+    return Format("the module ran from %s, not from below the row's temp folder; ",
+                  Join(folder).c_str());
+}
+
+std::string JudgeExitCode(DWORD exitCode, DWORD expected) {
+    return exitCode == expected ? "" : Format("exit %lu, expected %lu; ", exitCode, expected);
+}
+
+std::string JudgeTraces(const Expected& expected, const InstalledFiles& files,
+                        const RowFolder& folder) {
+    const std::string app = folder.File("app");
     std::string why;
-    if (installed && !Exists(app + "\\" + installedFile)) why += "nothing installed; ";
-    if (!installed && Exists(app)) why += "the install folder was made; ";
-    const std::vector<std::string> left = FolderEntries(temp);
+    if (expected.installed) {
+        if (!Exists(app + "\\" + files.always)) why += "nothing installed; ";
+        const bool extension = !expected.Decides("left-out-extension");
+        if (files.extension != nullptr && Exists(app + "\\" + files.extension) != extension) {
+            why += extension ? "the extension's part is missing; "
+                             : "the extension's part was installed; ";
+        }
+    } else if (Exists(app)) {
+        why += "the install folder was made; ";
+    }
+    const std::vector<std::string> left = FolderEntries(folder.Temp());
     if (!left.empty()) why += "left in the temp folder: " + Join(left) + "; ";
     return why;
 }

@@ -1,9 +1,11 @@
-// What the tests of real installers share (tests/nsis, tests/inno, tests/msi): the machine state
-// a row runs an installer on, one run with a temporary folder of its own, the result file that
-// the example installers write ("key=value" lines: return, flags, decision, ...) and the
-// judgement of what an installer decided and left behind. Each installer's test keeps its own
-// table of rows, a machine and what that installer must make of it, since the installers differ
-// in what they do with one answer.
+// What the tests of real installers share (tests/nsis, tests/inno, tests/msi, and
+// tests/sdk/upgrade_tests.cpp): the machine state a row runs an installer on, the row's own
+// folder, one run with a temporary folder of its own, the result file that the example
+// installers write ("key=value" lines: return, flags, decision, ...) and the judgement of what an
+// installer decided and left behind. How each kind of installer is run and judged is written
+// once beside it (nsis_runner.h, inno_runner.h, msi_runner.h); each installer's test keeps its
+// own table of rows, a machine and what that installer must make of it, since the installers
+// differ in what they do with one answer.
 //
 // Like harness.h, this writes the machine and user hives of the prefix it runs in.
 #pragma once
@@ -15,7 +17,12 @@
 #include <utility>
 #include <vector>
 
-#include "harness.h"
+#include "files.h"
+#include "firefox_files.h"
+#include "processes.h"
+#include "registry.h"
+#include "report.h"
+#include "text.h"
 
 namespace harness {
 
@@ -55,6 +62,38 @@ bool OnMachine(const Machine& machine, const std::string& program, const std::fu
                std::string* error);
 
 // ---------------------------------------------------------------------------------------------
+// A row's folder
+
+// The folder one row runs in, ROW, with the installer's TEMP below it: made empty by Make and
+// deleted with everything in it when the owner goes, so no row sees what an earlier one left.
+class RowFolder {
+public:
+    // ROW is `path`; TEMP is ROW\`temp`, which may be several folders deep.
+    explicit RowFolder(std::string path, const std::string& temp = "temp");
+    ~RowFolder();
+    RowFolder(const RowFolder&) = delete;
+    RowFolder& operator=(const RowFolder&) = delete;
+
+    // Deletes what is in ROW and makes TEMP; false, with `error` set, when that can't be done.
+    bool Make(std::string* error) const;
+
+    const std::string& Path() const { return path_; }
+    const std::string& Temp() const { return temp_; }
+    // ROW\name
+    std::string File(const std::string& name) const { return path_ + "\\" + name; }
+
+private:
+    std::string path_;
+    std::string temp_;
+};
+
+// One row: `folder` made afresh, `machine` made for the program `program` (OnMachine), and
+// there `run`, which runs the installer and answers why the row failed. Answers that, or why
+// the folder or the machine could not be made or cleared; empty when the row passed.
+std::string RunOnFreshMachine(const Machine& machine, const std::string& program,
+                              const RowFolder& folder, const std::function<std::string()>& run);
+
+// ---------------------------------------------------------------------------------------------
 // Running an installer
 
 struct InstallerRun {
@@ -79,6 +118,10 @@ std::string Join(const std::vector<std::string>& items);
 
 bool StartsWithIgnoringCase(const std::string& text, const std::string& prefix);
 
+inline bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
 // An example installer's result file: "key=value" lines, in their order.
 struct InstallerResult {
     bool found = false;
@@ -97,17 +140,35 @@ struct Expected {
     const char* flags;   // the "flags=" line; null: there must be none
     std::vector<const char*> decisions;
     bool installed;
+
+    bool Decides(const char* decision) const;
 };
 
 // Why the result file does not say what `expected` says; empty when it does. One "return=",
 // at most one "flags=", and the "decision=" lines exactly, in their order.
 std::string JudgeResult(const Expected& expected, const InstallerResult& result);
 
-// Why the installer's traces don't match `installed`; empty when they do: `installedFile` below
-// `app` when installed, no `app` folder at all otherwise, and nothing left in `temp` either way
-// (an installer removes its temporary folder when it ends, unless something still holds it: a
-// DLL left loaded, a file kept open).
-std::string JudgeTraces(bool installed, const std::string& app, const std::string& installedFile,
-                        const std::string& temp);
+// Why the result file's `key` line ("pluginsdir", "tempdir": where the installer put the module
+// it called) is not one folder below `temp`; empty when it is. Without this a row could pass on
+// a temporary folder the installer never used.
+std::string JudgeModuleFolder(const InstallerResult& result, const char* key,
+                              const std::string& temp);
+
+std::string JudgeExitCode(DWORD exitCode, DWORD expected);
+
+// The files an example installer puts in its install folder: `always` when it installs, and
+// `extension`, the extension's part, unless it decides "left-out-extension" (null: it has no
+// such part).
+struct InstalledFiles {
+    const char* always;
+    const char* extension;
+};
+
+// Why what the installer left doesn't match `expected`; empty when it does: when it installed,
+// the files (InstalledFiles) in ROW\app, else no ROW\app at all, and nothing left in TEMP
+// either way (an installer removes its temporary folder when it ends, unless something still
+// holds it: a DLL left loaded, a file kept open).
+std::string JudgeTraces(const Expected& expected, const InstalledFiles& files,
+                        const RowFolder& folder);
 
 }  // namespace harness

@@ -1,14 +1,24 @@
-// Child processes: run one, read what it wrote, and run one on a machine Firefox.
+// Child processes: start one, or run one with no input and read what it wrote.
 #pragma once
 
 #include <windows.h>
 
 #include <string>
 
-#include "files.h"
-#include "report.h"
+#include "owners.h"
 
 namespace harness {
+
+// A started child: its process and its first thread, each closed when the owner goes.
+struct ChildProcess {
+    ScopedHandle process;
+    ScopedHandle thread;
+};
+
+// CreateProcessA on a copy of `commandLine`, since it may write to the text it is given. False,
+// with `error` set and `child` untouched, when the program could not be started.
+bool StartProcess(const std::string& commandLine, bool inheritHandles, STARTUPINFOA* startup,
+                  ChildProcess* child, std::string* error);
 
 struct ProcessOutcome {
     bool started = false;
@@ -21,22 +31,7 @@ struct ProcessOutcome {
     std::string Printed() const { return out + err; }
 };
 
-// CreateProcessA on a copy of `commandLine`, since it may write to the text it is given. False,
-// with `error` set, when the program could not be started.
-bool StartProcess(const std::string& commandLine, bool inheritHandles, STARTUPINFOA* startup,
-                  PROCESS_INFORMATION* process, std::string* error);
-
-// This process's committed private memory, summed over its address space with VirtualQuery
-// (what Windows counts as its private bytes).
-SIZE_T CommittedPrivateBytes();
-
 // Runs `commandLine` with no input and waits for it to end.
 ProcessOutcome RunProcess(const std::string& commandLine);
-
-// One row's run on a machine with Firefox `firefox` in the machine hive (null: none): sets that
-// up, runs `commandLine`, and removes the keys again. False, with the row failed, when any of
-// that went wrong; the caller judges the outcome otherwise.
-bool RunWithMachineFirefox(Report& report, const std::string& name, const char* firefox,
-                           const std::string& commandLine, ProcessOutcome* outcome);
 
 }  // namespace harness

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "owners.h"
 #include "report.h"
 #include "text.h"
 
@@ -15,9 +16,8 @@ bool DeleteKeyTree(HKEY hive, const std::string& path, std::string* error) {
         *error = Format("cannot delete %s: %s", path.c_str(), ResultText(result).c_str());
         return false;
     }
-    HKEY key;
-    if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
-        RegCloseKey(key);
+    ScopedKey key;
+    if (RegOpenKeyExA(hive, path.c_str(), 0, KEY_READ, key.Receive()) == ERROR_SUCCESS) {
         *error = path + " is still there after deleting it";
         return false;
     }
@@ -26,13 +26,13 @@ bool DeleteKeyTree(HKEY hive, const std::string& path, std::string* error) {
 
 bool SetValue(HKEY hive, const std::string& path, const char* name, DWORD type,
               const std::string& bytes, std::string* error) {
-    HKEY key;
-    LONG result =
-        RegCreateKeyExA(hive, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr);
+    ScopedKey key;
+    LONG result = RegCreateKeyExA(hive, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                  key.Receive(), nullptr);
     if (result == ERROR_SUCCESS) {
-        result = RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
-                                static_cast<DWORD>(bytes.size()));
-        RegCloseKey(key);
+        result =
+            RegSetValueExA(key.Get(), name, 0, type, reinterpret_cast<const BYTE*>(bytes.data()),
+                           static_cast<DWORD>(bytes.size()));
     }
     if (result != ERROR_SUCCESS) {
         *error = Format("cannot write %s\\%s: %s", path.c_str(), name, ResultText(result).c_str());
@@ -73,32 +73,32 @@ bool ClearProduct(std::string* error) {
 
 SavedValue::SavedValue(HKEY hive, std::string path, std::string name)
     : hive_(hive), path_(std::move(path)), name_(std::move(name)) {
-    HKEY key;
-    if (RegOpenKeyExA(hive_, path_.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return;
+    ScopedKey key;
+    if (RegOpenKeyExA(hive_, path_.c_str(), 0, KEY_READ, key.Receive()) != ERROR_SUCCESS) return;
     DWORD size = 0;
-    if (RegQueryValueExA(key, name_.c_str(), nullptr, &type_, nullptr, &size) == ERROR_SUCCESS) {
+    if (RegQueryValueExA(key.Get(), name_.c_str(), nullptr, &type_, nullptr, &size) ==
+        ERROR_SUCCESS) {
         bytes_.resize(size);
-        existed_ = RegQueryValueExA(key, name_.c_str(), nullptr, &type_,
+        existed_ = RegQueryValueExA(key.Get(), name_.c_str(), nullptr, &type_,
                                     reinterpret_cast<BYTE*>(&bytes_[0]), &size) == ERROR_SUCCESS;
         bytes_.resize(size);
     }
-    RegCloseKey(key);
 }
 
 SavedValue::~SavedValue() {
-    HKEY key;
-    if (RegCreateKeyExA(hive_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+    ScopedKey key;
+    if (RegCreateKeyExA(hive_, path_.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, key.Receive(),
                         nullptr) != ERROR_SUCCESS) {
         std::printf("warning: cannot restore %s\\%s\n", path_.c_str(), name_.c_str());
         return;
     }
     if (existed_) {
-        RegSetValueExA(key, name_.c_str(), 0, type_, reinterpret_cast<const BYTE*>(bytes_.data()),
+        RegSetValueExA(key.Get(), name_.c_str(), 0, type_,
+                       reinterpret_cast<const BYTE*>(bytes_.data()),
                        static_cast<DWORD>(bytes_.size()));
     } else {
-        RegDeleteValueA(key, name_.c_str());
+        RegDeleteValueA(key.Get(), name_.c_str());
     }
-    RegCloseKey(key);
 }
 
 namespace {
@@ -117,15 +117,17 @@ RegistryVersion::RegistryVersion()
 
 bool RegistryVersion::Set(const char* version, const char* build, DWORD csdVersion,
                           std::string* error) {
-    HKEY key;
-    LONG result = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kNtCurrentVersion, 0, KEY_ALL_ACCESS, &key);
-    if (result != ERROR_SUCCESS) {
-        *error = "cannot open the NT version key: " + ResultText(result);
-        return false;
+    {
+        ScopedKey key;
+        const LONG result =
+            RegOpenKeyExA(HKEY_LOCAL_MACHINE, kNtCurrentVersion, 0, KEY_ALL_ACCESS, key.Receive());
+        if (result != ERROR_SUCCESS) {
+            *error = "cannot open the NT version key: " + ResultText(result);
+            return false;
+        }
+        RegDeleteValueA(key.Get(), "CurrentMajorVersionNumber");
+        RegDeleteValueA(key.Get(), "CurrentMinorVersionNumber");
     }
-    RegDeleteValueA(key, "CurrentMajorVersionNumber");
-    RegDeleteValueA(key, "CurrentMinorVersionNumber");
-    RegCloseKey(key);
     if (!SetStringValue(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentVersion", version, error) ||
         !SetStringValue(HKEY_LOCAL_MACHINE, kNtCurrentVersion, "CurrentBuildNumber", build,
                         error)) {

@@ -37,6 +37,14 @@ void Report::Fail(const std::string& name, const std::string& why) {
     std::printf("FAIL  [%d] %s: %s\n", row_, name.c_str(), why.c_str());
 }
 
+void Report::Judge(const std::string& name, const std::string& why) {
+    if (why.empty()) {
+        Pass(name);
+    } else {
+        Fail(name, why);
+    }
+}
+
 void Report::Note(const std::string& text) { std::printf("note  %s\n", text.c_str()); }
 
 int Report::Stop(const std::string& why) {

@@ -26,6 +26,8 @@ public:
 
     void Pass(const std::string& name);
     void Fail(const std::string& name, const std::string& why);
+    // Passes the row when `why` is empty, else fails it with `why`.
+    void Judge(const std::string& name, const std::string& why);
     void Note(const std::string& text);
 
     // For a run that cannot go on with its rows: a failure without a row number, then Finish.

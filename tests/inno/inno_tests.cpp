@@ -31,7 +31,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "installer_harness.h"
+#include "inno_runner.h"
 
 using namespace harness;
 
@@ -90,37 +90,24 @@ void Compile(Report& report, int major, const std::string& compiler, Build& buil
     const ProcessOutcome outcome = RunProcess(command);
     const std::string printed = outcome.Printed();
     const std::vector<std::string> made = FolderEntries(outputDir);
-    std::string why;
-    if (!outcome.started) {
-        why = outcome.error;
-    } else if (!build.refusal.empty()) {
-        if (outcome.exitCode == 0 || !made.empty()) {
+    if (!build.refusal.empty()) {
+        std::string why;
+        if (!outcome.started) {
+            why = outcome.error;
+        } else if (outcome.exitCode == 0 || !made.empty()) {
             why = Format("exit %lu, %s written, expected a refusal: ", outcome.exitCode,
                          made.empty() ? "nothing" : Join(made).c_str()) +
                   OneLine(printed);
         }
         for (const std::string& part : build.refusal) {
-            if (printed.find(part) == std::string::npos) {
-                why += "the message lacks \"" + part + "\"; ";
-            }
+            if (!Contains(printed, part)) why += "the message lacks \"" + part + "\"; ";
         }
-        if (why.empty()) {
-            report.Pass(name);
-        } else {
-            report.Fail(name, why + OneLine(printed));
-        }
+        report.Judge(name, why.empty() ? why : why + OneLine(printed));
         return;
-    } else if (outcome.exitCode != 0) {
-        why = Format("exit %lu: ", outcome.exitCode) + OneLine(printed);
-    } else if (printed.find(Format("Compiler engine version: Inno Setup %d.", major)) ==
-               std::string::npos) {
-        why = Format("not an Inno Setup %d compiler: ", major) + OneLine(printed);
-    } else if (made.size() != 1) {
+    }
+    std::string why = JudgeCompilation(outcome, major);
+    if (why.empty() && made.size() != 1) {
         why = "the output folder holds " + Join(made) + ", not one installer";
-    } else {
-        for (const std::string& line : Lines(printed)) {
-            if (line.compare(0, 8, "Warning:") == 0) why += line + " ";
-        }
     }
     if (!why.empty()) {
         report.Fail(name, why);
@@ -308,63 +295,39 @@ const Row kRows[] = {
      false},
 };
 
-// Setup's uninstall entry for the example: a row that installed leaves it, and the next would
-// find a "previous installation".
-constexpr char kUninstallKey[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ostrell_is1";
-constexpr char kInstalledFile[] = "README.md";
-// The extension's part, left out when the extension is already installed.
-constexpr char kExtensionFile[] = "ostrell-extension.txt";
-constexpr DWORD kSetupTimeoutMs = 60000;
+// The readme always, and the extension's part, left out when the extension is already installed.
+constexpr InstalledFiles kInstalledFiles = {"README.md", "ostrell-extension.txt"};
+// The program Wine's own settings would be made for; no row here makes any (a Windows version
+// comes through the registry, which every program started sees).
+constexpr char kSetupProgram[] = "setup.exe";
 
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-std::string SetupCommand(const std::string& exe, const std::string& folder) {
-    return Format(
-        "%s /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /LOG=\"%s\\setup.log\" "
-        "/RESULT=%s\\result.txt /DIR=\"%s\\app\"",
-        Quote(exe).c_str(), folder.c_str(), folder.c_str(), folder.c_str());
-}
-
-bool HasDecision(const Expected& expected, const char* decision) {
-    for (const char* taken : expected.decisions) {
-        if (std::string(taken) == decision) return true;
-    }
-    return false;
-}
-
-// What Setup's log must hold besides the result file: the module's answer and the decisions on
-// the example's "Ostrell:" lines, the installation only when there was one, and Setup's own end.
-std::string JudgeLog(const Expected& expected, const std::string& log) {
+// What today's example logs besides the answer and the decisions (JudgeSetupLog): that it could
+// not ask the module, when it could not, and that it goes on with an old Firefox.
+std::string JudgeExampleLog(const Expected& expected, const std::string& log) {
     std::string why;
-    if (expected.flags != nullptr) {
-        const std::string answer =
-            Format("Ostrell: OstrellCompatibilityCheck returned %s, flags %s", expected.result,
-                   expected.flags);
-        if (!Contains(log, answer)) why += "the log lacks \"" + answer + "\"; ";
-    } else if (!Contains(log, "Ostrell: could not ask ostrellapi.dll: ")) {
+    if (expected.flags == nullptr && !Contains(log, "Ostrell: could not ask ostrellapi.dll: ")) {
         why += "the log doesn't say the module could not be asked; ";
     }
-    if (HasDecision(expected, "warned-too-old") &&
+    if (expected.Decides("warned-too-old") &&
         !Contains(log, "Ostrell: Firefox is older than 1.5; installing all the same")) {
         why += "the log doesn't say the installation went on with the old Firefox; ";
     }
-    for (const char* decision : expected.decisions) {
-        if (!Contains(log, std::string("Ostrell: decision ") + decision)) {
-            why += Format("the log lacks the decision %s; ", decision);
-        }
-    }
-    if (Contains(log, "Installation process succeeded.") != expected.installed) {
-        why += expected.installed ? "the log shows no installation; "
-                                  : "the log shows an installation; ";
-    }
-    // A run-time error in the script is logged as an exception Setup did not expect, and
-    // shown; a clean refusal is InitializeSetup returning False.
-    if (Contains(log, "Exception message:")) why += "a run-time error in the log; ";
-    if (!Contains(log, "Log closed.")) why += "the log is not closed: Setup did not end cleanly; ";
     return why;
+}
+
+// Inno Setup 6 on a Windows older than 7: Setup refuses the Windows version before
+// InitializeSetup, so the script never runs and the module is never called.
+std::string JudgeEndedEarly(const SetupRun& run, const RowFolder& folder) {
+    std::string why = JudgeExitCode(run.exitCode, 1);
+    if (run.result.found) why += "a result file: the script ran; ";
+    if (Contains(run.log, "-- DLL function import --") || Contains(run.log, "Ostrell:")) {
+        why += "the module was called; ";
+    }
+    if (!Contains(run.log, "This program does not support the version of Windows")) {
+        why += "Setup did not refuse the Windows version; ";
+    }
+    const Expected nothingInstalled = {nullptr, nullptr, {}, false};
+    return why + JudgeTraces(nothingInstalled, kInstalledFiles, folder);
 }
 
 void RunRow(Report& report, int major, const Row& row, const Build (&builds)[kSetupCount],
@@ -379,74 +342,21 @@ void RunRow(Report& report, int major, const Row& row, const Build (&builds)[kSe
         report.Fail(name, Format("%s was not compiled", build.name));
         return;
     }
-    const std::string folder = base + "\\" + row.tag;
-    const std::string temp = folder + "\\" + row.tempFolder;
-    std::string error;
-    if (!DeleteTree(folder, &error) || !MakeFolders(temp, &error)) {
-        report.Fail(name, error);
-        return;
-    }
-    InstallerRun run;
-    const bool ran = OnMachine(
-        row.machine, "setup.exe",
-        [&] { run = RunInstaller(SetupCommand(build.exe, folder), temp, kSetupTimeoutMs); },
-        &error);
-    std::string cleanupError;
-    const bool uninstallCleared = DeleteKeyTree(HKEY_LOCAL_MACHINE, kUninstallKey, &cleanupError);
-
-    std::string log;
-    ReadWholeFile(folder + "\\setup.log", &log);
-    std::string why;
-    if (!ran) {
-        why = error;
-    } else if (!uninstallCleared) {
-        why = "cleaning up: " + cleanupError;
-    } else if (!run.started || !run.finished) {
-        why = run.error;
-    } else if (row.windows != nullptr && !Contains(log, row.windows)) {
-        why = Format(
-            "Setup's log doesn't say \"%s\": the registry's version did not take, and "
-            "the row tells nothing | %s",
-            row.windows, OneLine(log).c_str());
-    } else {
-        const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
-        const DWORD exitCode = row.expected.installed && !endsEarly ? 0 : 1;
-        if (run.exitCode != exitCode) {
-            why += Format("exit %lu, expected %lu; ", run.exitCode, exitCode);
-        }
-        if (endsEarly) {
-            if (result.found) why += "a result file: the script ran; ";
-            if (Contains(log, "-- DLL function import --") || Contains(log, "Ostrell:")) {
-                why += "the module was called; ";
-            }
-            if (!Contains(log, "This program does not support the version of Windows")) {
-                why += "Setup did not refuse the Windows version; ";
-            }
-        } else {
-            why += JudgeResult(row.expected, result);
-            const std::vector<std::string> tempDir = result.Values("tempdir");
-            if (row.expected.flags != nullptr &&
-                (tempDir.size() != 1 || !StartsWithIgnoringCase(tempDir[0], temp + "\\"))) {
-                why += Format("the module ran from %s, not from below the row's temp folder; ",
-                              Join(tempDir).c_str());
-            }
-            why += JudgeLog(row.expected, log);
-        }
-        const bool installed = row.expected.installed && !endsEarly;
-        why += JudgeTraces(installed, folder + "\\app", kInstalledFile, temp);
-        const bool extension = installed && !HasDecision(row.expected, "left-out-extension");
-        if (installed && Exists(folder + "\\app\\" + kExtensionFile) != extension) {
-            why += extension ? "the extension's part is missing; "
-                             : "the extension's part was installed; ";
-        }
-        if (!why.empty()) why += "result file: " + OneLine(result.text) + " | log: " + OneLine(log);
-    }
-    if (why.empty()) {
-        report.Pass(name);
-    } else {
-        report.Fail(name, why);
-    }
-    DeleteTree(folder, &error);
+    const RowFolder folder(base + "\\" + row.tag, row.tempFolder);
+    report.Judge(name, RunOnFreshMachine(row.machine, kSetupProgram, folder, [&] {
+                     const SetupRun run = RunSetup(build.exe, folder);
+                     if (!run.error.empty()) return run.error;
+                     if (row.windows != nullptr && !Contains(run.log, row.windows)) {
+                         return Format(
+                             "Setup's log doesn't say \"%s\": the registry's version did not "
+                             "take, and the row tells nothing | %s",
+                             row.windows, OneLine(run.log).c_str());
+                     }
+                     return run.Explained(
+                         endsEarly ? JudgeEndedEarly(run, folder)
+                                   : JudgeSetup(run, row.expected, kInstalledFiles, folder) +
+                                         JudgeExampleLog(row.expected, run.log));
+                 }));
 }
 
 // The x87 rows' ground: Setup keeps the x87 at 64-bit precision when it calls the module (so the
@@ -474,48 +384,33 @@ void RunControlWordRow(Report& report, const ControlWordRow& row, const Build& b
         report.Fail(name, Format("%s was not compiled", build.name));
         return;
     }
-    const std::string folder = base + "\\control-word";
-    const std::string temp = folder + "\\temp";
-    std::string error;
-    if (!DeleteTree(folder, &error) || !MakeFolders(temp, &error)) {
-        report.Fail(name, error);
-        return;
-    }
-    InstallerRun run;
+    const RowFolder folder(base + "\\control-word");
     const Machine machine = {row.firefox, false, kNoProfile, nullptr, nullptr};
-    const bool ran = OnMachine(
-        machine, "setup.exe",
-        [&] { run = RunInstaller(SetupCommand(build.exe, folder), temp, kSetupTimeoutMs); },
-        &error);
-    const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
-    const std::vector<std::string> before = result.Values("before");
-    const std::vector<std::string> after = result.Values("after");
-    std::string why;
-    if (!ran) {
-        why = error;
-    } else if (!run.started || !run.finished) {
-        why = run.error;
-    } else if (!result.found || before.size() != 1 || after.size() != 1) {
-        why = Format("no control words (exit %lu): ", run.exitCode) + OneLine(result.text);
-    } else {
-        const unsigned long word = std::strtoul(before[0].c_str(), nullptr, 16);
+    std::string before;  // Setup's control word, for the row's name
+    const std::string why = RunOnFreshMachine(machine, kSetupProgram, folder, [&] {
+        const SetupRun run = RunSetup(build.exe, folder);
+        if (!run.error.empty()) return run.error;
+        const std::vector<std::string> befores = run.result.Values("before");
+        const std::vector<std::string> afters = run.result.Values("after");
+        if (!run.result.found || befores.size() != 1 || afters.size() != 1) {
+            return Format("no control words (exit %lu): ", run.exitCode) + OneLine(run.result.text);
+        }
+        before = befores[0];
+        std::string why;
+        const unsigned long word = std::strtoul(before.c_str(), nullptr, 16);
         if ((word & _MCW_PC) != _PC_64) {
-            why += "Setup's precision is not 64 bits: " + before[0] + "; ";
+            why += "Setup's precision is not 64 bits: " + before + "; ";
         }
-        if (after[0] != before[0]) {
-            why += "the control word went from " + before[0] + " to " + after[0] + "; ";
+        if (afters[0] != before) {
+            why += "the control word went from " + before + " to " + afters[0] + "; ";
         }
-        if (result.Values("flags") != std::vector<std::string>{row.flags}) {
-            why += Format("flags %s, expected [%s]; ", Join(result.Values("flags")).c_str(),
-                          row.flags);
+        const std::vector<std::string> flags = run.result.Values("flags");
+        if (flags != std::vector<std::string>{row.flags}) {
+            why += Format("flags %s, expected [%s]; ", Join(flags).c_str(), row.flags);
         }
-    }
-    if (why.empty()) {
-        report.Pass(Format("%s (%s)", name.c_str(), before[0].c_str()));
-    } else {
-        report.Fail(name, why);
-    }
-    DeleteTree(folder, &error);
+        return why;
+    });
+    report.Judge(why.empty() ? Format("%s (%s)", name.c_str(), before.c_str()) : name, why);
 }
 
 // The include's OstrellAsk on a module it can't ask (include_checks.iss with the DLL without the
@@ -527,53 +422,26 @@ void RunIncludeChecks(Report& report, const Build& build, const std::string& bas
         report.Fail(name, Format("%s was not compiled", build.name));
         return;
     }
-    const std::string folder = base + "\\include-checks";
-    const std::string temp = folder + "\\temp";
-    std::string error;
-    if (!DeleteTree(folder, &error) || !MakeFolders(temp, &error)) {
-        report.Fail(name, error);
-        return;
-    }
-    InstallerRun run;
-    const bool ran = OnMachine(
-        Machine{}, "setup.exe",
-        [&] { run = RunInstaller(SetupCommand(build.exe, folder), temp, kSetupTimeoutMs); },
-        &error);
-    const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
-    std::string log;
-    ReadWholeFile(folder + "\\setup.log", &log);
-    std::string why;
-    if (!ran) {
-        why = error;
-    } else if (!run.started || !run.finished) {
-        why = run.error;
-    } else {
-        const char* const expected[][2] = {{"asked", "no"}, {"answer", "-1"}, {"flags", "0x00"}};
-        for (const auto& pair : expected) {
-            if (result.Values(pair[0]) != std::vector<std::string>{pair[1]}) {
-                why += Format("%s=%s, expected %s; ", pair[0], Join(result.Values(pair[0])).c_str(),
-                              pair[1]);
+    const RowFolder folder(base + "\\include-checks");
+    report.Judge(
+        name, RunOnFreshMachine(Machine{}, kSetupProgram, folder, [&] {
+            const SetupRun run = RunSetup(build.exe, folder);
+            if (!run.error.empty()) return run.error;
+            std::string why;
+            const char* const expected[][2] = {
+                {"asked", "no"}, {"answer", "-1"}, {"flags", "0x00"}};
+            for (const auto& pair : expected) {
+                const std::vector<std::string> values = run.result.Values(pair[0]);
+                if (values != std::vector<std::string>{pair[1]}) {
+                    why += Format("%s=%s, expected %s; ", pair[0], Join(values).c_str(), pair[1]);
+                }
             }
-        }
-        if (!Contains(log, "Ostrell: could not ask ostrellapi.dll: ")) {
-            why += "the log doesn't say the module could not be asked; ";
-        }
-        if (!why.empty()) {
-            why += Format("exit %lu, result file: ", run.exitCode) + OneLine(result.text);
-        }
-    }
-    if (why.empty()) {
-        report.Pass(name);
-    } else {
-        report.Fail(name, why);
-    }
-    DeleteTree(folder, &error);
-}
-
-// Without a window manager, Wine's X11 driver waits 2 s for every window Inno Setup 5 hides to be
-// withdrawn; unmanaged windows need no such wait. Only the speed of the runs changes.
-bool UnmanagedWindows(std::string* error) {
-    return SetStringValue(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed", "N", error);
+            if (!Contains(run.log, "Ostrell: could not ask ostrellapi.dll: ")) {
+                why += "the log doesn't say the module could not be asked; ";
+            }
+            if (why.empty()) return why;
+            return why + Format("exit %lu, result file: ", run.exitCode) + OneLine(run.result.text);
+        }));
 }
 
 // Every row with the compiler of Inno Setup `major`.

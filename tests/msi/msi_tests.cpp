@@ -37,28 +37,17 @@
 #include <vector>
 
 #include "harness.h"
-#include "installer_harness.h"
+#include "msi_runner.h"
 
 using namespace harness;
 
 namespace {
 
-constexpr char kRecordKey[] = "Software\\Quenlow\\OstrellExample";
 constexpr char kInstallFolder[] = "C:\\Program Files\\Ostrell Example";
-constexpr char kInstalledFile[] = "ostrell-readme.txt";
 // The custom actions run in msiexec processes: a Windows version set for this program is the
 // one the module sees.
 constexpr char kMsiexec[] = "msiexec.exe";
 constexpr char kThisProgram[] = "ostrell_msi_tests.exe";  // where the action runs in process
-constexpr DWORD kRefused = 1603;  // ERROR_INSTALL_FAILURE: a launch condition said no
-
-// What the package wrote under kRecordKey; null: no such value.
-struct Record {
-    const char* result;
-    const char* flags;
-    const char* extension;  // "installed" when the extension feature was installed
-};
-
 enum Package { kExample, kUnloadable };
 
 struct Row {
@@ -66,95 +55,94 @@ struct Row {
     Machine machine;
     const char* properties;  // added to msiexec's command line
     DWORD exitCode;
-    Record record;            // all null when refused
+    MsiRecord record;         // kNothingRecorded when refused
     const char* loggedFlags;  // the flag word the action's log line names; null: no such line
     Package package = kExample;
 };
 
 constexpr ProfileCache kNoProfile = ProfileCache::kNone;
-constexpr Record kNothing = {nullptr, nullptr, nullptr};
 
 const Row kRows[] = {
-    {"no Firefox: installed with the extension feature", {}, "", 0, {"1", "0", "installed"}, "0"},
+    {"no Firefox: installed with the extension feature", {}, "", 0, {"1", "0", true}, "0"},
     {"machine Firefox 2.0: installed",
      {"2.0", false, kNoProfile, nullptr, nullptr},
      "",
      0,
-     {"0", "1", "installed"},
+     {"0", "1", true},
      "1"},
     {"machine Firefox 1.0: installed",
      {"1.0", false, kNoProfile, nullptr, nullptr},
      "",
      0,
-     {"0", "17", "installed"},
+     {"0", "17", true},
      "17"},
     {"machine Firefox 1.0 with OSTRELL_REFUSE_OLD_FIREFOX=1: refused",
      {"1.0", false, kNoProfile, nullptr, nullptr},
      "OSTRELL_REFUSE_OLD_FIREFOX=1",
-     kRefused,
-     kNothing,
+     kMsiRefused,
+     kNothingRecorded,
      "17"},
     {"machine Firefox 2.0 with OSTRELL_REFUSE_OLD_FIREFOX=1: installed",
      {"2.0", false, kNoProfile, nullptr, nullptr},
      "OSTRELL_REFUSE_OLD_FIREFOX=1",
      0,
-     {"0", "1", "installed"},
+     {"0", "1", true},
      "1"},
     // The switch of earlier examples, which asked for what is now the default, still installs.
     {"machine Firefox 1.0 with OSTRELL_ALLOW_OLD_FIREFOX=1: installed",
      {"1.0", false, kNoProfile, nullptr, nullptr},
      "OSTRELL_ALLOW_OLD_FIREFOX=1",
      0,
-     {"0", "17", "installed"},
+     {"0", "17", true},
      "17"},
     {"Firefox 2.0, the extension by its product key: installed without the extension feature",
      {"2.0", true, kNoProfile, nullptr, nullptr},
      "",
      0,
-     {"0", "3", nullptr},
+     {"0", "3", false},
      "3"},
     {"Firefox 2.0, the extension in the default profile's cache: without the extension feature",
      {"2.0", false, ProfileCache::kWith, nullptr, nullptr},
      "",
      0,
-     {"0", "3", nullptr},
+     {"0", "3", false},
      "3"},
     {"Firefox 2.0, a default profile without the extension: installed whole",
      {"2.0", false, ProfileCache::kWithout, nullptr, nullptr},
      "",
      0,
-     {"0", "1", "installed"},
+     {"0", "1", true},
      "1"},
     // The product key alone says nothing: the extension is only asked about with Firefox.
     {"the product key without Firefox: installed whole",
      {nullptr, true, kNoProfile, nullptr, nullptr},
      "",
      0,
-     {"1", "0", "installed"},
+     {"1", "0", true},
      "0"},
     {"Windows NT 4.0: refused",
      {nullptr, false, kNoProfile, "nt40", nullptr},
      "",
-     kRefused,
-     kNothing,
+     kMsiRefused,
+     kNothingRecorded,
      "8"},
     {"Windows NT 4.0, Firefox 1.0, OSTRELL_ALLOW_OLD_FIREFOX=1: still refused",
      {"1.0", false, kNoProfile, "nt40", nullptr},
      "OSTRELL_ALLOW_OLD_FIREFOX=1",
-     kRefused,
-     kNothing,
+     kMsiRefused,
+     kNothingRecorded,
      "25"},
     {"Windows 2000 SP2: refused",
      {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp2},
      "",
-     kRefused,
-     kNothing,
+     kMsiRefused,
+     kNothingRecorded,
      "8"},
     {"Windows 2000 SP3: installed",
      {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp3},
      "",
      0,
-     {"1", "0", "installed"},
+     {"1", "0", true},
      "0"},
     // The action sets every property from the machine: one given on the command line does not
     // survive it, either way.
@@ -162,14 +150,14 @@ const Row kRows[] = {
      {"2.0", false, kNoProfile, nullptr, nullptr},
      "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_BROWSER_TOO_OLD=1",
      0,
-     {"0", "1", "installed"},
+     {"0", "1", true},
      "1"},
     {"Firefox 1.0, OSTRELL_REFUSE_OLD_FIREFOX=1 and OSTRELL_RESULT=1 OSTRELL_FLAGS=0 given: "
      "refused",
      {"1.0", false, kNoProfile, nullptr, nullptr},
      "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_RESULT=1 OSTRELL_FLAGS=0",
-     kRefused,
-     kNothing,
+     kMsiRefused,
+     kNothingRecorded,
      "17"},
     // The action's DLL can't be loaded (Binary is not a DLL): the action never runs. Every
     // property is unset before it, so nothing from the command line stands in for its answer,
@@ -178,7 +166,7 @@ const Row kRows[] = {
      {"1.0", false, kNoProfile, nullptr, nullptr},
      "OSTRELL_REFUSE_OLD_FIREFOX=1",
      0,
-     {"", "", "installed"},
+     {"", "", true},
      nullptr,
      kUnloadable},
     {"the action's DLL can't be loaded, every property given on the command line: none taken",
@@ -186,58 +174,10 @@ const Row kRows[] = {
      "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_RESULT=1 OSTRELL_FLAGS=27 OSTRELL_BROWSER_REGISTERED=1 "
      "OSTRELL_EXTENSION_INSTALLED=1 OSTRELL_SYSTEM_UNSUPPORTED=1 OSTRELL_BROWSER_TOO_OLD=1",
      0,
-     {"", "", "installed"},
+     {"", "", true},
      nullptr,
      kUnloadable},
 };
-
-// The record key in this process's view, else in the 64-bit view. An x64 package's components
-// write their values into the 32-bit view when they are not marked 64-bit, as wixl 0.101
-// (Debian 12) builds them, and into the 64-bit view when they are, as wixl 0.106 (Debian 13)
-// builds them for -a x64 (WiX 3's -arch x64 does the same). In a 32-bit prefix both are one.
-bool OpenRecordKey(HKEY* key) {
-    for (const REGSAM view : {static_cast<REGSAM>(0), static_cast<REGSAM>(KEY_WOW64_64KEY)}) {
-        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_READ | view, key) ==
-            ERROR_SUCCESS) {
-            return true;
-        }
-    }
-    return false;
-}
-
-// The value `name` under kRecordKey, or null text when there is none.
-bool ReadRecordValue(const char* name, std::string* value) {
-    HKEY key = nullptr;
-    if (!OpenRecordKey(&key)) return false;
-    char buffer[256] = {};
-    DWORD size = sizeof buffer - 1;
-    DWORD type = 0;
-    const LONG result =
-        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS || type != REG_SZ) return false;
-    *value = buffer;
-    return true;
-}
-
-bool RecordKeyExists() {
-    HKEY key = nullptr;
-    if (!OpenRecordKey(&key)) return false;
-    RegCloseKey(key);
-    return true;
-}
-
-std::string JudgeRecordValue(const char* name, const char* expected) {
-    std::string value;
-    const bool found = ReadRecordValue(name, &value);
-    if (expected == nullptr) {
-        return found ? Format("%s=%s recorded, expected none; ", name, value.c_str()) : "";
-    }
-    if (!found) return Format("no %s recorded, expected %s; ", name, expected);
-    return value == expected
-               ? ""
-               : Format("%s=%s recorded, expected %s; ", name, value.c_str(), expected);
-}
 
 // Wine's msiexec writes its log in UTF-16; the action's line is ASCII either way.
 std::string Narrow(const std::string& bytes) {
@@ -270,70 +210,21 @@ std::string JudgeLog(const Row& row, const std::string& logPath) {
                : "the log has no line \"" + expected + "\"; ";
 }
 
-std::string JudgeInstalled(const Row& row, const char* installFolder = kInstallFolder) {
-    std::string why;
-    why += JudgeRecordValue("Result", row.record.result);
-    why += JudgeRecordValue("Flags", row.record.flags);
-    why += JudgeRecordValue("Extension", row.record.extension);
-    const bool installed = row.record.result != nullptr;
-    const std::string file = std::string(installFolder) + "\\" + kInstalledFile;
-    if (installed != Exists(file)) {
-        why += Format("%s %s; ", file.c_str(), installed ? "is missing" : "was installed");
-    }
-    return why;
-}
-
-// Uninstalling leaves no record, no folder.
-std::string JudgeUninstalled(const InstallerRun& run, const char* installFolder = kInstallFolder) {
-    std::string why;
-    if (!run.finished) return "uninstalling: " + run.error + "; ";
-    if (run.exitCode != 0) why += Format("uninstalling: exit %lu; ", run.exitCode);
-    if (RecordKeyExists()) why += Format("HKLM\\%s is left after uninstalling; ", kRecordKey);
-    if (Exists(installFolder)) why += Format("%s is left after uninstalling; ", installFolder);
-    return why;
+// The package installed and uninstalled by `msiexec` (InstallAndUninstall), and the action's
+// line in the installation's log.
+std::string InstallAndJudge(const Row& row, const std::string& msiexec, const std::string& package,
+                            const char* installFolder, const RowFolder& folder) {
+    const MsiInstall install = {msiexec,      package,    row.properties,
+                                row.exitCode, row.record, installFolder};
+    return InstallAndUninstall(install, folder,
+                               [&] { return JudgeLog(row, folder.File("install.log")); });
 }
 
 void RunRow(Report& report, const Row& row, const std::string& package, const std::string& base) {
-    const std::string folder = base + "\\row";
-    const std::string temp = folder + "\\temp";
-    const std::string log = folder + "\\install.log";
-    std::string error;
-    if (!DeleteTree(folder, &error) || !MakeFolders(temp, &error)) {
-        report.Fail(row.name, error);
-        return;
-    }
-    std::string why;
-    const bool ran = OnMachine(
-        row.machine, kMsiexec,
-        [&] {
-            const InstallerRun install =
-                RunInstaller(Format("msiexec /i %s /qn /l*v %s %s", Quote(package).c_str(),
-                                    Quote(log).c_str(), row.properties),
-                             temp, 60000);
-            if (!install.finished) {
-                why = "installing: " + install.error;
-                return;
-            }
-            if (install.exitCode != row.exitCode) {
-                why += Format("exit %lu, expected %lu; ", install.exitCode, row.exitCode);
-            }
-            why += JudgeLog(row, log);
-            why += JudgeInstalled(row);
-            // Uninstalled on the same machine, so no row leaves a package for the next one.
-            if (install.exitCode == 0) {
-                why += JudgeUninstalled(
-                    RunInstaller(Format("msiexec /x %s /qn", Quote(package).c_str()), temp, 60000));
-            }
-        },
-        &error);
-    if (!ran) {
-        report.Fail(row.name, error);
-    } else if (!why.empty()) {
-        report.Fail(row.name, why);
-    } else {
-        report.Pass(row.name);
-    }
-    DeleteTree(folder, &error);
+    const RowFolder folder(base + "\\row");
+    report.Judge(row.name, RunOnFreshMachine(row.machine, kMsiexec, folder, [&] {
+                     return InstallAndJudge(row, "msiexec", package, kInstallFolder, folder);
+                 }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -343,25 +234,28 @@ void RunRow(Report& report, const Row& row, const std::string& package, const st
 
 typedef UINT(WINAPI* Action)(MSIHANDLE install);
 
+// A handle of Windows Installer's: 0 when there is none.
+struct MsiHandleTraits {
+    using Value = MSIHANDLE;
+    static Value Empty() noexcept { return 0; }
+    static void Release(Value handle) noexcept { MsiCloseHandle(handle); }
+};
+using ScopedMsiHandle = Owned<MsiHandleTraits>;
+
 class ActionModule {
 public:
     explicit ActionModule(const std::string& dll) : module_(LoadLibraryA(dll.c_str())) {
-        if (module_ != nullptr) {
-            action_ = reinterpret_cast<Action>(
-                reinterpret_cast<void*>(GetProcAddress(module_, "OstrellCompatibilityAction")));
+        if (module_.IsValid()) {
+            action_ = reinterpret_cast<Action>(reinterpret_cast<void*>(
+                GetProcAddress(module_.Get(), "OstrellCompatibilityAction")));
         }
     }
-    ~ActionModule() {
-        if (module_ != nullptr) FreeLibrary(module_);
-    }
-    ActionModule(const ActionModule&) = delete;
-    ActionModule& operator=(const ActionModule&) = delete;
 
     Action Get() const { return action_; }
-    HMODULE Module() const { return module_; }
+    HMODULE Module() const { return module_.Get(); }
 
 private:
-    HMODULE module_;
+    ScopedLibrary module_;
     Action action_ = nullptr;
 };
 
@@ -510,13 +404,13 @@ void RunInPackage(Report& report, const ActionModule& module, const std::string&
             machine, kThisProgram,
             [&] {
                 why += JudgeHandlesLeft();
-                MSIHANDLE install = 0;
-                const UINT opened = MsiOpenPackageA(package.c_str(), &install);
+                ScopedMsiHandle install;
+                const UINT opened = MsiOpenPackageA(package.c_str(), install.Receive());
                 if (opened != ERROR_SUCCESS) {
                     why += Format("MsiOpenPackageA gave %u; ", opened);
                     return;
                 }
-                MsiSetPropertyA(install, "OSTRELL_RESULT", kResultBefore);
+                MsiSetPropertyA(install.Get(), "OSTRELL_RESULT", kResultBefore);
                 void* setProperty = nullptr;
                 if (row.writesRefused) {
                     setProperty = ReplaceImport(module.Module(), "MsiSetPropertyA",
@@ -525,20 +419,20 @@ void RunInPackage(Report& report, const ActionModule& module, const std::string&
                         why += "ostrellmsi.dll imports no MsiSetPropertyA; ";
                 }
                 MsiSetExternalUIA(SeeLine, kEveryMessageAPackageSends, &seen);
-                const UINT result = module.Get()(install);
+                const UINT result = module.Get()(install.Get());
                 MsiSetExternalUIA(nullptr, 0, nullptr);
                 if (setProperty != nullptr) {
                     ReplaceImport(module.Module(), "MsiSetPropertyA", setProperty);
                 }
                 if (result != ERROR_SUCCESS) why += Format("returned %u, expected 0; ", result);
-                const std::string gotResult = PropertyOf(install, "OSTRELL_RESULT");
-                const std::string gotFlags = PropertyOf(install, "OSTRELL_FLAGS");
+                const std::string gotResult = PropertyOf(install.Get(), "OSTRELL_RESULT");
+                const std::string gotFlags = PropertyOf(install.Get(), "OSTRELL_FLAGS");
                 if (gotResult != row.result || gotFlags != row.flags) {
                     why += Format("OSTRELL_RESULT=%s OSTRELL_FLAGS=%s, expected %s and %s; ",
                                   gotResult.c_str(), gotFlags.c_str(), row.result, row.flags);
                 }
                 why += JudgeLines(seen, row.line);
-                MsiCloseHandle(install);
+                install.Reset();
                 why += JudgeHandlesLeft();
             },
             &error);
@@ -590,7 +484,7 @@ void RunAll(Report& report, const std::vector<std::string>& arguments) {
 
 // The example's files go to ProgramFilesFolder, which in a 64-bit Windows is the 32-bit
 // programs' folder whatever the package; its registry values are looked for in both views
-// (OpenRecordKey).
+// (kMsiRecordKey).
 constexpr char kInstallFolderX64Package[] = "C:\\Program Files (x86)\\Ostrell Example";
 
 // What the machine hive's 64-bit view holds: Firefox's CurrentVersion (null: no key) and
@@ -607,13 +501,12 @@ struct X64Row {
 
 bool SetSixtyFourBitValue(const char* path, const char* name, const char* text,
                           std::string* error) {
-    HKEY key = nullptr;
+    ScopedKey key;
     LONG result = RegCreateKeyExA(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0,
-                                  KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, &key, nullptr);
+                                  KEY_SET_VALUE | KEY_WOW64_64KEY, nullptr, key.Receive(), nullptr);
     if (result == ERROR_SUCCESS) {
-        result = RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+        result = RegSetValueExA(key.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
                                 static_cast<DWORD>(std::strlen(text) + 1));
-        RegCloseKey(key);
     }
     if (result != ERROR_SUCCESS) {
         *error = Format("64-bit view %s: %s", path, ResultText(result).c_str());
@@ -625,46 +518,52 @@ bool SetSixtyFourBitValue(const char* path, const char* name, const char* text,
 // machine's (OnMachine's) to make.
 void ClearSixtyFourBitView() {
     for (const char* path : {"Software\\Mozilla", "Software\\Quenlow"}) {
-        HKEY key = nullptr;
+        ScopedKey key;
         if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_ALL_ACCESS | KEY_WOW64_64KEY,
-                          &key) == ERROR_SUCCESS) {
-            RegDeleteTreeA(key, path + sizeof "Software");
-            RegCloseKey(key);
+                          key.Receive()) == ERROR_SUCCESS) {
+            RegDeleteTreeA(key.Get(), path + sizeof "Software");
         }
     }
 }
 
+// The 64-bit view's Firefox and product key as `view` says.
+bool MakeSixtyFourBitView(const SixtyFourBitView& view, std::string* error) {
+    return (view.firefox == nullptr ||
+            SetSixtyFourBitValue(kFirefoxKey, "CurrentVersion", view.firefox, error)) &&
+           (!view.productKey || SetSixtyFourBitValue(kProductKey, "id", "1.0", error));
+}
+
 const X64Row kX64Rows[] = {
-    {{"no Firefox: installed with the extension feature", {}, "", 0, {"1", "0", "installed"}, "0"},
+    {{"no Firefox: installed with the extension feature", {}, "", 0, {"1", "0", true}, "0"},
      {nullptr, false}},
-    {{"64-bit view Firefox 140.0 alone: installed", {}, "", 0, {"0", "1", "installed"}, "1"},
+    {{"64-bit view Firefox 140.0 alone: installed", {}, "", 0, {"0", "1", true}, "1"},
      {"140.0 (x64 en-US)", false}},
     {{"64-bit view Firefox 1.0 alone, OSTRELL_REFUSE_OLD_FIREFOX=1: refused",
       {},
       "OSTRELL_REFUSE_OLD_FIREFOX=1",
-      kRefused,
-      kNothing,
+      kMsiRefused,
+      kNothingRecorded,
       "17"},
      {"1.0", false}},
     {{"32-bit view 1.0 decides over 64-bit view 2.0: installed, too old",
       {"1.0", false, kNoProfile, nullptr, nullptr},
       "",
       0,
-      {"0", "17", "installed"},
+      {"0", "17", true},
       "17"},
      {"2.0", false}},
     {{"32-bit view 2.0 decides over 64-bit view 1.0: installed",
       {"2.0", false, kNoProfile, nullptr, nullptr},
       "",
       0,
-      {"0", "1", "installed"},
+      {"0", "1", true},
       "1"},
      {"1.0", false}},
     {{"64-bit view 2.0, the product key in the 64-bit view: without the extension feature",
       {},
       "",
       0,
-      {"0", "3", nullptr},
+      {"0", "3", false},
       "3"},
      {"2.0", true}},
 };
@@ -679,58 +578,17 @@ std::string SixtyFourBitMsiexec() {
 
 void RunX64Row(Report& report, const X64Row& x64, const std::string& package,
                const std::string& base) {
-    const std::string msiexec = SixtyFourBitMsiexec();
-    const Row& row = x64.row;
-    const std::string folder = base + "\\row";
-    const std::string temp = folder + "\\temp";
-    const std::string log = folder + "\\install.log";
-    std::string error;
-    if (!DeleteTree(folder, &error) || !MakeFolders(temp, &error)) {
-        report.Fail(row.name, error);
-        return;
-    }
-    std::string why;
-    const bool ran = OnMachine(
-        row.machine, kMsiexec,
-        [&] {
-            ClearSixtyFourBitView();
-            if ((x64.sixtyFourBit.firefox != nullptr &&
-                 !SetSixtyFourBitValue(kFirefoxKey, "CurrentVersion", x64.sixtyFourBit.firefox,
-                                       &why)) ||
-                (x64.sixtyFourBit.productKey &&
-                 !SetSixtyFourBitValue(kProductKey, "id", "1.0", &why))) {
-                return;
-            }
-            const InstallerRun install =
-                RunInstaller(Format("%s /i %s /qn /l*v %s %s", msiexec.c_str(),
-                                    Quote(package).c_str(), Quote(log).c_str(), row.properties),
-                             temp, 60000);
-            if (!install.finished) {
-                why = "installing: " + install.error;
-            } else {
-                if (install.exitCode != row.exitCode) {
-                    why += Format("exit %lu, expected %lu; ", install.exitCode, row.exitCode);
-                }
-                why += JudgeLog(row, log);
-                why += JudgeInstalled(row, kInstallFolderX64Package);
-                if (install.exitCode == 0) {
-                    why += JudgeUninstalled(RunInstaller(Format("%s /x %s /qn", msiexec.c_str(),
-                                                                Quote(package).c_str()),
-                                                         temp, 60000),
-                                            kInstallFolderX64Package);
-                }
-            }
-            ClearSixtyFourBitView();
-        },
-        &error);
-    if (!ran) {
-        report.Fail(row.name, error);
-    } else if (!why.empty()) {
-        report.Fail(row.name, why);
-    } else {
-        report.Pass(row.name);
-    }
-    DeleteTree(folder, &error);
+    const RowFolder folder(base + "\\row");
+    report.Judge(x64.row.name, RunOnFreshMachine(x64.row.machine, kMsiexec, folder, [&] {
+                     ClearSixtyFourBitView();
+                     std::string why;
+                     if (MakeSixtyFourBitView(x64.sixtyFourBit, &why)) {
+                         why = InstallAndJudge(x64.row, SixtyFourBitMsiexec(), package,
+                                               kInstallFolderX64Package, folder);
+                     }
+                     ClearSixtyFourBitView();
+                     return why;
+                 }));
 }
 
 void RunX64Package(Report& report, const std::vector<std::string>& arguments) {

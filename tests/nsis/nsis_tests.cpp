@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "harness.h"
-#include "installer_harness.h"
+#include "nsis_runner.h"
 
 using namespace harness;
 
@@ -45,9 +45,9 @@ struct Row {
     Build build = kExample;
 };
 
-constexpr char kInstalledFile[] = "ostrell-readme.txt";
-// The extension's section, left out when the extension is already installed.
-constexpr char kExtensionFile[] = "ostrell-extension.txt";
+// The readme always, and the extension's section, left out when the extension is already
+// installed.
+constexpr InstalledFiles kInstalledFiles = {"ostrell-readme.txt", "ostrell-extension.txt"};
 
 // Windows 2000 and XP keep TEMP under "Documents and Settings": the extracted module's path
 // has spaces.
@@ -150,74 +150,17 @@ const Row kRows[] = {
      kRefusing},
 };
 
-bool HasDecision(const Expected& expected, const char* decision) {
-    for (const char* taken : expected.decisions) {
-        if (std::string(taken) == decision) return true;
-    }
-    return false;
-}
-
-std::string Judge(const Row& row, const InstallerRun& run, const std::string& folder,
-                  const std::string& temp) {
-    std::string why;
-    if (run.exitCode != row.exitCode) {
-        why += Format("exit %lu, expected %lu; ", run.exitCode, row.exitCode);
-    }
-    const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
-    why += JudgeResult(row.expected, result);
-    // Without this the temp rows could pass on a temp folder the installer never used.
-    const std::vector<std::string> pluginsDir = result.Values("pluginsdir");
-    if (pluginsDir.size() != 1 || !StartsWithIgnoringCase(pluginsDir[0], temp + "\\")) {
-        why += Format("the module ran from %s, not from below the row's temp folder; ",
-                      Join(pluginsDir).c_str());
-    }
-    why += JudgeTraces(row.expected.installed, folder + "\\app", kInstalledFile, temp);
-    const bool extension =
-        row.expected.installed && !HasDecision(row.expected, "left-out-extension");
-    if (row.expected.installed && Exists(folder + "\\app\\" + kExtensionFile) != extension) {
-        why += extension ? "the extension's section is missing; "
-                         : "the extension's section was installed; ";
-    }
-    if (!why.empty()) why += "result file: " + OneLine(result.text);
-    return why;
-}
-
+// Every row runs its own copy of the installer, so that Wine's settings for one program (the
+// Windows version) single it out.
 void RunRow(Report& report, const Row& row, const std::string& installer, const std::string& base) {
     const std::string program = Format("ostrell_example_%s.exe", row.tag);
-    const std::string folder = base + "\\" + row.tag;
-    const std::string temp = folder + "\\" + row.tempFolder;
-    const std::string copy = folder + "\\" + program;
-    std::string error;
-
-    if (!DeleteTree(folder, &error) || !MakeFolders(temp, &error) ||
-        !CopyInto(installer, folder, program, &error)) {
-        report.Fail(row.name, error);
-        return;
-    }
-    InstallerRun run;
-    // /D= must come last and unquoted; the row folders have no spaces.
-    const bool ran = OnMachine(
-        row.machine, program,
-        [&] {
-            run = RunInstaller(Format("\"%s\" /S /RESULT=%s\\result.txt /D=%s\\app", copy.c_str(),
-                                      folder.c_str(), folder.c_str()),
-                               temp, 20000);
-        },
-        &error);
-
-    if (!ran) {
-        report.Fail(row.name, error);
-    } else if (!run.started || !run.finished) {
-        report.Fail(row.name, run.error);
-    } else {
-        const std::string why = Judge(row, run, folder, temp);
-        if (why.empty()) {
-            report.Pass(row.name);
-        } else {
-            report.Fail(row.name, why);
-        }
-    }
-    DeleteTree(folder, &error);
+    const RowFolder folder(base + "\\" + row.tag, row.tempFolder);
+    report.Judge(row.name, RunOnFreshMachine(row.machine, program, folder, [&] {
+                     std::string error;
+                     if (!CopyInto(installer, folder.Path(), program, &error)) return error;
+                     return RunNsisInstaller(folder.File(program), folder, row.expected,
+                                             row.exitCode, kInstalledFiles);
+                 }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -226,20 +169,17 @@ void RunRow(Report& report, const Row& row, const std::string& installer, const 
 
 void RunIncludeTests(Report& report, const std::string& program, const std::string& base) {
     const char* name = "include checks";
-    const std::string folder = base + "\\include";
-    const std::string temp = folder + "\\temp";
-    const std::string reportFile = folder + "\\report.txt";
-    std::string error;
+    const RowFolder folder(base + "\\include");
+    const std::string reportFile = folder.File("report.txt");
     InstallerRun run;
-    const bool ready = DeleteTree(folder, &error) && MakeFolders(temp, &error) &&
-                       OnMachine(
-                           Machine{}, "ostrell_no_such_program.exe",
-                           [&] {
-                               run = RunInstaller(Format("\"%s\" /S /RESULT=%s", program.c_str(),
-                                                         reportFile.c_str()),
-                                                  temp, 20000);
-                           },
-                           &error);
+    const std::string error =
+        RunOnFreshMachine(Machine{}, "ostrell_no_such_program.exe", folder, [&] {
+            run =
+                RunInstaller(Format("%s /S /RESULT=%s", Quote(program).c_str(), reportFile.c_str()),
+                             folder.Temp(), 20000);
+            return std::string();
+        });
+    const bool ready = error.empty();
     std::string text;
     const bool reported = ready && run.finished && ReadWholeFile(reportFile, &text);
 
@@ -262,7 +202,7 @@ void RunIncludeTests(Report& report, const std::string& program, const std::stri
     }
     const std::string counted = Format("%d passed, %d failed", report.Passed() - passedBefore,
                                        report.Failed() - failedBefore);
-    const std::vector<std::string> left = FolderEntries(temp);
+    const std::vector<std::string> left = FolderEntries(folder.Temp());
 
     report.NextRow();
     if (!ready) {
@@ -284,7 +224,6 @@ void RunIncludeTests(Report& report, const std::string& program, const std::stri
         report.Pass(std::string(name) +
                     ": the report is complete, nothing left in the temp folder");
     }
-    DeleteTree(folder, &error);
 }
 
 // The include's checks, then the example installer on every row's machine.

@@ -39,7 +39,9 @@
 #include <vector>
 
 #include "harness.h"
-#include "installer_harness.h"
+#include "inno_runner.h"
+#include "msi_runner.h"
+#include "nsis_runner.h"
 
 using namespace harness;
 
@@ -77,35 +79,14 @@ const NamedMachine kOldFirefoxWithKey = {"Firefox 1.0, the extension in the prod
 const NamedMachine kUnsupported = {
     "Windows 2000 SP2", "w2ksp2", {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp2}};
 
-std::string RowFolder(const std::string& base, const std::string& toolkit,
-                      const NamedMachine& machine) {
+std::string RowPath(const std::string& base, const std::string& toolkit,
+                    const NamedMachine& machine) {
     return base + "\\" + toolkit + "-" + machine.tag;
 }
 
 std::string Decisions(const Expected& expected) {
     std::vector<std::string> decisions(expected.decisions.begin(), expected.decisions.end());
     return Join(decisions);
-}
-
-bool Contains(const std::string& text, const std::string& part) {
-    return text.find(part) != std::string::npos;
-}
-
-// The row's folder made empty, with its temporary folder; the row failed when that can't be.
-bool FreshRowFolder(Report& report, const std::string& name, const std::string& folder,
-                    const std::string& temp) {
-    std::string error;
-    if (DeleteTree(folder, &error) && MakeFolders(temp, &error)) return true;
-    report.Fail(name, error);
-    return false;
-}
-
-void Judged(Report& report, const std::string& name, const std::string& why) {
-    if (why.empty()) {
-        report.Pass(name);
-    } else {
-        report.Fail(name, why);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -128,47 +109,19 @@ const NsisRow kNsisRows[] = {
     {&kUnsupported, {"0", "0x08", {"refused-unsupported"}, false}, 2},
 };
 
-constexpr char kNsisInstalledFile[] = "ostrell-readme.txt";
+// 1.0.0's installer has no part for the extension alone.
+constexpr InstalledFiles kNsisInstalledFiles = {"ostrell-readme.txt", nullptr};
 
 void RunNsisRow(Report& report, const NsisRow& row, const std::string& installer,
                 const std::string& base) {
     const std::string name = Format("NSIS, %s: %s, exit %lu", row.machine->name,
                                     Decisions(row.expected).c_str(), row.exitCode);
-    const std::string folder = RowFolder(base, "nsis", *row.machine);
-    const std::string temp = folder + "\\temp";
-    if (!FreshRowFolder(report, name, folder, temp)) return;
-    InstallerRun run;
-    std::string error;
-    // /D= must come last and unquoted; the row folders have no spaces.
-    const bool ran = OnMachine(
-        row.machine->machine, "ostrell-example-setup.exe",
-        [&] {
-            run = RunInstaller(Format("%s /S /RESULT=%s\\result.txt /D=%s\\app",
-                                      Quote(installer).c_str(), folder.c_str(), folder.c_str()),
-                               temp, 20000);
-        },
-        &error);
-    std::string why;
-    if (!ran) {
-        why = error;
-    } else if (!run.started || !run.finished) {
-        why = run.error;
-    } else {
-        if (run.exitCode != row.exitCode) {
-            why += Format("exit %lu, expected %lu; ", run.exitCode, row.exitCode);
-        }
-        const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
-        why += JudgeResult(row.expected, result);
-        const std::vector<std::string> pluginsDir = result.Values("pluginsdir");
-        if (pluginsDir.size() != 1 || !StartsWithIgnoringCase(pluginsDir[0], temp + "\\")) {
-            why += Format("the module ran from %s, not from below the row's temp folder; ",
-                          Join(pluginsDir).c_str());
-        }
-        why += JudgeTraces(row.expected.installed, folder + "\\app", kNsisInstalledFile, temp);
-        if (!why.empty()) why += "result file: " + OneLine(result.text);
-    }
-    Judged(report, name, why);
-    DeleteTree(folder, &error);
+    const RowFolder folder(RowPath(base, "nsis", *row.machine));
+    report.Judge(name,
+                 RunOnFreshMachine(row.machine->machine, "ostrell-example-setup.exe", folder, [&] {
+                     return RunNsisInstaller(installer, folder, row.expected, row.exitCode,
+                                             kNsisInstalledFiles);
+                 }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -198,11 +151,8 @@ const InnoRow kInnoRows[] = {
     {5, &kUnsupported, {"0", "0x08", {"refused-unsupported"}, false}},
 };
 
-constexpr char kInnoInstalledFile[] = "README.md";
-// Where Setup records the installation; removed after every row, so no row's Setup finds an
-// earlier one.
-constexpr char kInnoUninstallKey[] =
-    "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Ostrell_is1";
+// 1.0.0's Setup has no part for the extension alone.
+constexpr InstalledFiles kInnoInstalledFiles = {"README.md", nullptr};
 
 // `ISCC.exe ostrell.iss` in the SDK's examples\inno, as the 1.0.0 example's first lines say; the
 // Setup it writes (Output\ostrell-setup.exe there) is moved to WORK_DIR\inno-MAJOR. A warning is a
@@ -238,23 +188,9 @@ void CompileInno(Report& report, InnoCompiler& compiler, const std::string& cach
     }
     const ProcessOutcome outcome = RunProcess(Quote(iscc) + " ostrell.iss");
     SetCurrentDirectoryA(here);
-    const std::string printed = outcome.Printed();
     const std::string made = output + "\\ostrell-setup.exe";
-    std::string why;
-    if (!outcome.started) {
-        why = outcome.error;
-    } else if (outcome.exitCode != 0) {
-        why = Format("exit %lu: ", outcome.exitCode) + OneLine(printed);
-    } else if (!Contains(printed,
-                         Format("Compiler engine version: Inno Setup %d.", compiler.major))) {
-        why = Format("not an Inno Setup %d compiler: ", compiler.major) + OneLine(printed);
-    } else if (!Exists(made)) {
-        why = "no " + made + ": " + Join(FolderEntries(output));
-    } else {
-        for (const std::string& line : Lines(printed)) {
-            if (line.compare(0, 8, "Warning:") == 0) why += line + " ";
-        }
-    }
+    std::string why = JudgeCompilation(outcome, compiler.major);
+    if (why.empty() && !Exists(made)) why = "no " + made + ": " + Join(FolderEntries(output));
     const std::string setup = kept + "\\ostrell-setup.exe";
     if (why.empty() && !MoveFileA(made.c_str(), setup.c_str())) {
         why =
@@ -262,28 +198,7 @@ void CompileInno(Report& report, InnoCompiler& compiler, const std::string& cach
     }
     DeleteTree(output, &error);
     if (why.empty()) compiler.setup = setup;
-    Judged(report, name, why);
-}
-
-// Setup's log: the module's answer and each decision on the example's "Ostrell:" lines, the
-// installation only when there was one, no run-time error, and Setup's own end.
-std::string JudgeInnoLog(const Expected& expected, const std::string& log) {
-    std::string why;
-    const std::string answer = Format("Ostrell: OstrellCompatibilityCheck returned %s, flags %s",
-                                      expected.result, expected.flags);
-    if (!Contains(log, answer)) why += "the log lacks \"" + answer + "\"; ";
-    for (const char* decision : expected.decisions) {
-        if (!Contains(log, std::string("Ostrell: decision ") + decision)) {
-            why += Format("the log lacks the decision %s; ", decision);
-        }
-    }
-    if (Contains(log, "Installation process succeeded.") != expected.installed) {
-        why += expected.installed ? "the log shows no installation; "
-                                  : "the log shows an installation; ";
-    }
-    if (Contains(log, "Exception message:")) why += "a run-time error in the log; ";
-    if (!Contains(log, "Log closed.")) why += "the log is not closed: Setup did not end cleanly; ";
-    return why;
+    report.Judge(name, why);
 }
 
 void RunInnoRow(Report& report, const InnoRow& row, const InnoCompiler& compiler,
@@ -295,58 +210,13 @@ void RunInnoRow(Report& report, const InnoRow& row, const InnoCompiler& compiler
         report.Fail(name, "the Setup was not compiled");
         return;
     }
-    const std::string folder = RowFolder(base, Format("inno%d", row.major), *row.machine);
-    const std::string temp = folder + "\\temp";
-    if (!FreshRowFolder(report, name, folder, temp)) return;
-    InstallerRun run;
-    std::string error;
-    const bool ran = OnMachine(
-        row.machine->machine, "ostrell-setup.exe",
-        [&] {
-            run = RunInstaller(
-                Format("%s /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /LOG=\"%s\\setup.log\" "
-                       "/RESULT=%s\\result.txt /DIR=\"%s\\app\"",
-                       Quote(compiler.setup).c_str(), folder.c_str(), folder.c_str(),
-                       folder.c_str()),
-                temp, 60000);
-        },
-        &error);
-    std::string cleanupError;
-    const bool uninstallCleared =
-        DeleteKeyTree(HKEY_LOCAL_MACHINE, kInnoUninstallKey, &cleanupError);
-    std::string why;
-    if (!ran) {
-        why = error;
-    } else if (!uninstallCleared) {
-        why = "cleaning up: " + cleanupError;
-    } else if (!run.started || !run.finished) {
-        why = run.error;
-    } else {
-        const DWORD exitCode = row.expected.installed ? 0 : 1;
-        if (run.exitCode != exitCode) {
-            why += Format("exit %lu, expected %lu; ", run.exitCode, exitCode);
-        }
-        const InstallerResult result = ReadInstallerResult(folder + "\\result.txt");
-        why += JudgeResult(row.expected, result);
-        const std::vector<std::string> tempDir = result.Values("tempdir");
-        if (tempDir.size() != 1 || !StartsWithIgnoringCase(tempDir[0], temp + "\\")) {
-            why += Format("the module ran from %s, not from below the row's temp folder; ",
-                          Join(tempDir).c_str());
-        }
-        std::string log;
-        ReadWholeFile(folder + "\\setup.log", &log);
-        why += JudgeInnoLog(row.expected, log);
-        why += JudgeTraces(row.expected.installed, folder + "\\app", kInnoInstalledFile, temp);
-        if (!why.empty()) why += "result file: " + OneLine(result.text) + " | log: " + OneLine(log);
-    }
-    Judged(report, name, why);
-    DeleteTree(folder, &error);
-}
-
-// Without a window manager, Wine's X11 driver waits 2 s for every window Inno Setup 5 hides to be
-// withdrawn; unmanaged windows need no such wait. Only the speed of the runs changes.
-bool UnmanagedWindows(std::string* error) {
-    return SetStringValue(HKEY_CURRENT_USER, "Software\\Wine\\X11 Driver", "Managed", "N", error);
+    const RowFolder folder(RowPath(base, Format("inno%d", row.major), *row.machine));
+    report.Judge(
+        name, RunOnFreshMachine(row.machine->machine, "ostrell-setup.exe", folder, [&] {
+            const SetupRun run = RunSetup(compiler.setup, folder);
+            if (!run.error.empty()) return run.error;
+            return run.Explained(JudgeSetup(run, row.expected, kInnoInstalledFiles, folder));
+        }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -354,81 +224,28 @@ bool UnmanagedWindows(std::string* error) {
 // ends msiexec with 1603 and installs nothing. What the package found is recorded under its own
 // key: Result, Flags, and Extension when the extension feature was installed.
 
-struct Record {
-    const char* result;  // null: no such value (refused: nothing at all)
-    const char* flags;
-    bool extension;
-};
-
 struct MsiRow {
     const NamedMachine* machine;
     const char* properties;  // added to msiexec's command line
     DWORD exitCode;
-    Record record;
+    MsiRecord record;
 };
-
-constexpr DWORD kRefused = 1603;  // ERROR_INSTALL_FAILURE
-constexpr Record kNothing = {nullptr, nullptr, false};
 
 const MsiRow kMsiRows[] = {
     {&kNoFirefox, "", 0, {"1", "0", true}},
     {&kFirefox20, "", 0, {"0", "1", true}},
-    {&kFirefox10, "", kRefused, kNothing},
+    {&kFirefox10, "", kMsiRefused, kNothingRecorded},
     {&kFirefox10, "OSTRELL_ALLOW_OLD_FIREFOX=1", 0, {"0", "17", true}},
     {&kProductKey, "", 0, {"0", "3", false}},
     {&kProfileCache, "", 0, {"0", "3", false}},
-    {&kUnsupported, "", kRefused, kNothing},
+    {&kUnsupported, "", kMsiRefused, kNothingRecorded},
 };
 
-constexpr char kRecordKey[] = "Software\\Quenlow\\OstrellExample";
 constexpr char kMsiInstallFolder[] = "C:\\Program Files\\Ostrell Example";
-constexpr char kMsiInstalledFile[] = "ostrell-readme.txt";
-
-// The REG_SZ `name` under the package's key; false when there is none.
-bool ReadRecordValue(const char* name, std::string* value) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kRecordKey, 0, KEY_READ, &key) != ERROR_SUCCESS) {
-        return false;
-    }
-    char buffer[256] = {};
-    DWORD size = sizeof buffer - 1;
-    DWORD type = 0;
-    const LONG result =
-        RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
-    RegCloseKey(key);
-    if (result != ERROR_SUCCESS || type != REG_SZ) return false;
-    *value = buffer;
-    return true;
-}
-
-std::string JudgeRecordValue(const char* name, const char* expected) {
-    std::string value;
-    const bool found = ReadRecordValue(name, &value);
-    if (expected == nullptr) {
-        return found ? Format("%s=%s recorded, expected none; ", name, value.c_str()) : "";
-    }
-    if (!found) return Format("no %s recorded, expected %s; ", name, expected);
-    return value == expected
-               ? ""
-               : Format("%s=%s recorded, expected %s; ", name, value.c_str(), expected);
-}
-
-std::string JudgeRecord(const Record& record) {
-    std::string why;
-    why += JudgeRecordValue("Result", record.result);
-    why += JudgeRecordValue("Flags", record.flags);
-    why += JudgeRecordValue("Extension", record.extension ? "installed" : nullptr);
-    const bool installed = record.result != nullptr;
-    const std::string file = std::string(kMsiInstallFolder) + "\\" + kMsiInstalledFile;
-    if (installed != Exists(file)) {
-        why += Format("%s %s; ", file.c_str(), installed ? "is missing" : "was installed");
-    }
-    return why;
-}
 
 std::string MsiRowName(const MsiRow& row) {
     std::string outcome;
-    if (row.exitCode == kRefused) {
+    if (row.exitCode == kMsiRefused) {
         outcome = "refused, exit 1603";
     } else {
         outcome = Format(
@@ -442,45 +259,12 @@ std::string MsiRowName(const MsiRow& row) {
 
 void RunMsiRow(Report& report, const MsiRow& row, const std::string& package,
                const std::string& base) {
-    const std::string name = MsiRowName(row);
-    const std::string folder = RowFolder(base, "msi", *row.machine);
-    const std::string temp = folder + "\\temp";
-    if (!FreshRowFolder(report, name, folder, temp)) return;
-    std::string why;
-    std::string error;
-    const bool ran = OnMachine(
-        row.machine->machine, "msiexec.exe",
-        [&] {
-            const InstallerRun install =
-                RunInstaller(Format("msiexec /i %s /qn /l*v %s %s", Quote(package).c_str(),
-                                    Quote(folder + "\\install.log").c_str(), row.properties),
-                             temp, 60000);
-            if (!install.finished) {
-                why = "installing: " + install.error;
-                return;
-            }
-            if (install.exitCode != row.exitCode) {
-                why += Format("exit %lu, expected %lu; ", install.exitCode, row.exitCode);
-            }
-            why += JudgeRecord(row.record);
-            if (install.exitCode != 0) return;
-            // Uninstalled on the same machine, so no row leaves the package for the next one.
-            const InstallerRun uninstall =
-                RunInstaller(Format("msiexec /x %s /qn", Quote(package).c_str()), temp, 60000);
-            if (!uninstall.finished) {
-                why += "uninstalling: " + uninstall.error + "; ";
-            } else if (uninstall.exitCode != 0) {
-                why += Format("uninstalling: exit %lu; ", uninstall.exitCode);
-            } else {
-                std::string left;
-                if (Exists(kMsiInstallFolder) || ReadRecordValue("Result", &left)) {
-                    why += "uninstalling left the folder or the record behind; ";
-                }
-            }
-        },
-        &error);
-    Judged(report, name, ran ? why : error);
-    DeleteTree(folder, &error);
+    const RowFolder folder(RowPath(base, "msi", *row.machine));
+    const MsiInstall install = {"msiexec",    package,    row.properties,
+                                row.exitCode, row.record, kMsiInstallFolder};
+    report.Judge(MsiRowName(row),
+                 RunOnFreshMachine(row.machine->machine, "msiexec.exe", folder,
+                                   [&] { return InstallAndUninstall(install, folder); }));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -551,7 +335,7 @@ void RunCallerRow(Report& report, const CallerRow& row, const CProgram& program,
                    Join(expected) + "; standard error " + Visible(outcome.err);
         }
     }
-    Judged(report, name, why);
+    report.Judge(name, why);
 }
 
 // ---------------------------------------------------------------------------------------------
