@@ -196,11 +196,10 @@ CompatibilityFlags ExpectedByPlatform(Report& report, const ExtensionRow& row,
     }
     case PlatformQuestion::kOpenWhileHeld: {
         const std::string cache = RowPath(firefoxFolder, row.holdPath);
-        HANDLE file = CreateFileA(cache.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const ScopedFile file(CreateFileA(cache.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         const DWORD lastError = GetLastError();
-        const bool opened = file != INVALID_HANDLE_VALUE;
-        if (opened) CloseHandle(file);
+        const bool opened = file.IsValid();
         report.Note(
             Format("%s: a second CreateFileA(GENERIC_READ, FILE_SHARE_READ) %s", row.name.c_str(),
                    opened ? "opens the file" : Format("fails with error %lu", lastError).c_str()));
@@ -221,12 +220,12 @@ void RunExtensionRows(Report& report, const Module& module, const std::string& f
             ClearBrowserState(&error);
             continue;
         }
-        HANDLE held = INVALID_HANDLE_VALUE;
+        ScopedFile held;
         if (row.hold) {
             const std::string cache = RowPath(firefoxFolder, row.holdPath);
-            held = CreateFileA(cache.c_str(), row.holdAccess, row.holdShare, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (held == INVALID_HANDLE_VALUE) {
+            held.Reset(CreateFileA(cache.c_str(), row.holdAccess, row.holdShare, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!held.IsValid()) {
                 report.Fail(row.name, Format("setting up: cannot hold %s open (error %lu)",
                                              cache.c_str(), GetLastError()));
                 ClearBrowserState(&error);
@@ -235,12 +234,12 @@ void RunExtensionRows(Report& report, const Module& module, const std::string& f
         }
         const CompatibilityFlags flags = ExpectedByPlatform(report, row, firefoxFolder);
         const Answer got = module.Ask();
-        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        held.Reset();  // closed before the files are deleted
         if (!ClearBrowserState(&error)) {
             report.Fail(row.name, "cleaning up: " + error);
             continue;
         }
-        JudgeAnswer(report, row.name, got, flags, row.result);
+        ExpectAnswer(report, row.name, got, flags, row.result);
     }
 }
 
@@ -313,7 +312,7 @@ void RunRepeatedCalls(Report& report, const Module& module, const std::string& f
             ready = false;
             continue;
         }
-        JudgeAnswer(report, step.name, module.Ask(), step.flags, step.result);
+        ExpectAnswer(report, step.name, module.Ask(), step.flags, step.result);
     }
     std::string error;
     if (!ClearBrowserState(&error)) {
@@ -324,10 +323,8 @@ void RunRepeatedCalls(Report& report, const Module& module, const std::string& f
 
 // Whether the product key is in `hive`.
 bool HasProductKey(HKEY hive) {
-    HKEY key;
-    if (RegOpenKeyExA(hive, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    ScopedKey key;
+    return RegOpenKeyExA(hive, kProductKey, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
 }
 
 // Firefox 67 and later: the default profile of every installation after the old default, and

@@ -22,14 +22,14 @@ namespace {
 LONG QueryLikeTheModule(HKEY hive, const HiveState& state) {
     std::string error;
     if (!MakeFirefoxState(state, NoKey(), &error)) return -1;
-    HKEY key;
-    LONG result = RegOpenKeyExA(hive, kFirefoxKey, 0, KEY_READ, &key);
+    ScopedKey key;
+    LONG result = RegOpenKeyExA(hive, kFirefoxKey, 0, KEY_READ, key.Receive());
     if (result == ERROR_SUCCESS) {
         BYTE buffer[256] = {};
         DWORD size = sizeof buffer;
-        result = RegQueryValueExA(key, kFirefoxValue, nullptr, nullptr, buffer, &size);
-        RegCloseKey(key);
+        result = RegQueryValueExA(key.Get(), kFirefoxValue, nullptr, nullptr, buffer, &size);
     }
+    key.Reset();
     ClearFirefox(&error);
     return result;
 }
