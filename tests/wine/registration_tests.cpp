@@ -57,6 +57,9 @@ void RunRegistration(Report& report, const Module& module) {
                             : sz256Query == ERROR_MORE_DATA ? "ERROR_MORE_DATA"
                                                             : ResultText(sz256Query)));
 
+    // Two texts, each with its terminator, and the list's end.
+    const std::string multiSz = std::string("1.0", 4) + std::string("2.0", 4) + '\0';
+
     std::vector<RegistrationRow> rows = {
         // Which hive: the machine's first, the user's only when the machine has no value.
         {"neither hive", NoKey(), NoKey(), kNone, 1},
@@ -106,11 +109,8 @@ void RunRegistration(Report& report, const Module& module) {
          0},
         {"machine REG_EXPAND_SZ '1.0'", Bytes(REG_EXPAND_SZ, std::string("1.0\0", 4)), NoKey(),
          kRegisteredOld, 0},
-        {"machine REG_MULTI_SZ '1.0' '2.0'",
-         Bytes(REG_MULTI_SZ, std::string("1.0\0"
-                                         "2.0\0\0",
-                                         9)),
-         NoKey(), kRegisteredOld, 0},
+        {"machine REG_MULTI_SZ '1.0' '2.0'", Bytes(REG_MULTI_SZ, multiSz), NoKey(), kRegisteredOld,
+         0},
     };
 
     // How the version text is read: one decimal number at its start, "." as the point, below
