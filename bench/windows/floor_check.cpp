@@ -26,6 +26,7 @@
 
 #include "floor.h"
 #include "harness.h"
+#include "loaded_module.h"
 #include "ostrellapi.h"
 #include "todays_machines.h"
 
@@ -223,7 +224,7 @@ const Machine kMachines[] = {
     {"typical", "Firefox 2.0, Profile0, a cache without the identifier", MakeTypicalMachine},
     {"product-key", "the product key names the extension", MakeProductKey},
     {"every-probe", "Firefox in HKCU only, an empty id, Profile19 of 20", MakeEveryProbe},
-    {"today", "Firefox 128, its installation's profile, 300 KiB of extensions.json", MakeToday},
+    {"today", "Firefox 140.0, its installation's profile, 300 KiB of extensions.json", MakeToday},
     {"every-way",
      "ESR in HKCU only, IsRelative=0, a longer list of sections, three installations, the "
      "identifier across two pieces",
@@ -248,16 +249,13 @@ void RunChild(bool exportCall, Report& report, const std::vector<std::string>& a
         report.Stop(machine == nullptr ? "no machine " + arguments[0] : "setting up: " + error);
         return;
     }
-    HMODULE module = LoadLibraryA(dll.c_str());
-    const auto check = module == nullptr
-                           ? nullptr
-                           : reinterpret_cast<OstrellCompatibilityCheckFn>(reinterpret_cast<void*>(
-                                 GetProcAddress(module, "OstrellCompatibilityCheck")));
-    if (check == nullptr) {
-        report.Stop("cannot call the export of " + dll);
+    const wine_tests::Module module(dll);
+    if (!module.Loaded()) {
+        report.Stop(module.Error());
         return;
     }
-    PrintRange(exportCall ? module : GetModuleHandleA(nullptr));
+    const OstrellCompatibilityCheckFn check = module.Function();
+    PrintRange(exportCall ? module.Handle() : GetModuleHandleA(nullptr));
     CompatibilityFlags flags = 0;
     lstrlenA(kBegin);
     if (exportCall) {
@@ -269,7 +267,6 @@ void RunChild(bool exportCall, Report& report, const std::vector<std::string>& a
     std::printf("flags 0x%08lX\n", static_cast<unsigned long>(flags));
     report.NextRow();
     report.Pass(exportCall ? "the export called once" : "the floor called once");
-    FreeLibrary(module);
 }
 
 bool ReadCalls(const std::string& folder, const std::string& name, std::vector<std::string>* calls,

@@ -1,7 +1,7 @@
 // Machines with Firefox as it is installed today, for the bench and its floor check, written
-// into the prefix the program runs in (as harness.h does): a release or ESR key, profiles.ini in
-// Firefox 128's form with an [Install...] section per installation, and profiles whose add-ons
-// are listed in extensions.json.
+// into the prefix the program runs in (as harness.h does): profiles.ini in Firefox 128's form
+// with an [Install...] section per installation, and profiles whose add-ons are listed in
+// extensions.json. Today's typical machine is the harness's (machines.h), which the soak uses too.
 #pragma once
 
 #include <string>
@@ -11,47 +11,6 @@
 
 namespace bench {
 
-// The profile Firefox 128 makes for an installation, and the "default" one it keeps for older
-// versions (Default=1), both below FirefoxDataFolder().
-constexpr char kReleaseProfile[] = "Profiles\\q8v2m4rt.default-release";
-constexpr char kLegacyProfile[] = "Profiles\\k3x9p2qa.default";
-
-// The installation's hash as Firefox writes it for "C:\Program Files\Mozilla Firefox".
-constexpr char kInstallHash[] = "308046B0AF4A39CB";
-
-// What a release of today writes as its CurrentVersion in this program's own view: the 64-bit
-// build's in the 64-bit view, the 32-bit build's in the 32-bit one.
-#if defined(_WIN64)
-constexpr char kTodaysVersion[] = "128.0 (x64 en-US)";
-#else
-constexpr char kTodaysVersion[] = "128.0 (x86 en-US)";
-#endif
-
-// profiles.ini as Firefox 128 writes it on a machine where an older Firefox ran once: the
-// installation's section first, naming its own profile, then the legacy default with
-// Default=1, then the installation's profile, then [General] with Version=2.
-inline std::string TodaysProfilesIni() {
-    return std::string("[Install") + kInstallHash +
-           "]\n"
-           "Default=Profiles/q8v2m4rt.default-release\n"
-           "Locked=1\n"
-           "\n"
-           "[Profile1]\n"
-           "Name=default\n"
-           "IsRelative=1\n"
-           "Path=Profiles/k3x9p2qa.default\n"
-           "Default=1\n"
-           "\n"
-           "[Profile0]\n"
-           "Name=default-release\n"
-           "IsRelative=1\n"
-           "Path=Profiles/q8v2m4rt.default-release\n"
-           "\n"
-           "[General]\n"
-           "StartWithLastProfile=1\n"
-           "Version=2\n";
-}
-
 // A folder outside Firefox's own for a profile whose Path is a full one (IsRelative=0).
 inline std::string FullPathProfile() {
     return harness::ApplicationDataFolder() + "\\Ostrell bench\\profile";
@@ -60,23 +19,16 @@ inline std::string FullPathProfile() {
 // No Firefox or ESR key in either hive, no product key, no Firefox files, no full-path profile.
 inline bool ClearTodaysState(std::string* error) {
     return harness::ClearBrowserState(error) &&
-           harness::DeleteKeyTree(HKEY_LOCAL_MACHINE, contract::kBrowserEsrKey, error) &&
-           harness::DeleteKeyTree(HKEY_CURRENT_USER, contract::kBrowserEsrKey, error) &&
            harness::DeleteTree(harness::ApplicationDataFolder() + "\\Ostrell bench", error);
 }
 
-// Today's typical machine: Firefox 128 in the machine hive, no product key, TodaysProfilesIni(),
-// the legacy profile's folder there but empty, and `extensionList` as the installation
-// profile's extensions.json.
+// Today's typical machine (harness::MakeTodaysMachine) with `extensionList` as the
+// installation's list. The old default profile is left empty, where the soak's holds the list
+// Firefox 66 left: the bench times the call that reads one list, as its figures
+// (docs/benchmarks.md) and the host bench's count of the heap (bench/host/heap_use.cpp) describe.
 inline bool MakeTodaysMachine(const std::string& extensionList, std::string* error) {
-    const std::string firefox = harness::FirefoxDataFolder();
     return ClearTodaysState(error) &&
-           harness::SetStringValue(HKEY_LOCAL_MACHINE, contract::kBrowserKey,
-                                   contract::kVersionValue, kTodaysVersion, error) &&
-           harness::WriteWholeFile(firefox + "\\profiles.ini", TodaysProfilesIni(), error) &&
-           harness::MakeFolders(firefox + "\\" + kLegacyProfile, error) &&
-           harness::WriteWholeFile(firefox + "\\" + kReleaseProfile + "\\extensions.json",
-                                   extensionList, error);
+           harness::MakeTodaysMachine(extensionList, harness::OldProfile::kEmpty, error);
 }
 
 // Every way through the new reads, for the floor check: Firefox ESR in the user's hive only (so
@@ -99,7 +51,7 @@ inline bool MakeEveryWayMachine(std::string* error) {
         if (index > 0 && index < 9 && index != 6) {
             profiles += harness::Format("Path=Profiles/other%d.profile\n", index);
         }
-        if (index == 9) profiles += "Path=Profiles/q8v2m4rt.default-release\n";
+        if (index == 9) profiles += "Path=" + std::string(harness::kReleaseProfile) + "\n";
     }
     for (int index = 0; index < 24; ++index) {
         profiles +=
@@ -108,8 +60,7 @@ inline bool MakeEveryWayMachine(std::string* error) {
     }
     profiles += "\n[Install1111111111111111]\nDefault=Profiles/nowhere.default\n";
     profiles += "\n[Install2222222222222222]\nDefault=" + legacy + "\n";
-    profiles += std::string("\n[Install") + kInstallHash +
-                "]\nDefault=Profiles/q8v2m4rt.default-release\nLocked=1\n";
+    profiles += "\n" + harness::InstallSection(harness::kInstallHash, harness::kReleaseProfile);
     std::string list = ExtensionList(200 << 10);
     list.replace(0x10000 - 10, sizeof contract::kExtensionId - 1, contract::kExtensionId);
     return ClearTodaysState(error) &&
@@ -121,30 +72,26 @@ inline bool MakeEveryWayMachine(std::string* error) {
                                    error) &&
            harness::MakeFolders(legacy + "\\extensions\\" + contract::kExtensionId + ".xpi",
                                 error) &&
-           harness::WriteWholeFile(firefox + "\\" + kReleaseProfile + "\\extensions.json", list,
-                                   error);
+           harness::WriteWholeFile(firefox + "\\" + harness::kReleaseProfileList, list, error);
 }
 
 // profiles.ini rewritten by an older Firefox (no [Install...] section, no Version), so the
-// installation comes from installs.ini: Firefox 128 in the machine hive, the legacy default's
+// installation comes from installs.ini: Firefox 140.0 in the machine hive, the legacy default's
 // cache read without the identifier, and the installation's profile with an extensions.json of
 // 70 KiB without it and the extension's package (flags 0x03).
 inline bool MakeInstallListMachine(std::string* error) {
     const std::string firefox = harness::FirefoxDataFolder();
     const std::string profiles =
-        "[General]\nStartWithLastProfile=1\n\n"
-        "[Profile0]\nName=default\nIsRelative=1\nPath=Profiles/k3x9p2qa.default\nDefault=1\n\n"
-        "[Profile1]\nName=default-release\nIsRelative=1\n"
-        "Path=Profiles/q8v2m4rt.default-release\n";
-    const std::string installs = std::string("[") + kInstallHash +
-                                 "]\nDefault=Profiles/q8v2m4rt.default-release\nLocked=1\n";
-    const std::string release = firefox + "\\" + kReleaseProfile;
-    return ClearTodaysState(error) &&
-           harness::SetStringValue(HKEY_LOCAL_MACHINE, contract::kBrowserKey,
-                                   contract::kVersionValue, kTodaysVersion, error) &&
+        "[General]\nStartWithLastProfile=1\n\n" +
+        harness::ProfileSection(0, "default", "Profiles/k3x9p2qa.default", "1", true) + "\n" +
+        harness::ProfileSection(1, "default-release", harness::kReleaseProfile);
+    const std::string installs = std::string("[") + harness::kInstallHash +
+                                 "]\nDefault=" + harness::kReleaseProfile + "\nLocked=1\n";
+    const std::string release = firefox + "\\" + harness::kReleaseProfileFolder;
+    return ClearTodaysState(error) && harness::MakeMachineFirefox("140.0", error) &&
            harness::WriteWholeFile(firefox + "\\profiles.ini", profiles, error) &&
            harness::WriteWholeFile(firefox + "\\installs.ini", installs, error) &&
-           harness::WriteWholeFile(firefox + "\\" + kLegacyProfile + "\\extensions.cache",
+           harness::WriteWholeFile(firefox + "\\" + harness::kDefaultProfileCache,
                                    harness::ExtensionCache(false), error) &&
            harness::WriteWholeFile(release + "\\extensions.json", ExtensionList(70 << 10), error) &&
            harness::WriteWholeFile(release + "\\extensions\\" + contract::kExtensionId + ".xpi",

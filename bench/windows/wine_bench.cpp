@@ -37,10 +37,12 @@
 #include "extension_list.h"
 #include "floor.h"
 #include "harness.h"
+#include "loaded_module.h"
 #include "ostrellapi.h"
 #include "todays_machines.h"
 
 using namespace harness;
+using wine_tests::Module;
 
 namespace {
 
@@ -109,9 +111,9 @@ Comparison Compare(const std::vector<std::function<void()>>& contenders, int rou
 }
 
 // The goals the module is held to, each on a ratio.
-constexpr double kTodaysExportGoal = 1.02;  // the export over the floor, today's typical path
-constexpr double kExportGoal = 1.05;        // the export over the floor, the other machines
-constexpr double kLoadGoal = 1.20;  // loading, calling, unloading over the empty DLL + floor
+constexpr double kTodayGoal = 1.02;   // the export over the floor, today's typical path
+constexpr double kExportGoal = 1.05;  // the export over the floor, the other machines
+constexpr double kLoadGoal = 1.20;    // loading, calling, unloading over the empty DLL + floor
 
 // The figures and the ratio, ending without a line break.
 void PrintFigures(const char* name, const char* aName, const char* bName, const Comparison& c) {
@@ -128,23 +130,28 @@ void PrintRatio(const char* name, const char* aName, const char* bName, const Co
 // ---------------------------------------------------------------------------------------------
 // Machines
 
+// A machine the bench times the call on: the answer the DLL must give, the goal of the export
+// over the floor, the road the floor must take there (checked by TakeItsRoad), and what it is.
 struct Machine {
     const char* name;
-    const char* description;
     std::function<bool(std::string*)> make;
     CompatibilityFlags flags;
     int result;
+    double goal;
     int defaultSection;           // the legacy section the floor must find; -1: it never gets there
     DWORD cacheRead;              // the bytes its extensions.cache reads must place
     unsigned long long listRead;  // and its extensions.json reads
-    double goal;                  // for the export over the floor
+    const char* description;
 };
 
 bool MakeNoFirefox(std::string* error) { return bench::ClearTodaysState(error); }
 
-bool MakeToday(std::string* error) {
-    return bench::MakeTodaysMachine(bench::ExtensionList(bench::kUsualExtensionListSize), error);
+const std::string& TodaysList() {
+    static const std::string list = bench::ExtensionList(bench::kUsualExtensionListSize);
+    return list;
 }
+
+bool MakeToday(std::string* error) { return bench::MakeTodaysMachine(TodaysList(), error); }
 
 bool MakeWorst(std::string* error) {
     return bench::ClearTodaysState(error) &&
@@ -161,60 +168,32 @@ bool MakeFirefox2(std::string* error) {
     return bench::ClearTodaysState(error) && MakeTypicalMachine(error);
 }
 
-const Machine kNoFirefox = {"no Firefox",
-                            "no Firefox key, nor Firefox ESR's, in either hive",
-                            MakeNoFirefox,
-                            0,
-                            1,
-                            -1,
-                            0,
-                            0,
-                            kLoadGoal};
-const Machine kToday = {
-    "today",
-    "Firefox 128 in HKLM, no product key, profiles.ini as Firefox 128 writes it (the "
-    "installation's section, the legacy default Profile1 without files, the installation's "
-    "Profile0), an extensions.json of about 300 KiB without the identifier",
-    MakeToday,
-    BrowserRegistered,
-    0,
-    1,
-    0,
-    bench::ExtensionList(bench::kUsualExtensionListSize).size(),
-    kTodaysExportGoal};
-const Machine kFirefox2 = {
-    "Firefox 2.0",
+const DWORD kFirefoxCacheSize = static_cast<DWORD>(ExtensionCache(false).size());
+
+// clang-format off
+//                           name           make            flags              result goal
+//                           section cache              list
+const Machine kNoFirefox  = {"no Firefox",  MakeNoFirefox,  0,                 1,     kLoadGoal,
+                             -1,     0,                 0,
+    "no Firefox key, nor Firefox ESR's, in either hive"};
+const Machine kToday      = {"today",       MakeToday,      BrowserRegistered, 0,     kTodayGoal,
+                             1,      0,                 TodaysList().size(),
+    "Firefox 140.0 in HKLM, no product key, profiles.ini as Firefox 140 writes it (the "
+    "installation's section, its Profile0, the legacy default Profile1 without files), an "
+    "extensions.json of about 300 KiB without the identifier"};
+const Machine kFirefox2   = {"Firefox 2.0", MakeFirefox2,   BrowserRegistered, 0,     kExportGoal,
+                             0,      kFirefoxCacheSize, 0,
     "Firefox 2.0 in HKLM, no product key, Profile0 the default with a relative Path, a cache "
-    "of Firefox's lines without the identifier, no extensions.json, no installations",
-    MakeFirefox2,
-    BrowserRegistered,
-    0,
-    0,
-    static_cast<DWORD>(ExtensionCache(false).size()),
-    0,
-    kExportGoal};
-const Machine kWorst = {
-    "worst path",
+    "of Firefox's lines without the identifier, no extensions.json, no installations"};
+const Machine kWorst      = {"worst path",  MakeWorst,      BrowserRegistered, 0,     kExportGoal,
+                             19,     262143,            0,
     "Firefox 2.0 in HKCU only, a product key with an empty id, Profile19 the default of 20 "
-    "sections (20 GetPrivateProfileIntA calls), a 262,143-byte cache without the identifier",
-    MakeWorst,
-    BrowserRegistered,
-    0,
-    19,
-    262143,
-    0,
-    kExportGoal};
-const Machine kWorstFives = {
-    "worst, \"5\"s",
+    "sections (20 GetPrivateProfileIntA calls), a 262,143-byte cache without the identifier"};
+const Machine kWorstFives = {"worst, \"5\"s", MakeWorstFives, BrowserRegistered, 0,     kExportGoal,
+                             19,     262143,            0,
     "the worst path with a cache of 262,143 bytes of \"5\", where a byte-wise search would "
-    "move on by one place only",
-    MakeWorstFives,
-    BrowserRegistered,
-    0,
-    19,
-    262143,
-    0,
-    kExportGoal};
+    "move on by one place only"};
+// clang-format on
 
 // Checks that the DLL and the floor both take the machine's road.
 bool TakeItsRoad(const Machine& machine, OstrellCompatibilityCheckFn check, std::string* error) {
@@ -305,17 +284,12 @@ void PrintBreakdown(int rounds) {
 }
 
 int RunExport(const std::string& dll, int rounds) {
-    HMODULE module = LoadLibraryA(dll.c_str());
-    if (module == nullptr) {
-        std::printf("cannot load %s (error %lu)\n", dll.c_str(), GetLastError());
+    const Module module(dll);
+    if (!module.Loaded()) {
+        std::printf("%s\n", module.Error().c_str());
         return 1;
     }
-    const auto check = reinterpret_cast<OstrellCompatibilityCheckFn>(
-        reinterpret_cast<void*>(GetProcAddress(module, "OstrellCompatibilityCheck")));
-    if (check == nullptr) {
-        std::printf("%s has no export OstrellCompatibilityCheck\n", dll.c_str());
-        return 1;
-    }
+    const OstrellCompatibilityCheckFn check = module.Function();
     int status = 0;
     std::printf(
         "The export against the floor: the same Windows calls made directly "
@@ -339,7 +313,6 @@ int RunExport(const std::string& dll, int rounds) {
     }
     std::string error;
     bench::ClearTodaysState(&error);
-    FreeLibrary(module);
     return status;
 }
 
@@ -348,13 +321,12 @@ int RunExport(const std::string& dll, int rounds) {
 
 // LoadLibraryA, GetProcAddress, one call, FreeLibrary; false when the DLL has no export.
 bool LoadCallUnload(const std::string& dll) {
-    HMODULE module = LoadLibraryA(dll.c_str());
-    if (module == nullptr) return false;
+    const ScopedLibrary module(LoadLibraryA(dll.c_str()));
+    if (!module.IsValid()) return false;
     const auto check = reinterpret_cast<OstrellCompatibilityCheckFn>(
-        reinterpret_cast<void*>(GetProcAddress(module, "OstrellCompatibilityCheck")));
+        reinterpret_cast<void*>(GetProcAddress(module.Get(), "OstrellCompatibilityCheck")));
     CompatibilityFlags flags = 0;
     if (check != nullptr) check(&flags);
-    FreeLibrary(module);
     return check != nullptr;
 }
 
@@ -380,10 +352,9 @@ void PrintPlacement(const char* name, HMODULE module) {
 
 void PrintPlacements(const std::string& dll, const std::string& empty) {
     for (const std::string* file : {&dll, &empty}) {
-        HMODULE module = LoadLibraryA(file->c_str());
-        if (module == nullptr) continue;
-        PrintPlacement(file == &dll ? "the DLL" : "the empty DLL", module);
-        FreeLibrary(module);
+        const ScopedLibrary module(LoadLibraryA(file->c_str()));
+        if (module.IsValid())
+            PrintPlacement(file == &dll ? "the DLL" : "the empty DLL", module.Get());
     }
 }
 
@@ -401,16 +372,18 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
     PrintPlacements(dll, empty);
     for (const Machine* machine : {&kNoFirefox, &kToday}) {
         std::string error;
-        // Nothing of the DLL may stay loaded while the loading is timed, or LoadLibraryA would
-        // only count up.
-        HMODULE module = LoadLibraryA(dll.c_str());
-        const auto check = reinterpret_cast<OstrellCompatibilityCheckFn>(
-            reinterpret_cast<void*>(GetProcAddress(module, "OstrellCompatibilityCheck")));
-        const bool made = SetUp(*machine, check, &error);
-        CompatibilityFlags flags = 0;
-        const Comparison call =
-            made ? Compare({[&] { check(&flags); }, [] {}}, rounds) : Comparison{};
-        FreeLibrary(module);
+        bool made = false;
+        Comparison call;
+        {
+            // Nothing of the DLL may stay loaded while the loading is timed, or LoadLibraryA
+            // would only count up: it is given back at the end of this block.
+            const Module module(dll);
+            const OstrellCompatibilityCheckFn check = module.Function();
+            if (!module.Loaded()) error = module.Error();
+            made = module.Loaded() && SetUp(*machine, check, &error);
+            CompatibilityFlags flags = 0;
+            if (made) call = Compare({[&] { check(&flags); }, [] {}}, rounds);
+        }
         if (!made) {
             std::printf("  %s: %s\n", machine->name, error.c_str());
             status = 1;
@@ -460,7 +433,7 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
 // Today's typical machine's profiles.ini followed by lines of 100 bytes in a section of their
 // own, to `bytes` in all.
 std::string LargeProfilesIni(size_t bytes) {
-    std::string text = bench::TodaysProfilesIni() + "\n[Padding]\n";
+    std::string text = UpgradedProfilesIni() + "\n[Padding]\n";
     text.reserve(bytes + 100);
     for (unsigned line = 0; text.size() < bytes; ++line) {
         text += Format("Line%08u=", line);
@@ -473,14 +446,12 @@ std::string LargeProfilesIni(size_t bytes) {
 // The profile calls read the whole file on the first call, whatever the module asks of it:
 // timed once, since Wine keeps the parsed file from then on; the calls after it as a median.
 int RunLargeProfiles(const std::string& dll, int megabytes) {
-    HMODULE module = LoadLibraryA(dll.c_str());
-    const auto check = module == nullptr
-                           ? nullptr
-                           : reinterpret_cast<OstrellCompatibilityCheckFn>(reinterpret_cast<void*>(
-                                 GetProcAddress(module, "OstrellCompatibilityCheck")));
+    const Module module(dll);
+    const OstrellCompatibilityCheckFn check = module.Function();
     std::string error;
-    if (check == nullptr || !SetUp(kToday, check, &error)) {
-        std::printf("today's typical machine: %s\n", check == nullptr ? "no DLL" : error.c_str());
+    if (!module.Loaded() || !SetUp(kToday, check, &error)) {
+        std::printf("today's typical machine: %s\n",
+                    module.Loaded() ? error.c_str() : module.Error().c_str());
         return 1;
     }
     CompatibilityFlags flags = 0;
@@ -520,7 +491,6 @@ int RunLargeProfiles(const std::string& dll, int megabytes) {
         "(what the profile calls keep)\n",
         static_cast<unsigned long>(committedBefore >> 10),
         static_cast<unsigned long>(committedAfter >> 10));
-    FreeLibrary(module);
     bench::ClearTodaysState(&error);
     return status;
 }
@@ -628,7 +598,7 @@ bool CountHeap(HMODULE module, OstrellCompatibilityCheckFn check, HeapCount& cou
 // between the sizes without profiles.ini or a list being written again.
 class ListSizes {
 public:
-    ListSizes() : folder_(FirefoxDataFolder() + "\\" + bench::kReleaseProfile + "\\") {}
+    ListSizes() : folder_(FirefoxDataFolder() + "\\" + kReleaseProfileFolder + "\\") {}
     // `list` parked as size `index`.
     bool Park(size_t index, const std::string& list, std::string* error) {
         return WriteWholeFile(folder_ + Parked(index), list, error);
@@ -652,15 +622,13 @@ private:
 };
 
 int RunExtensionList(const std::string& dll, int rounds) {
-    HMODULE module = LoadLibraryA(dll.c_str());
-    const auto check = module == nullptr
-                           ? nullptr
-                           : reinterpret_cast<OstrellCompatibilityCheckFn>(reinterpret_cast<void*>(
-                                 GetProcAddress(module, "OstrellCompatibilityCheck")));
-    if (check == nullptr) {
-        std::printf("cannot call the export of %s\n", dll.c_str());
+    const Module loaded(dll);
+    if (!loaded.Loaded()) {
+        std::printf("%s\n", loaded.Error().c_str());
         return 1;
     }
+    const HMODULE module = loaded.Handle();
+    const OstrellCompatibilityCheckFn check = loaded.Function();
     struct ListSize {
         const char* name;
         size_t asked;  // of ExtensionList: the list is a little longer
@@ -757,7 +725,6 @@ int RunExtensionList(const std::string& dll, int rounds) {
             Median(upper) / Median(lower));
     }
     bench::ClearTodaysState(&error);
-    FreeLibrary(module);
     return 0;
 }
 

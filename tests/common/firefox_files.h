@@ -24,8 +24,10 @@ std::string MozillaFolder();
 std::string FirefoxDataFolder();
 
 // profiles.ini as Firefox writes it for a user with one profile, Profiles/k3x9p2qa.default,
-// which is the default; and where that profile's extensions.cache lies below FirefoxDataFolder().
+// which is the default; and where that profile and its extensions.cache lie below
+// FirefoxDataFolder().
 std::string DefaultProfilesIni();
+constexpr char kDefaultProfileFolder[] = "Profiles\\k3x9p2qa.default";
 constexpr char kDefaultProfileCache[] = "Profiles\\k3x9p2qa.default\\extensions.cache";
 
 // An extensions.cache in Firefox's form, one tab-separated line an extension, each line ended by

@@ -29,18 +29,18 @@ bool MakeEveryProbeMachine(const std::string& cache, std::string* error) {
            WriteWholeFile(folder + "\\" + kDefaultProfileCache, cache, error);
 }
 
-bool MakeTodaysMachine(size_t listSize, std::string* error) {
-    const std::string list = ExtensionListOfSize(listSize, kNoId);
+bool MakeTodaysMachine(const std::string& list, OldProfile old, std::string* error) {
     if (list.empty()) {
-        *error = Format("no extensions.json of %lu bytes can be made",
-                        static_cast<unsigned long>(listSize));
+        *error = "no extensions.json for the installation's profile (it could not be made)";
         return false;
     }
     const std::string folder = FirefoxDataFolder();
+    const std::string oldProfile = folder + "\\" + kDefaultProfileFolder;
     return ClearBrowserState(error) && MakeMachineFirefox("140.0", error) &&
            WriteWholeFile(folder + "\\profiles.ini", UpgradedProfilesIni(), error) &&
-           WriteWholeFile(folder + "\\Profiles\\k3x9p2qa.default\\extensions.json",
-                          ExtensionList(false), error) &&
+           (old == OldProfile::kEmpty
+                ? MakeFolders(oldProfile, error)
+                : WriteWholeFile(oldProfile + "\\extensions.json", ExtensionList(false), error)) &&
            WriteWholeFile(folder + "\\" + kReleaseProfileList, list, error);
 }
 

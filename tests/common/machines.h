@@ -13,10 +13,20 @@ namespace harness {
 bool MakeTypicalMachine(std::string* error);
 bool MakeEveryProbeMachine(const std::string& cache, std::string* error);
 
+// What the old default profile (Profiles\k3x9p2qa.default, the one Firefox 66 or earlier used)
+// holds on today's machine.
+enum class OldProfile {
+    kEmpty,          // its folder, with nothing in it
+    kFirefox66List,  // the extensions.json Firefox 66 left in it, ExtensionList(false)
+};
+
 // Today's Firefox on a machine where Firefox 66 or earlier once ran: Firefox 140.0 in the machine
-// hive, UpgradedProfilesIni(), the old default profile with the extensions.json Firefox 66 left
-// in it, and the installation's profile with an extensions.json of `listSize` bytes; neither
-// lists the extension (flags 0x01). Every sign is looked for in both profiles.
-bool MakeTodaysMachine(size_t listSize, std::string* error);
+// hive (in this program's own view), no product key, UpgradedProfilesIni(), the old default
+// profile as `old` says, and `list` as the installation's profile's extensions.json
+// (kReleaseProfileList), which may not be empty (ExtensionListOfSize() gives an empty one when it
+// can't make the list). With a list that doesn't name the extension the flags are 0x01, and
+// every sign is looked for in both profiles. The soak and the benchmarks both use it: the bench
+// with its own list (bench/extension_list.h, which the host bench searches too).
+bool MakeTodaysMachine(const std::string& list, OldProfile old, std::string* error);
 
 }  // namespace harness

@@ -15,11 +15,14 @@ namespace wine_tests {
 
 namespace {
 
-// The COFF machine of a module for the other architecture than this build's.
+// The COFF machine of a module for the other architecture than this build's, and how the
+// checker names that module's processor and its own.
 #ifdef _WIN64
 constexpr WORD kOtherMachine = 0x014C;  // i386
+constexpr char kOtherProcessorText[] = "32-bit x86, and this checker is 64-bit x86-64";
 #else
 constexpr WORD kOtherMachine = 0x8664;  // AMD64
+constexpr char kOtherProcessorText[] = "64-bit x86-64, and this checker is 32-bit x86";
 #endif
 
 // Files that LoadLibrary refuses with error 193, each for its own reason, made from the module
@@ -73,69 +76,35 @@ void RunChecker(Report& report, const std::string& dll, const std::string& check
         std::vector<const char*> printed;
         std::vector<const char*> notPrinted;
     } rows[] = {
-        {"no Firefox: flags 0, exit 0",
-         nullptr,
-         &dll,
-         0,
-         {"flags:  0x00000000", "return: 1"},
-         {"Browser", "SystemUnsupported"}},
-        {"no argument: the DLL beside the checker",
-         nullptr,
-         nullptr,
-         0,
-         {"ostrellapi.dll", "flags:  0x00000000"},
-         {}},
-        {"machine Firefox 1.0: exit 1, names both bits",
-         "1.0",
-         &dll,
-         1,
+        // clang-format off
+        {"no Firefox: flags 0, exit 0", nullptr, &dll, 0,
+         {"flags:  0x00000000", "return: 1"}, {"Browser", "SystemUnsupported"}},
+        {"no argument: the DLL beside the checker", nullptr, nullptr, 0,
+         {"ostrellapi.dll", "flags:  0x00000000"}, {}},
+        {"machine Firefox 1.0: exit 1, names both bits", "1.0", &dll, 1,
          {"flags:  0x00000011", "BrowserRegistered", "BrowserTooOld", "return: 0"},
          {"SystemUnsupported", "ExtensionInstalled"}},
-        {"machine Firefox 2.0: exit 1, names BrowserRegistered alone",
-         "2.0",
-         &dll,
-         1,
-         {"flags:  0x00000001", "BrowserRegistered"},
-         {"BrowserTooOld"}},
+        {"machine Firefox 2.0: exit 1, names BrowserRegistered alone", "2.0", &dll, 1,
+         {"flags:  0x00000001", "BrowserRegistered"}, {"BrowserTooOld"}},
         {"a DLL that doesn't exist: exit 2", nullptr, &missing, 2, {"cannot load"}, {"flags:"}},
-        {"a DLL without the export: exit 3",
-         nullptr,
-         &systemDll,
-         3,
-         {"no export OstrellCompatibilityCheck"},
-         {"flags:"}},
+        {"a DLL without the export: exit 3", nullptr, &systemDll, 3,
+         {"no export OstrellCompatibilityCheck"}, {"flags:"}},
         // Error 193 for each: the checker names the real cause, and blames the architecture
         // only when the file is a module for another processor.
-        {"a text file: exit 2, not a module at all",
-         nullptr,
-         &notModules.text,
-         2,
+        {"a text file: exit 2, not a module at all", nullptr, &notModules.text, 2,
          {"(error 193)", "not a Windows module at all: it does not start with \"MZ\""},
          {"architecture", "x86-64", "cut off"}},
-        {"an empty file: exit 2, empty",
-         nullptr,
-         &notModules.empty,
-         2,
-         {"(error 193)", "it is empty (0 bytes)"},
-         {"architecture", "x86-64", "cut off"}},
-        {"the module's first 1,024 bytes: exit 2, cut off",
-         nullptr,
-         &notModules.cutOff,
-         2,
+        {"an empty file: exit 2, empty", nullptr, &notModules.empty, 2,
+         {"(error 193)", "it is empty (0 bytes)"}, {"architecture", "x86-64", "cut off"}},
+        {"the module's first 1,024 bytes: exit 2, cut off", nullptr, &notModules.cutOff, 2,
          {"(error 193)", "it is cut off: its headers promise ", " bytes, the file holds 1024"},
          {"architecture", "x86-64", "MZ"}},
-        {"a module for the other processor: exit 2, its processor named",
-         nullptr,
-         &notModules.otherMachine,
-         2,
-         {"(error 193)", "it is a module for ",
-#ifdef _WIN64
-          "32-bit x86, and this checker is 64-bit x86-64",
-#else
-          "64-bit x86-64, and this checker is 32-bit x86",
-#endif
+        {"a module for the other processor: exit 2, its processor named", nullptr,
+         &notModules.otherMachine, 2,
+         {"(error 193)", "it is a module for ", kOtherProcessorText,
           "bin\\x64\\ostrell-check.exe asks bin\\x64\\ostrellapi.dll"},
          {"cut off", "MZ"}},
+        // clang-format on
     };
     for (const auto& row : rows) {
         report.NextRow();

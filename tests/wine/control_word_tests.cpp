@@ -119,7 +119,9 @@ bool MakeMachine(const char* firefox, bool today, std::string* error) {
         return MakeMachineFirefox(firefox, error) &&
                WriteDefaultProfile(ExtensionCache(false), error);
     }
-    return MakeTodaysMachine(140 * 1024, error) && ClearFirefox(error) &&
+    return MakeTodaysMachine(ExtensionListOfSize(140 * 1024, kNoId), OldProfile::kFirefox66List,
+                             error) &&
+           ClearFirefox(error) &&
            SetStringValue(HKEY_LOCAL_MACHINE, kFirefoxEsrKey, kFirefoxValue, firefox, error);
 }
 

@@ -41,6 +41,13 @@ std::string Section(int index, const std::string& path, bool isDefault) {
                   path.c_str(), isDefault ? "Default=1\n" : "");
 }
 
+// A [ProfileN] section for the default profile's folder whose Default line is `line`, as the
+// user or another program may have written it.
+std::string DefaultIn(int index, const std::string& line) {
+    return Format("[Profile%d]\nName=p\nIsRelative=1\nPath=%s\n%s\n", index, kDefaultPath,
+                  line.c_str());
+}
+
 // profiles.ini: Firefox's [General] section, then `sections`, a blank line before each.
 std::string ProfileListOf(std::initializer_list<std::string> sections) {
     std::string text = "[General]\nStartWithLastProfile=1\n";
@@ -77,6 +84,11 @@ struct ExtensionRow {
         return *this;
     }
     ExtensionRow& ProfileList(std::string text) { return File(kProfileList, std::move(text)); }
+    // The default profile's cache, and another profile's, each with or without the identifier.
+    ExtensionRow& Caches(bool defaultHasIt, bool otherHasIt) {
+        return File(kDefaultProfileCache, ExtensionCache(defaultHasIt))
+            .File(kOtherCache, ExtensionCache(otherHasIt));
+    }
     // Firefox's usual profiles.ini with its one profile, and `cache` as that profile's cache.
     ExtensionRow& DefaultProfile(std::string cache) {
         return ProfileList(DefaultProfilesIni()).File(kDefaultProfileCache, std::move(cache));
@@ -196,11 +208,10 @@ CompatibilityFlags ExpectedByPlatform(Report& report, const ExtensionRow& row,
     }
     case PlatformQuestion::kOpenWhileHeld: {
         const std::string cache = RowPath(firefoxFolder, row.holdPath);
-        HANDLE file = CreateFileA(cache.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const ScopedFile file(CreateFileA(cache.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         const DWORD lastError = GetLastError();
-        const bool opened = file != INVALID_HANDLE_VALUE;
-        if (opened) CloseHandle(file);
+        const bool opened = file.IsValid();
         report.Note(
             Format("%s: a second CreateFileA(GENERIC_READ, FILE_SHARE_READ) %s", row.name.c_str(),
                    opened ? "opens the file" : Format("fails with error %lu", lastError).c_str()));
@@ -221,12 +232,12 @@ void RunExtensionRows(Report& report, const Module& module, const std::string& f
             ClearBrowserState(&error);
             continue;
         }
-        HANDLE held = INVALID_HANDLE_VALUE;
+        ScopedFile held;
         if (row.hold) {
             const std::string cache = RowPath(firefoxFolder, row.holdPath);
-            held = CreateFileA(cache.c_str(), row.holdAccess, row.holdShare, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-            if (held == INVALID_HANDLE_VALUE) {
+            held.Reset(CreateFileA(cache.c_str(), row.holdAccess, row.holdShare, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            if (!held.IsValid()) {
                 report.Fail(row.name, Format("setting up: cannot hold %s open (error %lu)",
                                              cache.c_str(), GetLastError()));
                 ClearBrowserState(&error);
@@ -235,12 +246,12 @@ void RunExtensionRows(Report& report, const Module& module, const std::string& f
         }
         const CompatibilityFlags flags = ExpectedByPlatform(report, row, firefoxFolder);
         const Answer got = module.Ask();
-        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        held.Reset();  // closed before the files are deleted
         if (!ClearBrowserState(&error)) {
             report.Fail(row.name, "cleaning up: " + error);
             continue;
         }
-        JudgeAnswer(report, row.name, got, flags, row.result);
+        ExpectAnswer(report, row.name, got, flags, row.result);
     }
 }
 
@@ -313,7 +324,7 @@ void RunRepeatedCalls(Report& report, const Module& module, const std::string& f
             ready = false;
             continue;
         }
-        JudgeAnswer(report, step.name, module.Ask(), step.flags, step.result);
+        ExpectAnswer(report, step.name, module.Ask(), step.flags, step.result);
     }
     std::string error;
     if (!ClearBrowserState(&error)) {
@@ -324,10 +335,8 @@ void RunRepeatedCalls(Report& report, const Module& module, const std::string& f
 
 // Whether the product key is in `hive`.
 bool HasProductKey(HKEY hive) {
-    HKEY key;
-    if (RegOpenKeyExA(hive, kProductKey, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
-    RegCloseKey(key);
-    return true;
+    ScopedKey key;
+    return RegOpenKeyExA(hive, kProductKey, 0, KEY_READ, key.Receive()) == ERROR_SUCCESS;
 }
 
 // Firefox 67 and later: the default profile of every installation after the old default, and
@@ -364,10 +373,14 @@ std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
     const auto today = [](std::string name) {
         return ExtensionRow(std::move(name)).Firefox("140.0");
     };
-    // UpgradedProfilesIni() with `list` as the installation's extensions.json, which
-    // ExtensionListOfSize() leaves empty when it cannot make it.
+    // Today's Firefox with UpgradedProfilesIni(), the profiles.ini most rows here have.
+    const auto upgraded = [&](std::string name) {
+        return today(std::move(name)).ProfileList(UpgradedProfilesIni());
+    };
+    // The same with `list` as the installation's extensions.json, which ExtensionListOfSize()
+    // leaves empty when it cannot make it.
     const auto listed = [&](std::string name, const std::string& list) {
-        ExtensionRow row = today(std::move(name)).ProfileList(UpgradedProfilesIni());
+        ExtensionRow row = upgraded(std::move(name));
         if (list.empty()) return row.Broken("the row's extensions.json could not be made");
         return row.File(releaseList, list);
     };
@@ -388,68 +401,40 @@ std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
     if (!nearMiss.empty()) nearMiss[kPiece] = ']';
 
     std::vector<ExtensionRow> rows = {
+        // clang-format off
         // Firefox 128 after Firefox 66: the installation's profile beside the old default.
-        today("upgraded from 66: the old default without it, the installation's extensions.json "
-              "lists it")
-            .ProfileList(UpgradedProfilesIni())
-            .File(legacyList, without)
-            .File(releaseList, with)
+        upgraded("upgraded from 66: the old default without it, the installation's list has it")
+            .File(legacyList, without).File(releaseList, with).Expect(kInstalled),
+        upgraded("upgraded from 66: only the installation's xpi")
+            .File(legacyList, without).File(releaseList, without)
+            .File(releasePackage, kPackageBytes).Expect(kInstalled),
+        upgraded("upgraded from 66: in neither profile")
+            .File(kDefaultProfileCache, ExtensionCache(false)).File(legacyList, without)
+            .File(releaseList, without).Expect(kRegistered),
+        upgraded("upgraded from 66: only in the old default's extensions.cache")
+            .File(kDefaultProfileCache, ExtensionCache(true)).File(releaseList, without)
             .Expect(kInstalled),
-        today("upgraded from 66: only the installation's xpi")
-            .ProfileList(UpgradedProfilesIni())
-            .File(legacyList, without)
-            .File(releaseList, without)
-            .File(releasePackage, kPackageBytes)
-            .Expect(kInstalled),
-        today("upgraded from 66: in neither profile")
-            .ProfileList(UpgradedProfilesIni())
-            .File(kDefaultProfileCache, ExtensionCache(false))
-            .File(legacyList, without)
-            .File(releaseList, without)
-            .Expect(kRegistered),
-        today("upgraded from 66: only in the old default's extensions.cache")
-            .ProfileList(UpgradedProfilesIni())
-            .File(kDefaultProfileCache, ExtensionCache(true))
-            .File(releaseList, without)
-            .Expect(kInstalled),
-        today("upgraded from 66: only in the old default's extensions.json")
-            .ProfileList(UpgradedProfilesIni())
-            .File(legacyList, with)
-            .File(releaseList, without)
-            .Expect(kInstalled),
-        today("upgraded from 66: only the old default's xpi")
-            .ProfileList(UpgradedProfilesIni())
-            .File(PackageIn(kLegacyFolder), kPackageBytes)
-            .File(releaseList, without)
+        upgraded("upgraded from 66: only in the old default's extensions.json")
+            .File(legacyList, with).File(releaseList, without).Expect(kInstalled),
+        upgraded("upgraded from 66: only the old default's xpi")
+            .File(PackageIn(kLegacyFolder), kPackageBytes).File(releaseList, without)
             .Expect(kInstalled),
         today("only in a profile that no installation and no Default=1 names")
             .ProfileList(ModernProfilesIni(
                 {install, releaseProfile, legacyDefault, ProfileSection(2, "work", kOtherPath)}))
-            .File(releaseList, without)
-            .File(ListIn("Profiles\\w7n2c5hd.work"), with)
+            .File(releaseList, without).File(ListIn("Profiles\\w7n2c5hd.work"), with)
             .Expect(kRegistered),
         today("a profiles.ini of the older form, the old default's extensions.json lists it")
-            .ProfileList(DefaultProfilesIni())
-            .File(legacyList, with)
-            .Expect(kInstalled),
+            .ProfileList(DefaultProfilesIni()).File(legacyList, with).Expect(kInstalled),
 
         // extensions.json searched over all its bytes, whatever it says around the identifier.
-        today("the installation's extensions.json lists it disabled (\"active\":false)")
-            .ProfileList(UpgradedProfilesIni())
-            .File(releaseList, ExtensionList(true, false))
-            .Expect(kInstalled),
-        today("the installation's extensions.json names it in upper-case hex")
-            .ProfileList(UpgradedProfilesIni())
-            .File(releaseList, upper)
-            .Expect(kRegistered),
-        today("zero bytes before the identifier in extensions.json")
-            .ProfileList(UpgradedProfilesIni())
-            .File(releaseList, std::string(100, '\0') + with)
-            .Expect(kInstalled),
-        today("an empty extensions.json")
-            .ProfileList(UpgradedProfilesIni())
-            .File(releaseList, "")
-            .Expect(kRegistered),
+        upgraded("the installation's extensions.json lists it disabled (\"active\":false)")
+            .File(releaseList, ExtensionList(true, false)).Expect(kInstalled),
+        upgraded("the installation's extensions.json names it in upper-case hex")
+            .File(releaseList, upper).Expect(kRegistered),
+        upgraded("zero bytes before the identifier in extensions.json")
+            .File(releaseList, std::string(100, '\0') + with).Expect(kInstalled),
+        upgraded("an empty extensions.json").File(releaseList, "").Expect(kRegistered),
         listed("extensions.json of 5 MiB, the extension's entry the last",
                ExtensionListOfSize(kFiveMiB, kIdAtTheEnd))
             .Expect(kInstalled),
@@ -466,40 +451,23 @@ std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
 
         // Where the module looks for a file, a folder or a file open for writing: no for that
         // sign, and the next sign still counts.
-        today("extensions.json is a folder")
-            .ProfileList(UpgradedProfilesIni())
-            .Folder(releaseList)
-            .Expect(kRegistered),
-        today("extensions.json is a folder, the xpi is there")
-            .ProfileList(UpgradedProfilesIni())
-            .Folder(releaseList)
-            .File(releasePackage, kPackageBytes)
-            .Expect(kInstalled),
-        today("the xpi is a folder")
-            .ProfileList(UpgradedProfilesIni())
-            .File(releaseList, without)
-            .Folder(releasePackage)
-            .Expect(kRegistered),
-        today("an empty xpi file")
-            .ProfileList(UpgradedProfilesIni())
-            .File(releaseList, without)
-            .File(releasePackage, "")
-            .Expect(kInstalled),
-        today("extensions.json listing it held open for writing, sharing reading and writing")
-            .ProfileList(UpgradedProfilesIni())
+        upgraded("extensions.json is a folder").Folder(releaseList).Expect(kRegistered),
+        upgraded("extensions.json is a folder, the xpi is there")
+            .Folder(releaseList).File(releasePackage, kPackageBytes).Expect(kInstalled),
+        upgraded("the xpi is a folder")
+            .File(releaseList, without).Folder(releasePackage).Expect(kRegistered),
+        upgraded("an empty xpi file")
+            .File(releaseList, without).File(releasePackage, "").Expect(kInstalled),
+        upgraded("extensions.json listing it held open for writing, sharing reading and writing")
             .File(releaseList, with)
             .Hold(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, releaseList)
             .Expect(kRegistered),
-        today("extensions.json held open for writing, the xpi is there")
-            .ProfileList(UpgradedProfilesIni())
-            .File(releaseList, with)
-            .File(releasePackage, kPackageBytes)
+        upgraded("extensions.json held open for writing, the xpi is there")
+            .File(releaseList, with).File(releasePackage, kPackageBytes)
             .Hold(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, releaseList)
             .Expect(kInstalled),
-        today("extensions.json listing it held open for reading, sharing reading")
-            .ProfileList(UpgradedProfilesIni())
-            .File(releaseList, with)
-            .Hold(GENERIC_READ, FILE_SHARE_READ, releaseList)
+        upgraded("extensions.json listing it held open for reading, sharing reading")
+            .File(releaseList, with).Hold(GENERIC_READ, FILE_SHARE_READ, releaseList)
             .Expect(kInstalled),
 
         // The installations: every [Install...] section in the file's order, its Default matched
@@ -508,116 +476,95 @@ std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
             .ProfileList(
                 ModernProfilesIni({install, InstallSection(esrHash, esrPath), releaseProfile,
                                    legacyDefault, ProfileSection(2, "default-esr", esrPath)}))
-            .File(releaseList, without)
-            .File(esrList, with)
-            .Expect(kInstalled),
+            .File(releaseList, without).File(esrList, with).Expect(kInstalled),
         today("two installations, neither profile lists it")
             .ProfileList(
                 ModernProfilesIni({install, InstallSection(esrHash, esrPath), releaseProfile,
                                    legacyDefault, ProfileSection(2, "default-esr", esrPath)}))
-            .File(releaseList, without)
-            .File(esrList, without)
-            .Expect(kRegistered),
+            .File(releaseList, without).File(esrList, without).Expect(kRegistered),
         today("an installation whose Default names no profile, its folder listing it")
             .ProfileList(
                 ModernProfilesIni({install, ProfileSection(0, "default", kDefaultPath, "1", true),
                                    ProfileSection(1, "work", kOtherPath)}))
-            .File(releaseList, with)
-            .Expect(kRegistered),
+            .File(releaseList, with).Expect(kRegistered),
         today("an installation whose Default differs from the Path in letter case")
             .ProfileList(ModernProfilesIni(
                 {InstallSection(kInstallHash, "profiles/m4r8t1vz.default-release"), releaseProfile,
                  legacyDefault}))
-            .File(releaseList, with)
-            .Expect(kRegistered),
+            .File(releaseList, with).Expect(kRegistered),
         today("an installation whose Default has backslashes")
             .ProfileList(ModernProfilesIni(
                 {InstallSection(kInstallHash, release), releaseProfile, legacyDefault}))
-            .File(releaseList, with)
-            .Expect(kRegistered),
+            .File(releaseList, with).Expect(kRegistered),
         today("an installation with an empty Default")
             .ProfileList(ModernProfilesIni(
                 {InstallSection(kInstallHash, ""), releaseProfile, legacyDefault}))
-            .File(releaseList, with)
-            .Expect(kRegistered),
+            .File(releaseList, with).Expect(kRegistered),
         today("the section is [install...] in lower case: no installation")
             .ProfileList(ModernProfilesIni({"[install" + std::string(kInstallHash) +
                                                 "]\nDefault=" + kReleaseProfile + "\nLocked=1\n",
                                             releaseProfile, legacyDefault}))
-            .File(releaseList, with)
-            .Expect(kRegistered),
+            .File(releaseList, with).Expect(kRegistered),
         today("the section is [Install] alone: no installation")
             .ProfileList(ModernProfilesIni(
                 {"[Install]\nDefault=" + std::string(kReleaseProfile) + "\nLocked=1\n",
                  releaseProfile, legacyDefault}))
-            .File(releaseList, with)
-            .Expect(kRegistered),
+            .File(releaseList, with).Expect(kRegistered),
         today("the installation's profile section has no Name: not a profile")
             .ProfileList(ModernProfilesIni(
                 {install, "[Profile0]\nIsRelative=1\nPath=" + std::string(kReleaseProfile) + "\n",
                  legacyDefault}))
-            .File(releaseList, with)
-            .Expect(kRegistered),
+            .File(releaseList, with).Expect(kRegistered),
         today("no Profile1: the installation's profile in Profile2 is not read")
             .ProfileList(
                 ModernProfilesIni({install, ProfileSection(0, "default", kDefaultPath, "1", true),
                                    ProfileSection(2, "default-release", kReleaseProfile)}))
-            .File(releaseList, with)
-            .Expect(kRegistered),
+            .File(releaseList, with).Expect(kRegistered),
 
         // IsRelative=0: the Path is a full path of its own, and the descriptor is relative only
         // for a folder inside BrowserDataDir.
         today("older form, the default profile elsewhere with IsRelative=0, its extensions.json")
             .ProfileList(ProfileListOf(
                 {"[Profile0]\nName=work\nIsRelative=0\nPath=" + elsewhere + "\nDefault=1\n"}))
-            .File(ListIn(elsewhere), with)
-            .Expect(kInstalled),
+            .File(ListIn(elsewhere), with).Expect(kInstalled),
         today("older form, the default profile elsewhere with IsRelative=0, its xpi")
             .ProfileList(ProfileListOf(
                 {"[Profile0]\nName=work\nIsRelative=0\nPath=" + elsewhere + "\nDefault=1\n"}))
-            .File(PackageIn(elsewhere), kPackageBytes)
-            .Expect(kInstalled),
+            .File(PackageIn(elsewhere), kPackageBytes).Expect(kInstalled),
         today("the installation's profile elsewhere, Default its full path")
             .ProfileList(
                 ModernProfilesIni({InstallSection(kInstallHash, elsewhere),
                                    ProfileSection(0, "work", elsewhere, "0"), legacyDefault}))
-            .File(ListIn(elsewhere), with)
-            .Expect(kInstalled),
+            .File(ListIn(elsewhere), with).Expect(kInstalled),
         today("the installation's profile elsewhere, Default its full path in other letter case")
             .ProfileList(
                 ModernProfilesIni({InstallSection(kInstallHash, elsewhereOtherCase),
                                    ProfileSection(0, "work", elsewhere, "0"), legacyDefault}))
-            .File(ListIn(elsewhere), with)
-            .Expect(kRegistered),
+            .File(ListIn(elsewhere), with).Expect(kRegistered),
         today("IsRelative=0 with a full path inside BrowserDataDir: the descriptor is relative")
             .ProfileList(ModernProfilesIni(
                 {install, ProfileSection(0, "default-release", releaseFullPath, "0"),
                  legacyDefault}))
-            .File(releaseList, with)
-            .Expect(kInstalled),
+            .File(releaseList, with).Expect(kInstalled),
         today("IsRelative=0 with a full path inside BrowserDataDir in upper case: relative")
             .ProfileList(ModernProfilesIni(
                 {install, ProfileSection(0, "default-release", releaseFullPathUpper, "0"),
                  legacyDefault}))
-            .File(releaseList, with)
-            .Expect(kInstalled),
+            .File(releaseList, with).Expect(kInstalled),
         today("IsRelative=0 with a full path inside BrowserDataDir, Default that full path")
             .ProfileList(ModernProfilesIni(
                 {InstallSection(kInstallHash, releaseFullPath),
                  ProfileSection(0, "default-release", releaseFullPath, "0"), legacyDefault}))
-            .File(releaseList, with)
-            .Expect(kRegistered),
+            .File(releaseList, with).Expect(kRegistered),
         today("IsRelative=2 on the installation's profile: its Path is joined")
             .ProfileList(ModernProfilesIni(
                 {install, ProfileSection(0, "default-release", kReleaseProfile, "2"),
                  legacyDefault}))
-            .File(releaseList, with)
-            .Expect(kInstalled),
+            .File(releaseList, with).Expect(kInstalled),
         today("IsRelative=2 on the old default: its Path is joined")
             .ProfileList(ProfileListOf({"[Profile0]\nName=default\nIsRelative=2\nPath=" +
                                         std::string(kDefaultPath) + "\nDefault=1\n"}))
-            .File(legacyList, with)
-            .Expect(kInstalled),
+            .File(legacyList, with).Expect(kInstalled),
 
         // installs.ini, which Firefox reads only for a profiles.ini of the older form (no
         // installation and no Version), as an older Firefox rewrote it.
@@ -626,23 +573,21 @@ std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
                                         ProfileSection(1, "default-release", kReleaseProfile)}))
             .File("installs.ini", "[" + std::string(kInstallHash) +
                                       "]\nDefault=" + kReleaseProfile + "\nLocked=1\n")
-            .File(releaseList, with)
-            .Expect(kInstalled),
+            .File(releaseList, with).Expect(kInstalled),
         today("installs.ini beside a profiles.ini with Version=2: not read")
             .ProfileList(ModernProfilesIni({ProfileSection(0, "default", kDefaultPath, "1", true),
                                             ProfileSection(1, "default-release", kReleaseProfile)}))
             .File("installs.ini", "[" + std::string(kInstallHash) +
                                       "]\nDefault=" + kReleaseProfile + "\nLocked=1\n")
-            .File(releaseList, with)
-            .Expect(kRegistered),
+            .File(releaseList, with).Expect(kRegistered),
         today("installs.ini beside a profiles.ini with an installation: not read")
             .ProfileList(ProfileListOf({InstallSection(esrHash, kDefaultPath),
                                         Section(0, kDefaultPath, true),
                                         ProfileSection(1, "default-release", kReleaseProfile)}))
             .File("installs.ini", "[" + std::string(kInstallHash) +
                                       "]\nDefault=" + kReleaseProfile + "\nLocked=1\n")
-            .File(releaseList, with)
-            .Expect(kRegistered),
+            .File(releaseList, with).Expect(kRegistered),
+        // clang-format on
     };
 
     // Profile sections past Profile19, read up to the first number that is missing.
@@ -715,32 +660,23 @@ void RunExtension(Report& report, const Module& module) {
     }
     const std::string defaultFolder = firefoxFolder + "\\Profiles\\k3x9p2qa.default";
     const std::string longId = std::string(300, 'x');
-    // The default profile's cache, and another profile's, each with or without the identifier.
-    const auto both = [&](ExtensionRow row, bool defaultHasIt, bool otherHasIt) {
-        return row.File(kDefaultProfileCache, defaultHasIt ? with : without)
-            .File(kOtherCache, otherHasIt ? with : without);
-    };
 
     std::vector<ExtensionRow> rows = {
+        // clang-format off
         // The cache's text: the identifier's 38 bytes in a row, before any zero byte.
         ExtensionRow("cache with the identifier").DefaultProfile(with).Expect(kInstalled),
-        ExtensionRow("cache with the identifier, Firefox 1.0")
-            .Firefox("1.0")
-            .DefaultProfile(with)
-            .Expect(kInstalledOld),
+        ExtensionRow("cache with the identifier, Firefox 1.0").Firefox("1.0")
+            .DefaultProfile(with).Expect(kInstalledOld),
         ExtensionRow("cache with the identifier, CR LF line ends")
-            .DefaultProfile(ExtensionCache(true, "\r\n"))
-            .Expect(kInstalled),
+            .DefaultProfile(ExtensionCache(true, "\r\n")).Expect(kInstalled),
         ExtensionRow("cache without the identifier").DefaultProfile(without).Expect(kRegistered),
         ExtensionRow("the identifier as the last 38 bytes, no line end")
-            .DefaultProfile(without + id)
-            .Expect(kInstalled),
+            .DefaultProfile(without + id).Expect(kInstalled),
         ExtensionRow("the identifier inside a longer line")
             .DefaultProfile(without + "app-profile\tostrell" + id + "@quenlow\trel%x\t1\t\n")
             .Expect(kInstalled),
         ExtensionRow("the identifier right after a cut-off start of itself")
-            .DefaultProfile(without + id.substr(0, 30) + id + "\n")
-            .Expect(kInstalled),
+            .DefaultProfile(without + id.substr(0, 30) + id + "\n").Expect(kInstalled),
         ExtensionRow("the identifier in upper-case hex")
             .DefaultProfile(without + "app-profile\t" + upper + "\trel%" + upper + "\t1\t\n")
             .Expect(kRegistered),
@@ -748,70 +684,57 @@ void RunExtension(Report& report, const Module& module) {
             .DefaultProfile(without + "app-profile\t" + id.substr(1, 36) + "\t1\t\n")
             .Expect(kRegistered),
         ExtensionRow("the identifier after a zero byte")
-            .DefaultProfile(without + std::string(1, '\0') + with)
-            .Expect(kRegistered),
+            .DefaultProfile(without + std::string(1, '\0') + with).Expect(kRegistered),
         ExtensionRow("a zero byte after the identifier")
-            .DefaultProfile(with + std::string(1, '\0') + without)
-            .Expect(kInstalled),
+            .DefaultProfile(with + std::string(1, '\0') + without).Expect(kInstalled),
         ExtensionRow("the identifier split over two lines")
             .DefaultProfile(without + id.substr(0, 19) + "\n" + id.substr(19) + "\n")
             .Expect(kRegistered),
 
         // Which profile: the first of Profile0 to Profile19 with a non-zero Default, else
         // Profile0; its Path always joined to BrowserDataDir.
-        both(ExtensionRow("the default in Profile3, Profile0 without Default")
-                 .ProfileList(ProfileListOf(
-                     {Section(0, kOtherPath, false), Section(3, kDefaultPath, true)})),
-             true, false)
-            .Expect(kInstalled),
-        both(ExtensionRow("the identifier only in a profile that is not the default")
-                 .ProfileList(ProfileListOf(
-                     {Section(0, kDefaultPath, true), Section(1, kOtherPath, false)})),
-             false, true)
-            .Expect(kRegistered),
-        both(ExtensionRow("the only Default=1 in Profile20: Profile0's Path is used")
-                 .ProfileList(ProfileListOf(
-                     {Section(0, kDefaultPath, false), Section(20, kOtherPath, true)})),
-             true, false)
-            .Expect(kInstalled),
-        both(ExtensionRow("Default=1 in Profile1 and Profile4: Profile1 wins")
-                 .ProfileList(
-                     ProfileListOf({Section(0, kOtherPath, false), Section(1, kDefaultPath, true),
-                                    Section(4, kOtherPath, true)})),
-             true, false)
-            .Expect(kInstalled),
+        ExtensionRow("the default in Profile3, Profile0 without Default")
+            .ProfileList(
+                ProfileListOf({Section(0, kOtherPath, false), Section(3, kDefaultPath, true)}))
+            .Caches(true, false).Expect(kInstalled),
+        ExtensionRow("the identifier only in a profile that is not the default")
+            .ProfileList(
+                ProfileListOf({Section(0, kDefaultPath, true), Section(1, kOtherPath, false)}))
+            .Caches(false, true).Expect(kRegistered),
+        ExtensionRow("the only Default=1 in Profile20: Profile0's Path is used")
+            .ProfileList(
+                ProfileListOf({Section(0, kDefaultPath, false), Section(20, kOtherPath, true)}))
+            .Caches(true, false).Expect(kInstalled),
+        ExtensionRow("Default=1 in Profile1 and Profile4: Profile1 wins")
+            .ProfileList(
+                ProfileListOf({Section(0, kOtherPath, false), Section(1, kDefaultPath, true),
+                               Section(4, kOtherPath, true)}))
+            .Caches(true, false).Expect(kInstalled),
         ExtensionRow("the default section has no Path: Profile0's is not tried")
             .ProfileList(ProfileListOf(
                 {Section(0, kDefaultPath, false), "[Profile2]\nName=p\nIsRelative=1\nDefault=1\n"}))
-            .File(kDefaultProfileCache, with)
-            .Expect(kRegistered),
+            .File(kDefaultProfileCache, with).Expect(kRegistered),
         ExtensionRow("no profiles.ini").File(kDefaultProfileCache, with).Expect(kRegistered),
         ExtensionRow("no Profile0 and no Default anywhere")
             .ProfileList(
                 ProfileListOf({Section(1, kDefaultPath, false), Section(2, kDefaultPath, false)}))
-            .File(kDefaultProfileCache, with)
-            .Expect(kRegistered),
+            .File(kDefaultProfileCache, with).Expect(kRegistered),
         ExtensionRow("a Path with spaces")
             .ProfileList(ProfileListOf({Section(0, "Profiles/k3x9p2qa my profile", true)}))
-            .File("Profiles\\k3x9p2qa my profile\\extensions.cache", with)
-            .Expect(kInstalled),
+            .File("Profiles\\k3x9p2qa my profile\\extensions.cache", with).Expect(kInstalled),
         ExtensionRow("a Path with backslashes")
             .ProfileList(ProfileListOf({Section(0, "Profiles\\k3x9p2qa.default", true)}))
-            .File(kDefaultProfileCache, with)
-            .Expect(kInstalled),
+            .File(kDefaultProfileCache, with).Expect(kInstalled),
         ExtensionRow("an absolute Path with IsRelative=0 is taken as it is")
             .ProfileList(ProfileListOf({"[Profile0]\nName=default\nIsRelative=0\nPath=" +
                                         defaultFolder + "\nDefault=1\n"}))
-            .File(kDefaultProfileCache, with)
-            .Expect(kInstalled),
+            .File(kDefaultProfileCache, with).Expect(kInstalled),
 
         // How the platform reads the file: blanks, quotes, words, signs and letter case.
-        both(ExtensionRow("\"Default = 1\" with blanks around '='")
-                 .ProfileList(ProfileListOf({Section(0, kOtherPath, false),
-                                             "[Profile2]\nName=p\nIsRelative=1\nPath=" +
-                                                 std::string(kDefaultPath) + "\nDefault = 1\n"})),
-             true, false)
-            .ExpectByProfileInt("Profile2", "Default", kInstalled, kRegistered),
+        ExtensionRow("\"Default = 1\" with blanks around '='")
+            .ProfileList(
+                ProfileListOf({Section(0, kOtherPath, false), DefaultIn(2, "Default = 1")}))
+            .Caches(true, false).ExpectByProfileInt("Profile2", "Default", kInstalled, kRegistered),
         ExtensionRow("\"Path = ...  \" with blanks around '=' and after the value")
             .ProfileList(ProfileListOf({"[Profile0]\nName=default\nIsRelative=1\nPath = " +
                                         std::string(kDefaultPath) + "  \nDefault=1\n"}))
@@ -822,30 +745,22 @@ void RunExtension(Report& report, const Module& module) {
                                         std::string(kDefaultPath) + "\"\nDefault=1\n"}))
             .File(kDefaultProfileCache, with)
             .ExpectByProfileString("Profile0", "Path", kDefaultPath, kInstalled, kRegistered),
-        both(ExtensionRow("Default=\"1\" in double quotes")
-                 .ProfileList(ProfileListOf({Section(0, kOtherPath, false),
-                                             "[Profile1]\nName=p\nIsRelative=1\nPath=" +
-                                                 std::string(kDefaultPath) + "\nDefault=\"1\"\n"})),
-             true, false)
-            .ExpectByProfileInt("Profile1", "Default", kInstalled, kRegistered),
-        both(ExtensionRow("Default=yes")
-                 .ProfileList(ProfileListOf({Section(0, kOtherPath, false),
-                                             "[Profile1]\nName=p\nIsRelative=1\nPath=" +
-                                                 std::string(kDefaultPath) + "\nDefault=yes\n"})),
-             true, false)
-            .ExpectByProfileInt("Profile1", "Default", kInstalled, kRegistered),
-        both(ExtensionRow("Default=-1")
-                 .ProfileList(ProfileListOf({Section(0, kOtherPath, false),
-                                             "[Profile1]\nName=p\nIsRelative=1\nPath=" +
-                                                 std::string(kDefaultPath) + "\nDefault=-1\n"})),
-             true, false)
-            .ExpectByProfileInt("Profile1", "Default", kInstalled, kRegistered),
-        both(ExtensionRow("section and key names in upper case")
-                 .ProfileList(ProfileListOf({Section(0, kOtherPath, false),
-                                             "[PROFILE1]\nNAME=p\nISRELATIVE=1\nPATH=" +
-                                                 std::string(kDefaultPath) + "\nDEFAULT=1\n"})),
-             true, false)
-            .ExpectByProfileInt("Profile1", "Default", kInstalled, kRegistered),
+        ExtensionRow("Default=\"1\" in double quotes")
+            .ProfileList(
+                ProfileListOf({Section(0, kOtherPath, false), DefaultIn(1, "Default=\"1\"")}))
+            .Caches(true, false).ExpectByProfileInt("Profile1", "Default", kInstalled, kRegistered),
+        ExtensionRow("Default=yes")
+            .ProfileList(
+                ProfileListOf({Section(0, kOtherPath, false), DefaultIn(1, "Default=yes")}))
+            .Caches(true, false).ExpectByProfileInt("Profile1", "Default", kInstalled, kRegistered),
+        ExtensionRow("Default=-1")
+            .ProfileList(ProfileListOf({Section(0, kOtherPath, false), DefaultIn(1, "Default=-1")}))
+            .Caches(true, false).ExpectByProfileInt("Profile1", "Default", kInstalled, kRegistered),
+        ExtensionRow("section and key names in upper case")
+            .ProfileList(ProfileListOf(
+                {Section(0, kOtherPath, false), "[PROFILE1]\nNAME=p\nISRELATIVE=1\nPATH=" +
+                                                    std::string(kDefaultPath) + "\nDEFAULT=1\n"}))
+            .Caches(true, false).ExpectByProfileInt("Profile1", "Default", kInstalled, kRegistered),
 
         // The cache file: there, not empty, below 256 KiB, and open to a reader that shares
         // reading only.
@@ -855,76 +770,49 @@ void RunExtension(Report& report, const Module& module) {
             .Expect(kRegistered),
         ExtensionRow("an empty extensions.cache").DefaultProfile("").Expect(kRegistered),
         ExtensionRow("262,143 bytes with the identifier as the last 38")
-            .DefaultProfile(ExtensionCacheOfSize(262143 - id.size()) + id)
-            .Expect(kInstalled),
+            .DefaultProfile(ExtensionCacheOfSize(262143 - id.size()) + id).Expect(kInstalled),
         ExtensionRow("262,144 bytes with the identifier at the start: not read")
-            .DefaultProfile(id + ExtensionCacheOfSize(262144 - id.size()))
-            .Expect(kRegistered),
+            .DefaultProfile(id + ExtensionCacheOfSize(262144 - id.size())).Expect(kRegistered),
         ExtensionRow("the cache held open for writing, sharing nothing")
-            .DefaultProfile(with)
-            .Hold(GENERIC_WRITE, 0)
-            .Expect(kRegistered),
+            .DefaultProfile(with).Hold(GENERIC_WRITE, 0).Expect(kRegistered),
         ExtensionRow("the cache held open for writing, sharing reading and writing")
-            .DefaultProfile(with)
-            .Hold(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE)
+            .DefaultProfile(with).Hold(GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE)
             .ExpectByOpenWhileHeld(kInstalled, kRegistered),
         ExtensionRow("the cache held open for reading, sharing reading and writing")
-            .DefaultProfile(with)
-            .Hold(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE)
+            .DefaultProfile(with).Hold(GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE)
             .ExpectByOpenWhileHeld(kInstalled, kRegistered),
         ExtensionRow("the cache held open for reading, sharing reading")
-            .DefaultProfile(with)
-            .Hold(GENERIC_READ, FILE_SHARE_READ)
+            .DefaultProfile(with).Hold(GENERIC_READ, FILE_SHARE_READ)
             .ExpectByOpenWhileHeld(kInstalled, kRegistered),
 
         // The product key: a non-empty "id" in the machine hive answers alone; otherwise the
         // cache decides.
         ExtensionRow("product id REG_SZ \"1.0\", no Firefox files at all")
-            .Product(HKEY_LOCAL_MACHINE, Sz("1.0"))
-            .Expect(kInstalled),
+            .Product(HKEY_LOCAL_MACHINE, Sz("1.0")).Expect(kInstalled),
         ExtensionRow("product id REG_SZ \"1.0\", Firefox 1.0, cache without the identifier")
-            .Firefox("1.0")
-            .Product(HKEY_LOCAL_MACHINE, Sz("1.0"))
-            .DefaultProfile(without)
+            .Firefox("1.0").Product(HKEY_LOCAL_MACHINE, Sz("1.0")).DefaultProfile(without)
             .Expect(kInstalledOld),
         ExtensionRow("empty product id, cache with the identifier")
-            .Product(HKEY_LOCAL_MACHINE, Sz(""))
-            .DefaultProfile(with)
-            .Expect(kInstalled),
+            .Product(HKEY_LOCAL_MACHINE, Sz("")).DefaultProfile(with).Expect(kInstalled),
         ExtensionRow("empty product id, cache without the identifier")
-            .Product(HKEY_LOCAL_MACHINE, Sz(""))
-            .DefaultProfile(without)
-            .Expect(kRegistered),
+            .Product(HKEY_LOCAL_MACHINE, Sz("")).DefaultProfile(without).Expect(kRegistered),
         ExtensionRow("product id REG_DWORD 1, no Firefox files")
-            .Product(HKEY_LOCAL_MACHINE, Dword(1))
-            .Expect(kInstalled),
+            .Product(HKEY_LOCAL_MACHINE, Dword(1)).Expect(kInstalled),
         ExtensionRow("product id REG_DWORD 256 (first byte zero), cache without the identifier")
-            .Product(HKEY_LOCAL_MACHINE, Dword(256))
-            .DefaultProfile(without)
-            .Expect(kRegistered),
+            .Product(HKEY_LOCAL_MACHINE, Dword(256)).DefaultProfile(without).Expect(kRegistered),
         ExtensionRow("product id REG_DWORD 256, cache with the identifier")
-            .Product(HKEY_LOCAL_MACHINE, Dword(256))
-            .DefaultProfile(with)
-            .Expect(kInstalled),
+            .Product(HKEY_LOCAL_MACHINE, Dword(256)).DefaultProfile(with).Expect(kInstalled),
         ExtensionRow("product id REG_SZ of 300 characters, cache without the identifier")
-            .Product(HKEY_LOCAL_MACHINE, Sz(longId))
-            .DefaultProfile(without)
-            .Expect(kRegistered),
+            .Product(HKEY_LOCAL_MACHINE, Sz(longId)).DefaultProfile(without).Expect(kRegistered),
         ExtensionRow("product id REG_SZ of 300 characters, cache with the identifier")
-            .Product(HKEY_LOCAL_MACHINE, Sz(longId))
-            .DefaultProfile(with)
-            .Expect(kInstalled),
+            .Product(HKEY_LOCAL_MACHINE, Sz(longId)).DefaultProfile(with).Expect(kInstalled),
         ExtensionRow("product key in the user hive only, cache without the identifier")
-            .Product(HKEY_CURRENT_USER, Sz("1.0"))
-            .DefaultProfile(without)
-            .Expect(kRegistered),
+            .Product(HKEY_CURRENT_USER, Sz("1.0")).DefaultProfile(without).Expect(kRegistered),
 
         // Without a registered Firefox the extension is not asked about.
-        ExtensionRow("no Firefox: product key and a cache with the identifier")
-            .Firefox(nullptr)
-            .Product(HKEY_LOCAL_MACHINE, Sz("1.0"))
-            .DefaultProfile(with)
-            .Expect(kNone, 1),
+        ExtensionRow("no Firefox: product key and a cache with the identifier").Firefox(nullptr)
+            .Product(HKEY_LOCAL_MACHINE, Sz("1.0")).DefaultProfile(with).Expect(kNone, 1),
+        // clang-format on
     };
     RunExtensionRows(report, module, firefoxFolder, rows);
     RunExtensionRows(report, module, firefoxFolder, TodaysFirefoxRows(firefoxFolder));

@@ -125,21 +125,12 @@ struct TakenBaseRow {
 void AskRows(Report& report, const std::string& load, const Module& module,
              const std::vector<TakenBaseRow>& rows) {
     for (const TakenBaseRow& row : rows) {
-        report.NextRow();
-        const std::string name = load + ": " + row.name;
-        std::string error;
-        if (!MakeFirefoxState(row.machine, row.user, &error) ||
-            (row.productKey && !SetProductId(HKEY_LOCAL_MACHINE, "1.0", &error))) {
-            report.Fail(name, "setting up: " + error);
-            ClearBrowserState(&error);
-            continue;
-        }
-        const Answer got = module.Ask();
-        if (!ClearBrowserState(&error)) {
-            report.Fail(name, "cleaning up: " + error);
-            continue;
-        }
-        JudgeAnswer(report, name, got, row.flags, row.result);
+        const auto make = [&row](std::string* error) {
+            return MakeFirefoxState(row.machine, row.user, error) &&
+                   (!row.productKey || SetProductId(HKEY_LOCAL_MACHINE, "1.0", error));
+        };
+        AskRow(report, load + ": " + row.name, module, make, ClearBrowserState, row.flags,
+               row.result);
     }
 }
 
@@ -177,10 +168,10 @@ void RunTakenBase(Report& report, const std::string& dll) {
             AskRows(report, "a normal load", module, rows);
         }
     }
-    void* taken =
-        VirtualAlloc(reinterpret_cast<void*>(range.base), range.size, MEM_RESERVE, PAGE_NOACCESS);
+    const ScopedVirtualRange taken(
+        VirtualAlloc(reinterpret_cast<void*>(range.base), range.size, MEM_RESERVE, PAGE_NOACCESS));
     report.NextRow();
-    if (taken == nullptr) {
+    if (!taken.IsValid()) {
         report.Fail("its preferred range taken",
                     Format("cannot reserve the range (error %lu)", GetLastError()));
         return;
@@ -200,14 +191,14 @@ void RunTakenBase(Report& report, const std::string& dll) {
             AskRows(report, "relocated", module, rows);
         }
     }
-    VirtualFree(taken, 0, MEM_RELEASE);
 }
 
 void RunThreadCalls(Report& report, const std::string& dll, const std::string& actionDll) {
     for (const std::string* path : {&dll, &actionDll}) {
         report.NextRow();
         const std::string name = *path + ": no thread notifications asked for, no entry left";
-        HMODULE module = LoadLibraryA(path->c_str());
+        ScopedLibrary library(LoadLibraryA(path->c_str()));
+        const HMODULE module = library.Get();
         if (module == nullptr) {
             report.Fail(name, Format("cannot load it (error %lu)", GetLastError()));
             continue;
@@ -225,7 +216,7 @@ void RunThreadCalls(Report& report, const std::string& dll, const std::string& a
                     entry->flags, kNoThreadCalls);
             }
         }
-        FreeLibrary(module);
+        library.Reset();  // FreeLibrary: the entry must go with it
         if (FindLoaderEntry(module) != nullptr) why += "its entry is left after FreeLibrary; ";
         if (why.empty()) {
             report.Pass(name);

@@ -22,14 +22,14 @@ namespace {
 LONG QueryLikeTheModule(HKEY hive, const HiveState& state) {
     std::string error;
     if (!MakeFirefoxState(state, NoKey(), &error)) return -1;
-    HKEY key;
-    LONG result = RegOpenKeyExA(hive, kFirefoxKey, 0, KEY_READ, &key);
+    ScopedKey key;
+    LONG result = RegOpenKeyExA(hive, kFirefoxKey, 0, KEY_READ, key.Receive());
     if (result == ERROR_SUCCESS) {
         BYTE buffer[256] = {};
         DWORD size = sizeof buffer;
-        result = RegQueryValueExA(key, kFirefoxValue, nullptr, nullptr, buffer, &size);
-        RegCloseKey(key);
+        result = RegQueryValueExA(key.Get(), kFirefoxValue, nullptr, nullptr, buffer, &size);
     }
+    key.Reset();
     ClearFirefox(&error);
     return result;
 }
@@ -56,6 +56,9 @@ void RunRegistration(Report& report, const Module& module) {
                 std::string(sz256Query == ERROR_SUCCESS     ? "ERROR_SUCCESS"
                             : sz256Query == ERROR_MORE_DATA ? "ERROR_MORE_DATA"
                                                             : ResultText(sz256Query)));
+
+    // Two texts, each with its terminator, and the list's end.
+    const std::string multiSz = std::string("1.0", 4) + std::string("2.0", 4) + '\0';
 
     std::vector<RegistrationRow> rows = {
         // Which hive: the machine's first, the user's only when the machine has no value.
@@ -106,11 +109,8 @@ void RunRegistration(Report& report, const Module& module) {
          0},
         {"machine REG_EXPAND_SZ '1.0'", Bytes(REG_EXPAND_SZ, std::string("1.0\0", 4)), NoKey(),
          kRegisteredOld, 0},
-        {"machine REG_MULTI_SZ '1.0' '2.0'",
-         Bytes(REG_MULTI_SZ, std::string("1.0\0"
-                                         "2.0\0\0",
-                                         9)),
-         NoKey(), kRegisteredOld, 0},
+        {"machine REG_MULTI_SZ '1.0' '2.0'", Bytes(REG_MULTI_SZ, multiSz), NoKey(), kRegisteredOld,
+         0},
     };
 
     // How the version text is read: one decimal number at its start, "." as the point, below

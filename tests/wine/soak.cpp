@@ -33,9 +33,11 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "harness.h"
+#include "loaded_module.h"
 #include "ostrellapi.h"
 
 using namespace harness;
@@ -203,7 +205,10 @@ bool MakeEveryProbeWithExtension(std::string* error) {
 
 // Today's Firefox, every profile and sign looked at to the end: the old default profile, then
 // the installation's with an extensions.json of 300 KiB read in five pieces: flags 0x01.
-bool MakeTodaysMachineOfSoak(std::string* error) { return MakeTodaysMachine(300 * 1024, error); }
+bool MakeTodaysMachineOfSoak(std::string* error) {
+    return MakeTodaysMachine(ExtensionListOfSize(300 * 1024, kNoId), OldProfile::kFirefox66List,
+                             error);
+}
 
 // ---------------------------------------------------------------------------------------------
 // The soak
@@ -281,8 +286,8 @@ void RunSoak(Report& report, const Call& call, const Soak& soak, int calls) {
 // after the last measurement.
 void RunPlantedLeaks(Report& report, OstrellCompatibilityCheckFn check, const Soak& soak,
                      int calls) {
-    std::vector<HKEY> keys;
-    std::vector<void*> blocks;
+    std::vector<ScopedKey> keys;
+    std::vector<ScopedHeapBlock> blocks;
     // Room for every leak beforehand, so that keeping them allocates nothing in the loop.
     keys.reserve(static_cast<size_t>(calls) + 1);
     blocks.reserve(static_cast<size_t>(calls) + 1);
@@ -294,10 +299,10 @@ void RunPlantedLeaks(Report& report, OstrellCompatibilityCheckFn check, const So
         {"a planted leak of one registry key a call fails the soak", "listed handles",
          [&](CompatibilityFlags* flags) {
              const int result = check(flags);
-             HKEY key;
-             if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, &key) ==
+             ScopedKey key;
+             if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_READ, key.Receive()) ==
                  ERROR_SUCCESS) {
-                 keys.push_back(key);
+                 keys.push_back(std::move(key));
              }
              return result;
          }},
@@ -305,17 +310,15 @@ void RunPlantedLeaks(Report& report, OstrellCompatibilityCheckFn check, const So
          "process heap bytes",
          [&](CompatibilityFlags* flags) {
              const int result = check(flags);
-             void* block = HeapAlloc(GetProcessHeap(), 0, 64);
-             if (block != nullptr) blocks.push_back(block);
+             ScopedHeapBlock block(HeapAlloc(GetProcessHeap(), 0, 64));
+             if (block.IsValid()) blocks.push_back(std::move(block));
              return result;
          }},
     };
     for (const auto& leak : leaks) {
         report.NextRow();
         const Run run = SoakOnce(leak.call, soak, calls);
-        for (HKEY key : keys) RegCloseKey(key);
-        for (void* block : blocks) HeapFree(GetProcessHeap(), 0, block);
-        keys.clear();
+        keys.clear();  // every leaked key closed, every block freed
         blocks.clear();
         if (!run.measured || !run.why.empty()) {
             report.Fail(leak.name, run.why);
@@ -376,35 +379,28 @@ public:
         blocks_.reserve(kMostPieces);
         for (SIZE_T size = SIZE_T{256} << 20; size >= SIZE_T{4} << 10; size /= 2) {
             while (regions_.size() < kMostPieces) {
-                void* region =
-                    VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-                if (region == nullptr) break;
-                regions_.push_back(region);
+                ScopedVirtualRange region(
+                    VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+                if (!region.IsValid()) break;
+                regions_.push_back(std::move(region));
                 regionBytes_ += size;
             }
         }
         for (SIZE_T size = SIZE_T{1} << 20; size >= 8; size /= 2) {
             while (blocks_.size() < kMostPieces) {
-                void* block = HeapAlloc(GetProcessHeap(), 0, size);
-                if (block == nullptr) break;
-                blocks_.push_back(block);
+                ScopedHeapBlock block(HeapAlloc(GetProcessHeap(), 0, size));
+                if (!block.IsValid()) break;
+                blocks_.push_back(std::move(block));
                 heapBytes_ += size;
             }
         }
         // Whether anything is left: one more byte of either.
-        void* region = VirtualAlloc(nullptr, 1, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
-        void* block = HeapAlloc(GetProcessHeap(), 0, 1);
-        usedUp_ = region == nullptr && block == nullptr && regions_.size() < kMostPieces &&
+        const ScopedVirtualRange region(
+            VirtualAlloc(nullptr, 1, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
+        const ScopedHeapBlock block(HeapAlloc(GetProcessHeap(), 0, 1));
+        usedUp_ = !region.IsValid() && !block.IsValid() && regions_.size() < kMostPieces &&
                   blocks_.size() < kMostPieces;
-        if (region != nullptr) VirtualFree(region, 0, MEM_RELEASE);
-        if (block != nullptr) HeapFree(GetProcessHeap(), 0, block);
     }
-    ~MemoryUsedUp() {
-        for (void* block : blocks_) HeapFree(GetProcessHeap(), 0, block);
-        for (void* region : regions_) VirtualFree(region, 0, MEM_RELEASE);
-    }
-    MemoryUsedUp(const MemoryUsedUp&) = delete;
-    MemoryUsedUp& operator=(const MemoryUsedUp&) = delete;
 
     bool UsedUp() const { return usedUp_; }
     std::string Taken() const {
@@ -417,8 +413,9 @@ public:
 
 private:
     static constexpr size_t kMostPieces = 1 << 20;
-    std::vector<void*> regions_;
-    std::vector<void*> blocks_;
+    // Given back in the reverse order: the heap's blocks, then the address space.
+    std::vector<ScopedVirtualRange> regions_;
+    std::vector<ScopedHeapBlock> blocks_;
     SIZE_T regionBytes_ = 0;
     SIZE_T heapBytes_ = 0;
     bool usedUp_ = false;
@@ -500,23 +497,16 @@ void RunSoakGroup(const std::string& what, Report& report,
     }
     const std::string& dll = arguments[0];
 
-    HMODULE module = LoadLibraryA(dll.c_str());
-    if (module == nullptr) {
-        report.Stop(Format("cannot load %s (error %lu)", dll.c_str(), GetLastError()));
+    const wine_tests::Module module(dll);
+    if (!module.Loaded()) {
+        report.Stop(module.Error());
         return;
     }
-    const auto check = reinterpret_cast<OstrellCompatibilityCheckFn>(
-        reinterpret_cast<void*>(GetProcAddress(module, "OstrellCompatibilityCheck")));
-    if (check == nullptr) {
-        report.Stop(dll + " has no export OstrellCompatibilityCheck");
-        FreeLibrary(module);
-        return;
-    }
+    const OstrellCompatibilityCheckFn check = module.Function();
 
     if (what == "memory-used-up") {
         RunMemoryUsedUp(report, check, typical);
         RunMemoryUsedUp(report, check, everyProbe);
-        FreeLibrary(module);
         return;
     }
     RunEmptyLoop(report, calls);
@@ -530,8 +520,6 @@ void RunSoakGroup(const std::string& what, Report& report,
                 calls);
     }
     RunEmptyLoop(report, calls);
-
-    FreeLibrary(module);
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ void RunVersionRow(Report& report, const VersionRow& row, const std::string& dll
         report.Fail(name, "the caller printed no answer: " + OneLine(printed));
         return;
     }
-    JudgeAnswer(report, name, child.answer, row.flags, row.result);
+    ExpectAnswer(report, name, child.answer, row.flags, row.result);
 }
 
 }  // namespace
@@ -211,15 +211,12 @@ void RunVersions(Report& report, const std::string& dll, const std::string& call
     // A global "Version" would hide the registry's version from the registry rows.
     {
         report.NextRow();
-        HKEY key;
+        ScopedKey key;
         DWORD size = 0;
-        bool global = false;
-        if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine", 0, KEY_READ, &key) ==
-            ERROR_SUCCESS) {
-            global =
-                RegQueryValueExA(key, "Version", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS;
-            RegCloseKey(key);
-        }
+        const bool global = RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Wine", 0, KEY_READ,
+                                          key.Receive()) == ERROR_SUCCESS &&
+                            RegQueryValueExA(key.Get(), "Version", nullptr, nullptr, nullptr,
+                                             &size) == ERROR_SUCCESS;
         if (global) {
             report.Fail("precondition",
                         "HKCU\\Software\\Wine has a Version value; this prefix is not a fresh one");

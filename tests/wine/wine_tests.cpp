@@ -16,14 +16,14 @@
 // Paths may be Unix paths; they are reached through Wine's Z: drive. Each group is a table of
 // rows; every row clears the Firefox keys, the product key and the user's Firefox files before
 // and after itself, so rows don't see each other's state. A failing row prints its index and
-// name, what came back and what was expected. The report and the exit status are harness.h's.
+// name and what differed from what was expected. The report and the exit status are harness.h's.
 //
 // The registry edits are made in the machine and the user hive of the prefix the program runs
 // in, and the files in its user's application-data folder: run it only in a throwaway prefix
 // (run-in-prefix.sh makes one).
 //
-// Each group lives in a file of its own (registration_tests.cpp, ...); wine_tests.h holds what
-// they share.
+// Each group lives in a file of its own (registration_tests.cpp, ...); wine_tests.h gathers what
+// they share, one concern a header (hive_states.h, loaded_module.h, answers.h, rows.h).
 #include "wine_tests.h"
 
 namespace {

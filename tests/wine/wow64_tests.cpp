@@ -139,6 +139,11 @@ bool MakeWow64State(const Wow64Row& row, std::string* error) {
     return Reg64Succeeds("add " + kMachine64Product + " /v " + kProductValue + " /d 1.0 /f", error);
 }
 
+// Nothing of the row's in either view or hive, nor in the user's files.
+bool ClearWow64State(std::string* error) {
+    return ClearBrowserState(error) && ClearSixtyFourBitView(error);
+}
+
 bool ThisProcessIsUnderWow64() {
     const auto isWow64Process =
         reinterpret_cast<BOOL(WINAPI*)(HANDLE, BOOL*)>(reinterpret_cast<void*>(
@@ -168,9 +173,10 @@ bool CheckWow64Prefix(Report& report) {
         WriteSixtyFourBitView(Sz64("2.0"), &error) &&
         Reg64("query " + kMachine64Firefox + " /v " + kFirefoxValue, &exitCode, &error) &&
         exitCode == 0;
-    HKEY key;
-    const LONG ownView = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFirefoxKey, 0, KEY_READ, &key);
-    if (ownView == ERROR_SUCCESS) RegCloseKey(key);
+    const LONG ownView = [] {
+        ScopedKey key;
+        return RegOpenKeyExA(HKEY_LOCAL_MACHINE, kFirefoxKey, 0, KEY_READ, key.Receive());
+    }();
     separate = separate && ownView == ERROR_FILE_NOT_FOUND && ClearSixtyFourBitView(&error);
     if (!separate) {
         report.Fail("precondition", error.empty()
@@ -335,20 +341,18 @@ void RunBothModules(Report& report, const std::string& dll, const std::string& c
         const Answer got32 = module.Ask();
         Answer got64 = {};
         const bool asked = AskSixtyFourBitModule(caller64, dll64, &got64, &error);
-        if (!ClearBrowserState(&error) || !ClearSixtyFourBitView(&error) || !asked) {
+        if (!ClearWow64State(&error) || !asked) {
             report.Fail(row.name, error);
             continue;
         }
-        const auto right = [&row](const Answer& a) {
-            return a.flags == row.flags && a.result == row.result && a.nullResult == row.result;
-        };
-        if (right(got32) && right(got64)) {
+        const std::string differs32 = AnswerDifference(got32, row.flags, row.result);
+        const std::string differs64 = AnswerDifference(got64, row.flags, row.result);
+        if (differs32.empty() && differs64.empty()) {
             report.Pass(row.name + ": both modules");
         } else {
-            report.Fail(row.name, Format("32-bit flags 0x%08X return %d/%d, 64-bit flags 0x%08X "
-                                         "return %d/%d, expected 0x%08X return %d",
-                                         got32.flags, got32.result, got32.nullResult, got64.flags,
-                                         got64.result, got64.nullResult, row.flags, row.result));
+            report.Fail(row.name,
+                        "the 32-bit module: " + (differs32.empty() ? "right" : differs32) +
+                            "; the 64-bit module: " + (differs64.empty() ? "right" : differs64));
         }
     }
 }
@@ -363,18 +367,8 @@ void RunWow64(Report& report, const std::string& dll, const std::string& checker
     if (!CheckWow64Prefix(report)) return;
     const std::string x64 = kX64Firefox;
     for (const Wow64Row& row : Wow64Rows()) {
-        report.NextRow();
-        std::string error;
-        if (!MakeWow64State(row, &error)) {
-            report.Fail(row.name, "setting up: " + error);
-            continue;
-        }
-        const Answer got = module.Ask();
-        if (!ClearBrowserState(&error) || !ClearSixtyFourBitView(&error)) {
-            report.Fail(row.name, "cleaning up: " + error);
-            continue;
-        }
-        JudgeAnswer(report, row.name, got, row.flags, row.result);
+        const auto make = [&row](std::string* error) { return MakeWow64State(row, error); };
+        AskRow(report, row.name, module, make, ClearWow64State, row.flags, row.result);
     }
 
     // The checker, as a new user runs it on a machine with a 64-bit Firefox.
