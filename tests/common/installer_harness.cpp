@@ -73,9 +73,8 @@ std::string RunOnFreshMachine(const Machine& machine, const std::string& program
     std::string error;
     if (!folder.Make(&error)) return error;
     std::string why;
-    if (!OnMachine(
-            machine, program, [&] { why = run(); }, &error))
-        return error;
+    const auto runRow = [&] { why = run(); };
+    if (!OnMachine(machine, program, runRow, &error)) return error;
     return why;
 }
 

@@ -103,8 +103,11 @@ struct State {
     }
 
 private:
+    // Debian 12's clang-format and Debian 13's space a pointer to member differently.
+    // clang-format off
     template <typename Field>
     constexpr State With(Field State::*field, Field to) const {
+        // clang-format on
         State changed = *this;
         changed.*field = to;
         return changed;
