@@ -210,8 +210,6 @@ const Row kRows[] = {
      kNoFirefox.Firefox(kBelowOneAndAHalf), {"0", "0x11", {kWarned, kInstalled}, true}},
     {"Firefox at the halfway point below 1.5: rounds to 1.5, installed", "x87half",
      kNoFirefox.Firefox(kHalfway), {"0", "0x01", {kInstalled}, true}},
-    {"Firefox at the halfway point below 1.5: rounds to 1.5, installed", "x87half",
-     kNoFirefox.Firefox(kHalfway), {"0", "0x01", {kInstalled}, true}},
     {"Firefox just under the halfway point below 1.5: too old", "x87under",
      kNoFirefox.Firefox(kUnderHalfway), {"0", "0x11", {kWarned, kInstalled}, true}},
     {"Firefox just over the halfway point below 1.5: installed", "x87over",
