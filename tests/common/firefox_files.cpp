@@ -119,7 +119,7 @@ std::string UpgradedProfilesIni() {
     return ModernProfilesIni(
         {InstallSection(kInstallHash, kReleaseProfile),
          ProfileSection(0, "default-release", kReleaseProfile),
-         ProfileSection(1, "default", "Profiles/k3x9p2qa.default", "1", true)});
+         ProfileSection(1, "default", kDefaultProfile, "1", true)});
 }
 
 namespace {
