@@ -150,6 +150,7 @@ struct Row {
     bool beforeInno6 = false;
     const char* tempFolder = "temp";
 
+    // The rows are the example's unless they say which other build they run.
     Row From(Setup other) const {
         Row changed = *this;
         changed.setup = other;
@@ -163,6 +164,7 @@ struct Row {
         changed.beforeInno6 = true;
         return changed;
     }
+    // TEMP and TMP for Setup, below the row's folder.
     Row Temp(const char* folder) const {
         Row changed = *this;
         changed.tempFolder = folder;
