@@ -1,13 +1,15 @@
 // ostrell_heap_use: what one call of the export takes from the heap, on Firefox 2.0's typical
-// machine, on the worst one, and on today's typical machine with an extensions.json of 300 KiB
-// and of 100 MiB, as the stand-in records every HeapAlloc. Prints the figures; exits 1 only
-// when a call did not answer as its machine says or left something unreleased.
+// machine, on the worst one, and on today's typical machine (the Wine bench's) with an
+// extensions.json of 300 KiB and of 100 MiB, as the stand-in records every HeapAlloc. Prints the
+// figures; exits 1 only when a call did not answer as its machine says or left something
+// unreleased.
 #include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "cache_text.h"
 #include "extension_list.h"
+#include "firefox_names.h"
 #include "ostrellapi.h"
 #include "standin.h"
 
@@ -18,7 +20,7 @@ using standin::Machine;
 
 constexpr const auto& kFirefoxKey = contract::kBrowserKey;
 constexpr char kFirefoxFolder[] = "C:\\Data\\Mozilla\\Firefox";  // the stand-in's appdata
-constexpr char kProfileFolder[] = "Profiles/k3x9p2qa.default";
+constexpr const auto& kProfileFolder = harness::kDefaultProfile;
 
 std::string CachePath() {
     return std::string(kFirefoxFolder) + "\\" + kProfileFolder + "\\extensions.cache";
@@ -55,22 +57,23 @@ Machine Worst() {
     return machine;
 }
 
-// Firefox 128 in HKLM, no product key, profiles.ini as Firefox 128 writes it after an older
-// Firefox ran (the installation's section, the legacy default Profile1, the installation's
-// Profile0), and `list` as the installation profile's extensions.json, without the identifier.
+// Today's typical machine, as the Wine bench makes it (harness::MakeTodaysMachine, with an empty
+// old profile): Firefox 140.0 in HKLM, no product key, profiles.ini as Firefox writes it where
+// an older Firefox ran (the installation's section, the installation's Profile0, the legacy
+// default Profile1, whose folder holds no files, [General]), and `list` as the installation
+// profile's extensions.json, without the identifier.
 Machine Today(const std::string& list) {
     Machine machine;
     machine.Value(Hive::LocalMachine, kFirefoxKey, "CurrentVersion",
-                  standin::Text("128.0 (x64 en-US)"));
-    machine.File(std::string(kFirefoxFolder) + "\\profiles.ini",
-                 "[Install308046B0AF4A39CB]\nDefault=Profiles/q8v2m4rt.default-release\n"
-                 "Locked=1\n\n[Profile1]\nName=default\nIsRelative=1\nPath=" +
-                     std::string(kProfileFolder) +
-                     "\nDefault=1\n\n[Profile0]\nName=default-release\nIsRelative=1\n"
-                     "Path=Profiles/q8v2m4rt.default-release\n\n[General]\n"
-                     "StartWithLastProfile=1\nVersion=2\n");
+                  standin::Text(harness::kTodaysFirefox));
+    const std::string release = harness::kReleaseProfile;
     machine.File(
-        std::string(kFirefoxFolder) + "\\Profiles/q8v2m4rt.default-release\\extensions.json", list);
+        std::string(kFirefoxFolder) + "\\profiles.ini",
+        "[Install" + std::string(harness::kInstallHash) + "]\nDefault=" + release +
+            "\nLocked=1\n\n[Profile0]\nName=default-release\nIsRelative=1\nPath=" + release +
+            "\n\n[Profile1]\nName=default\nIsRelative=1\nPath=" + harness::kDefaultProfile +
+            "\nDefault=1\n\n[General]\nStartWithLastProfile=1\nVersion=2\n");
+    machine.File(std::string(kFirefoxFolder) + "\\" + harness::kReleaseProfileList, list);
     return machine;
 }
 
@@ -112,8 +115,9 @@ int main() {
                 Worst()) &&
          ok;
     ok = Report("today",
-                "Firefox 128 in HKLM, profiles.ini as Firefox 128 writes it, the installation's "
-                "profile with an extensions.json of about 300 KiB without the identifier",
+                "Firefox 140.0 in HKLM, profiles.ini as Firefox writes it where an older Firefox "
+                "ran, the installation's profile with an extensions.json of about 300 KiB "
+                "without the identifier",
                 Today(bench::ExtensionList(bench::kUsualExtensionListSize))) &&
          ok;
     ok = Report("today, 100 MiB", "the same with an extensions.json of 100 MiB",

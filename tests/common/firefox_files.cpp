@@ -116,10 +116,9 @@ std::string ModernProfilesIni(std::initializer_list<std::string> sections) {
 }
 
 std::string UpgradedProfilesIni() {
-    return ModernProfilesIni(
-        {InstallSection(kInstallHash, kReleaseProfile),
-         ProfileSection(0, "default-release", kReleaseProfile),
-         ProfileSection(1, "default", "Profiles/k3x9p2qa.default", "1", true)});
+    return ModernProfilesIni({InstallSection(kInstallHash, kReleaseProfile),
+                              ProfileSection(0, "default-release", kReleaseProfile),
+                              ProfileSection(1, "default", kDefaultProfile, "1", true)});
 }
 
 namespace {

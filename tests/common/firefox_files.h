@@ -8,6 +8,7 @@
 #include <string>
 
 #include "contract.h"
+#include "firefox_names.h"
 
 namespace harness {
 
@@ -23,12 +24,9 @@ std::string ApplicationDataFolder();
 std::string MozillaFolder();
 std::string FirefoxDataFolder();
 
-// profiles.ini as Firefox writes it for a user with one profile, Profiles/k3x9p2qa.default,
-// which is the default; and where that profile and its extensions.cache lie below
-// FirefoxDataFolder().
+// profiles.ini as Firefox writes it for a user with one profile, kDefaultProfile, which is the
+// default (firefox_names.h: where that profile and its extensions.cache lie).
 std::string DefaultProfilesIni();
-constexpr char kDefaultProfileFolder[] = "Profiles\\k3x9p2qa.default";
-constexpr char kDefaultProfileCache[] = "Profiles\\k3x9p2qa.default\\extensions.cache";
 
 // An extensions.cache in Firefox's form, one tab-separated line an extension, each line ended by
 // `lineEnd`: a few extensions of Firefox's own, with the Ostrell extension among them or not.
@@ -67,17 +65,11 @@ std::string ProfileSection(int index, const std::string& name, const std::string
 // between sections.
 std::string ModernProfilesIni(std::initializer_list<std::string> sections);
 
-// The hash Firefox gives its installation in "C:\Program Files\Mozilla Firefox".
-constexpr char kInstallHash[] = "308046B0AF4A39CB";
-// The profile Firefox 67 and later made for that installation, by its descriptor and by its
-// folder below FirefoxDataFolder(); and its extensions.json there.
-constexpr char kReleaseProfile[] = "Profiles/m4r8t1vz.default-release";
-constexpr char kReleaseProfileFolder[] = "Profiles\\m4r8t1vz.default-release";
-constexpr char kReleaseProfileList[] = "Profiles\\m4r8t1vz.default-release\\extensions.json";
+// The installation's hash and its profile: kInstallHash and kReleaseProfile (firefox_names.h).
 
 // profiles.ini as Firefox 128 writes it on a machine where Firefox 66 or earlier ran once: the
 // installation's section naming kReleaseProfile, the profile sections (Profile0 the
-// installation's "default-release", Profile1 the older "default" at Profiles/k3x9p2qa.default,
+// installation's "default-release", Profile1 the older "default" at kDefaultProfile,
 // still marked Default=1 for older Firefox versions), [General] with Version=2.
 std::string UpgradedProfilesIni();
 

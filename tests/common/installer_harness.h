@@ -52,7 +52,39 @@ struct Machine {
     const char* wineVersion = nullptr;
     // The machine's version through the registry, for every program started; null: Wine's own.
     const RegistryWindows* registryWindows = nullptr;
+
+    // A table writes a machine as changes to a named one: kFirefox10.ProductKey().
+    constexpr Machine Firefox(const char* version) const {
+        Machine changed = *this;
+        changed.firefox = version;
+        return changed;
+    }
+    constexpr Machine ProductKey() const {
+        Machine changed = *this;
+        changed.productKey = true;
+        return changed;
+    }
+    constexpr Machine Cache(ProfileCache profile) const {
+        Machine changed = *this;
+        changed.cache = profile;
+        return changed;
+    }
+    constexpr Machine WineVersion(const char* name) const {
+        Machine changed = *this;
+        changed.wineVersion = name;
+        return changed;
+    }
+    constexpr Machine Windows(const RegistryWindows& windows) const {
+        Machine changed = *this;
+        changed.registryWindows = &windows;
+        return changed;
+    }
 };
+
+// The machines most rows start from.
+constexpr Machine kNoFirefox = {};
+constexpr Machine kFirefox10 = kNoFirefox.Firefox("1.0");
+constexpr Machine kFirefox20 = kNoFirefox.Firefox("2.0");
 
 // Clears every trace of an earlier machine, makes `machine` for the installer `program` (its file
 // name, for its Wine settings), calls `run`, and clears the machine again, the registry's version
@@ -133,6 +165,15 @@ struct InstallerResult {
 };
 
 InstallerResult ReadInstallerResult(const std::string& path);
+
+// The decisions the example installers of today's SDK write ("decision=" lines; in Setup's log,
+// "Ostrell: decision D"), named for the tables.
+constexpr char kInstalled[] = "installed";
+constexpr char kWarned[] = "warned-too-old";
+constexpr char kLeftOut[] = "left-out-extension";
+constexpr char kRefusedOld[] = "refused-too-old";
+constexpr char kRefusedSystem[] = "refused-unsupported";
+constexpr char kCheckFailed[] = "check-failed";
 
 // What an installer must have written and done on one machine.
 struct Expected {

@@ -36,7 +36,7 @@ bool MakeTodaysMachine(const std::string& list, OldProfile old, std::string* err
     }
     const std::string folder = FirefoxDataFolder();
     const std::string oldProfile = folder + "\\" + kDefaultProfileFolder;
-    return ClearBrowserState(error) && MakeMachineFirefox("140.0", error) &&
+    return ClearBrowserState(error) && MakeMachineFirefox(kTodaysFirefox, error) &&
            WriteWholeFile(folder + "\\profiles.ini", UpgradedProfilesIni(), error) &&
            (old == OldProfile::kEmpty
                 ? MakeFolders(oldProfile, error)

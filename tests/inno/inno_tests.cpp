@@ -120,7 +120,6 @@ void Compile(Report& report, int major, const std::string& compiler, Build& buil
 // ---------------------------------------------------------------------------------------------
 // The rows
 
-constexpr ProfileCache kNoProfile = ProfileCache::kNone;
 constexpr ProfileCache kWith = ProfileCache::kWith;
 constexpr ProfileCache kWithout = ProfileCache::kWithout;
 
@@ -141,159 +140,90 @@ constexpr char kOverHalfway[] = "1.499999999999999888977697537484345957636833190
 struct Row {
     const char* name;
     const char* tag;  // names the row's folder
-    Setup setup;
     Machine machine;
     Expected expected;
-    const char* windows;  // what Setup's log must say of the Windows version; null: not looked at
+    Setup setup = kExample;
+    // What Setup's log must say of the Windows version; null: not looked at.
+    const char* windows = nullptr;
     // Inno Setup 6 ends before InitializeSetup on this Windows (it needs Windows 7): under it
     // the row asserts that the module was never called, instead of `expected`.
-    bool beforeInno6;
+    bool beforeInno6 = false;
     const char* tempFolder = "temp";
+
+    // The rows are the example's unless they say which other build they run.
+    Row From(Setup other) const {
+        Row changed = *this;
+        changed.setup = other;
+        return changed;
+    }
+    // A Windows older than 7, made through the registry: Setup's log must say `logged` of its
+    // version, and Inno Setup 6 ends before InitializeSetup.
+    Row BeforeWindows7(const char* logged) const {
+        Row changed = *this;
+        changed.windows = logged;
+        changed.beforeInno6 = true;
+        return changed;
+    }
+    // TEMP and TMP for Setup, below the row's folder.
+    Row Temp(const char* folder) const {
+        Row changed = *this;
+        changed.tempFolder = folder;
+        return changed;
+    }
 };
 
+// Windows 2000 through the registry, and what Setup's log says of it.
+constexpr Machine kSp2 = kNoFirefox.Windows(kWindows2000Sp2);
+constexpr Machine kSp3 = kNoFirefox.Windows(kWindows2000Sp3);
+constexpr char kLogsSp2[] = "Windows version: 5.0.2195 SP2";
+constexpr char kLogsSp3[] = "Windows version: 5.0.2195 SP3";
+
+// clang-format off
 const Row kRows[] = {
-    {"no Firefox: installed",
-     "none",
-     kExample,
-     {nullptr, false, kNoProfile, nullptr, nullptr},
-     {"1", "0x00", {"installed"}, true},
-     nullptr,
-     false},
-    {"machine Firefox 1.0: warned, then installed",
-     "ff10",
-     kExample,
-     {"1.0", false, kNoProfile, nullptr, nullptr},
-     {"0", "0x11", {"warned-too-old", "installed"}, true},
-     nullptr,
-     false},
-    {"machine Firefox 1.0 with the product key: warned, installed without the extension",
-     "ff10key",
-     kExample,
-     {"1.0", true, kNoProfile, nullptr, nullptr},
-     {"0", "0x13", {"warned-too-old", "left-out-extension", "installed"}, true},
-     nullptr,
-     false},
+    {"no Firefox: installed", "none", kNoFirefox, {"1", "0x00", {kInstalled}, true}},
+    {"machine Firefox 1.0: warned, then installed", "ff10",
+     kFirefox10, {"0", "0x11", {kWarned, kInstalled}, true}},
+    {"machine Firefox 1.0 with the product key: warned, installed without the extension", "ff10key",
+     kFirefox10.ProductKey(), {"0", "0x13", {kWarned, kLeftOut, kInstalled}, true}},
     {"machine Firefox 2.0, the extension by the product key: installed without the extension",
-     "key",
-     kExample,
-     {"2.0", true, kNoProfile, nullptr, nullptr},
-     {"0", "0x03", {"left-out-extension", "installed"}, true},
-     nullptr,
-     false},
+     "key", kFirefox20.ProductKey(), {"0", "0x03", {kLeftOut, kInstalled}, true}},
     {"machine Firefox 2.0, the extension in the default profile's cache: installed without the "
-     "extension",
-     "cache",
-     kExample,
-     {"2.0", false, kWith, nullptr, nullptr},
-     {"0", "0x03", {"left-out-extension", "installed"}, true},
-     nullptr,
-     false},
+     "extension", "cache", kFirefox20.Cache(kWith), {"0", "0x03", {kLeftOut, kInstalled}, true}},
     // Compiled with /DOstrellRefuseOldFirefox: the old Firefox is refused, the rest is as above.
-    {"refusing build, machine Firefox 1.0: refused",
-     "refuse10",
-     kRefusing,
-     {"1.0", false, kNoProfile, nullptr, nullptr},
-     {"0", "0x11", {"refused-too-old"}, false},
-     nullptr,
-     false},
-    {"refusing build, machine Firefox 2.0: installed",
-     "refuse20",
-     kRefusing,
-     {"2.0", false, kNoProfile, nullptr, nullptr},
-     {"0", "0x01", {"installed"}, true},
-     nullptr,
-     false},
-    {"machine Firefox 2.0, a default profile without the extension, temp folder with spaces: "
-     "installed",
-     "nocache",
-     kExample,
-     {"2.0", false, kWithout, nullptr, nullptr},
-     {"0", "0x01", {"installed"}, true},
-     nullptr,
-     false,
-     kSpacedTemp},
+    Row{"refusing build, machine Firefox 1.0: refused", "refuse10",
+        kFirefox10, {"0", "0x11", {kRefusedOld}, false}}.From(kRefusing),
+    Row{"refusing build, machine Firefox 2.0: installed", "refuse20",
+        kFirefox20, {"0", "0x01", {kInstalled}, true}}.From(kRefusing),
+    Row{"machine Firefox 2.0, a default profile without the extension, temp folder with spaces: "
+        "installed", "nocache", kFirefox20.Cache(kWithout), {"0", "0x01", {kInstalled}, true}}
+        .Temp(kSpacedTemp),
     // The extension is only asked about when Firefox is registered.
-    {"the product key and the cache without Firefox: installed",
-     "keyonly",
-     kExample,
-     {nullptr, true, kWith, nullptr, nullptr},
-     {"1", "0x00", {"installed"}, true},
-     nullptr,
-     false},
-    {"Windows 2000 SP2 through the registry: refused",
-     "w2ksp2",
-     kExample,
-     {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp2},
-     {"0", "0x08", {"refused-unsupported"}, false},
-     "Windows version: 5.0.2195 SP2",
-     true},
+    {"the product key and the cache without Firefox: installed", "keyonly",
+     kNoFirefox.ProductKey().Cache(kWith), {"1", "0x00", {kInstalled}, true}},
+    Row{"Windows 2000 SP2 through the registry: refused", "w2ksp2",
+        kSp2, {"0", "0x08", {kRefusedSystem}, false}}.BeforeWindows7(kLogsSp2),
     // The system bit stands beside the Firefox bits: the refusal comes first, and alone.
-    {"Windows 2000 SP2, Firefox 1.0 and the product key: refused without the warning",
-     "w2ksp2ff10",
-     kExample,
-     {"1.0", true, kNoProfile, nullptr, &kWindows2000Sp2},
-     {"0", "0x1B", {"refused-unsupported"}, false},
-     "Windows version: 5.0.2195 SP2",
-     true},
-    {"Windows 2000 SP3 through the registry: installed",
-     "w2ksp3",
-     kExample,
-     {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp3},
-     {"1", "0x00", {"installed"}, true},
-     "Windows version: 5.0.2195 SP3",
-     true},
-    {"Firefox 1.5 - 2^-52 written out exactly: too old",
-     "x87below",
-     kExample,
-     {kBelowOneAndAHalf, false, kNoProfile, nullptr, nullptr},
-     {"0", "0x11", {"warned-too-old", "installed"}, true},
-     nullptr,
-     false},
-    {"Firefox at the halfway point below 1.5: rounds to 1.5, installed",
-     "x87half",
-     kExample,
-     {kHalfway, false, kNoProfile, nullptr, nullptr},
-     {"0", "0x01", {"installed"}, true},
-     nullptr,
-     false},
-    {"Firefox at the halfway point below 1.5: rounds to 1.5, installed",
-     "x87half",
-     kExample,
-     {kHalfway, false, kNoProfile, nullptr, nullptr},
-     {"0", "0x01", {"installed"}, true},
-     nullptr,
-     false},
-    {"Firefox just under the halfway point below 1.5: too old",
-     "x87under",
-     kExample,
-     {kUnderHalfway, false, kNoProfile, nullptr, nullptr},
-     {"0", "0x11", {"warned-too-old", "installed"}, true},
-     nullptr,
-     false},
-    {"Firefox just over the halfway point below 1.5: installed",
-     "x87over",
-     kExample,
-     {kOverHalfway, false, kNoProfile, nullptr, nullptr},
-     {"0", "0x01", {"installed"}, true},
-     nullptr,
-     false},
+    Row{"Windows 2000 SP2, Firefox 1.0 and the product key: refused without the warning",
+        "w2ksp2ff10", kSp2.Firefox("1.0").ProductKey(), {"0", "0x1B", {kRefusedSystem}, false}}
+        .BeforeWindows7(kLogsSp2),
+    Row{"Windows 2000 SP3 through the registry: installed", "w2ksp3",
+        kSp3, {"1", "0x00", {kInstalled}, true}}.BeforeWindows7(kLogsSp3),
+    {"Firefox 1.5 - 2^-52 written out exactly: too old", "x87below",
+     kNoFirefox.Firefox(kBelowOneAndAHalf), {"0", "0x11", {kWarned, kInstalled}, true}},
+    {"Firefox at the halfway point below 1.5: rounds to 1.5, installed", "x87half",
+     kNoFirefox.Firefox(kHalfway), {"0", "0x01", {kInstalled}, true}},
+    {"Firefox just under the halfway point below 1.5: too old", "x87under",
+     kNoFirefox.Firefox(kUnderHalfway), {"0", "0x11", {kWarned, kInstalled}, true}},
+    {"Firefox just over the halfway point below 1.5: installed", "x87over",
+     kNoFirefox.Firefox(kOverHalfway), {"0", "0x01", {kInstalled}, true}},
     // A file that is not the module: the include says it could not ask, Setup logs why and
     // refuses nothing on that ground alone.
-    {"a DLL without the export: could not ask, logged, installed",
-     "noexport",
-     kNoExport,
-     {"2.0", false, kNoProfile, nullptr, nullptr},
-     {"error", nullptr, {"check-failed", "installed"}, true},
-     nullptr,
-     false},
-    {"a damaged DLL that can't be loaded: could not ask, logged, installed",
-     "damaged",
-     kDamaged,
-     {"2.0", false, kNoProfile, nullptr, nullptr},
-     {"error", nullptr, {"check-failed", "installed"}, true},
-     nullptr,
-     false},
+    Row{"a DLL without the export: could not ask, logged, installed", "noexport",
+        kFirefox20, {"error", nullptr, {kCheckFailed, kInstalled}, true}}.From(kNoExport),
+    Row{"a damaged DLL that can't be loaded: could not ask, logged, installed", "damaged",
+        kFirefox20, {"error", nullptr, {kCheckFailed, kInstalled}, true}}.From(kDamaged),
 };
+// clang-format on
 
 // The readme always, and the extension's part, left out when the extension is already installed.
 constexpr InstalledFiles kInstalledFiles = {"README.md", "ostrell-extension.txt"};
@@ -343,20 +273,20 @@ void RunRow(Report& report, int major, const Row& row, const Build (&builds)[kSe
         return;
     }
     const RowFolder folder(base + "\\" + row.tag, row.tempFolder);
-    report.Judge(name, RunOnFreshMachine(row.machine, kSetupProgram, folder, [&] {
-                     const SetupRun run = RunSetup(build.exe, folder);
-                     if (!run.error.empty()) return run.error;
-                     if (row.windows != nullptr && !Contains(run.log, row.windows)) {
-                         return Format(
-                             "Setup's log doesn't say \"%s\": the registry's version did not "
-                             "take, and the row tells nothing | %s",
-                             row.windows, OneLine(run.log).c_str());
-                     }
-                     return run.Explained(
-                         endsEarly ? JudgeEndedEarly(run, folder)
-                                   : JudgeSetup(run, row.expected, kInstalledFiles, folder) +
-                                         JudgeExampleLog(row.expected, run.log));
-                 }));
+    const auto runSetup = [&] {
+        const SetupRun run = RunSetup(build.exe, folder);
+        if (!run.error.empty()) return run.error;
+        if (row.windows != nullptr && !Contains(run.log, row.windows)) {
+            return Format(
+                "Setup's log doesn't say \"%s\": the registry's version did not take, "
+                "and the row tells nothing | %s",
+                row.windows, OneLine(run.log).c_str());
+        }
+        return run.Explained(endsEarly ? JudgeEndedEarly(run, folder)
+                                       : JudgeSetup(run, row.expected, kInstalledFiles, folder) +
+                                             JudgeExampleLog(row.expected, run.log));
+    };
+    report.Judge(name, RunOnFreshMachine(row.machine, kSetupProgram, folder, runSetup));
 }
 
 // The x87 rows' ground: Setup keeps the x87 at 64-bit precision when it calls the module (so the
@@ -385,7 +315,7 @@ void RunControlWordRow(Report& report, const ControlWordRow& row, const Build& b
         return;
     }
     const RowFolder folder(base + "\\control-word");
-    const Machine machine = {row.firefox, false, kNoProfile, nullptr, nullptr};
+    const Machine machine = kNoFirefox.Firefox(row.firefox);
     std::string before;  // Setup's control word, for the row's name
     const std::string why = RunOnFreshMachine(machine, kSetupProgram, folder, [&] {
         const SetupRun run = RunSetup(build.exe, folder);
@@ -423,25 +353,24 @@ void RunIncludeChecks(Report& report, const Build& build, const std::string& bas
         return;
     }
     const RowFolder folder(base + "\\include-checks");
-    report.Judge(
-        name, RunOnFreshMachine(Machine{}, kSetupProgram, folder, [&] {
-            const SetupRun run = RunSetup(build.exe, folder);
-            if (!run.error.empty()) return run.error;
-            std::string why;
-            const char* const expected[][2] = {
-                {"asked", "no"}, {"answer", "-1"}, {"flags", "0x00"}};
-            for (const auto& pair : expected) {
-                const std::vector<std::string> values = run.result.Values(pair[0]);
-                if (values != std::vector<std::string>{pair[1]}) {
-                    why += Format("%s=%s, expected %s; ", pair[0], Join(values).c_str(), pair[1]);
-                }
+    const auto runSetup = [&] {
+        const SetupRun run = RunSetup(build.exe, folder);
+        if (!run.error.empty()) return run.error;
+        std::string why;
+        const char* const expected[][2] = {{"asked", "no"}, {"answer", "-1"}, {"flags", "0x00"}};
+        for (const auto& pair : expected) {
+            const std::vector<std::string> values = run.result.Values(pair[0]);
+            if (values != std::vector<std::string>{pair[1]}) {
+                why += Format("%s=%s, expected %s; ", pair[0], Join(values).c_str(), pair[1]);
             }
-            if (!Contains(run.log, "Ostrell: could not ask ostrellapi.dll: ")) {
-                why += "the log doesn't say the module could not be asked; ";
-            }
-            if (why.empty()) return why;
-            return why + Format("exit %lu, result file: ", run.exitCode) + OneLine(run.result.text);
-        }));
+        }
+        if (!Contains(run.log, "Ostrell: could not ask ostrellapi.dll: ")) {
+            why += "the log doesn't say the module could not be asked; ";
+        }
+        if (why.empty()) return why;
+        return why + Format("exit %lu, result file: ", run.exitCode) + OneLine(run.result.text);
+    };
+    report.Judge(name, RunOnFreshMachine(kNoFirefox, kSetupProgram, folder, runSetup));
 }
 
 // Every row with the compiler of Inno Setup `major`.
@@ -473,27 +402,26 @@ void RunAll(int major, Report& report, const std::vector<std::string>& arguments
         return;
     }
 
+    // The 64-bit Setup's refusal names the SDK's 64-bit module from the include's folder: a
+    // 32-bit Setup can't load it.
+    const std::vector<std::string> setup64Refusal = {
+        Format("The Setup of Inno Setup %d is a 32-bit process, also in 64-bit install mode",
+               major),
+        "inno\\..\\bin\\x64\\ostrellapi.dll: leave out OstrellSetup64"};
+    const std::string include = "OstrellInclude=" + sdk + "\\inno\\OstrellCompatibility.iss";
+    // clang-format off
     Build builds[kSetupCount] = {
         {"the SDK's example", "example", example, "", "", ""},
-        {"the example refusing an old Firefox", "refusing", example, "", "OstrellRefuseOldFirefox",
-         ""},
+        {"the example refusing an old Firefox", "refusing",
+         example, "", "OstrellRefuseOldFirefox", ""},
         {"the example with a DLL without the export", "no-export", example, noExport, "", ""},
         {"the example with a damaged DLL", "damaged-dll", example, damaged, "", ""},
         {"the control-word probe", "control-word", probe, module, "", ""},
-        {"the include's checks", "include-checks", checks, noExport,
-         "OstrellInclude=" + sdk + "\\inno\\OstrellCompatibility.iss", ""},
-        // Named from the include's folder: the SDK's 64-bit module, which a 32-bit Setup
-        // can't load.
-        {"the example with OstrellSetup64 (a 64-bit Setup, which it can't build)",
-         "setup64",
-         example,
-         "",
-         "OstrellSetup64",
-         "",
-         {Format("The Setup of Inno Setup %d is a 32-bit process, also in 64-bit install mode",
-                 major),
-          "inno\\..\\bin\\x64\\ostrellapi.dll: leave out OstrellSetup64"}},
+        {"the include's checks", "include-checks", checks, noExport, include, ""},
+        {"the example with OstrellSetup64 (a 64-bit Setup, which it can't build)", "setup64",
+         example, "", "OstrellSetup64", "", setup64Refusal},
     };
+    // clang-format on
     for (Build& build : builds) Compile(report, major, compiler, build, workDir);
 
     const std::string base = TempDirectory() + "ostrell-inno";

@@ -60,124 +60,62 @@ struct Row {
     Package package = kExample;
 };
 
-constexpr ProfileCache kNoProfile = ProfileCache::kNone;
+constexpr ProfileCache kWith = ProfileCache::kWith;
+constexpr ProfileCache kWithout = ProfileCache::kWithout;
+constexpr Machine kNt40 = kNoFirefox.WineVersion("nt40");
 
+constexpr char kRefuseOld[] = "OSTRELL_REFUSE_OLD_FIREFOX=1";
+constexpr char kAllowOld[] = "OSTRELL_ALLOW_OLD_FIREFOX=1";
+// Properties the action sets, given on the command line with the switch: some, and every one.
+constexpr char kTooOldGiven[] = "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_BROWSER_TOO_OLD=1";
+constexpr char kAnswerGiven[] = "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_RESULT=1 OSTRELL_FLAGS=0";
+constexpr char kEveryProperty[] =
+    "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_RESULT=1 OSTRELL_FLAGS=27 OSTRELL_BROWSER_REGISTERED=1 "
+    "OSTRELL_EXTENSION_INSTALLED=1 OSTRELL_SYSTEM_UNSUPPORTED=1 OSTRELL_BROWSER_TOO_OLD=1";
+
+// clang-format off
 const Row kRows[] = {
-    {"no Firefox: installed with the extension feature", {}, "", 0, {"1", "0", true}, "0"},
-    {"machine Firefox 2.0: installed",
-     {"2.0", false, kNoProfile, nullptr, nullptr},
-     "",
-     0,
-     {"0", "1", true},
-     "1"},
-    {"machine Firefox 1.0: installed",
-     {"1.0", false, kNoProfile, nullptr, nullptr},
-     "",
-     0,
-     {"0", "17", true},
-     "17"},
+    {"no Firefox: installed with the extension feature", kNoFirefox, "", 0, {"1", "0", true}, "0"},
+    {"machine Firefox 2.0: installed", kFirefox20, "", 0, {"0", "1", true}, "1"},
+    {"machine Firefox 1.0: installed", kFirefox10, "", 0, {"0", "17", true}, "17"},
     {"machine Firefox 1.0 with OSTRELL_REFUSE_OLD_FIREFOX=1: refused",
-     {"1.0", false, kNoProfile, nullptr, nullptr},
-     "OSTRELL_REFUSE_OLD_FIREFOX=1",
-     kMsiRefused,
-     kNothingRecorded,
-     "17"},
+     kFirefox10, kRefuseOld, kMsiRefused, kNothingRecorded, "17"},
     {"machine Firefox 2.0 with OSTRELL_REFUSE_OLD_FIREFOX=1: installed",
-     {"2.0", false, kNoProfile, nullptr, nullptr},
-     "OSTRELL_REFUSE_OLD_FIREFOX=1",
-     0,
-     {"0", "1", true},
-     "1"},
+     kFirefox20, kRefuseOld, 0, {"0", "1", true}, "1"},
     // The switch of earlier examples, which asked for what is now the default, still installs.
     {"machine Firefox 1.0 with OSTRELL_ALLOW_OLD_FIREFOX=1: installed",
-     {"1.0", false, kNoProfile, nullptr, nullptr},
-     "OSTRELL_ALLOW_OLD_FIREFOX=1",
-     0,
-     {"0", "17", true},
-     "17"},
+     kFirefox10, kAllowOld, 0, {"0", "17", true}, "17"},
     {"Firefox 2.0, the extension by its product key: installed without the extension feature",
-     {"2.0", true, kNoProfile, nullptr, nullptr},
-     "",
-     0,
-     {"0", "3", false},
-     "3"},
+     kFirefox20.ProductKey(), "", 0, {"0", "3", false}, "3"},
     {"Firefox 2.0, the extension in the default profile's cache: without the extension feature",
-     {"2.0", false, ProfileCache::kWith, nullptr, nullptr},
-     "",
-     0,
-     {"0", "3", false},
-     "3"},
+     kFirefox20.Cache(kWith), "", 0, {"0", "3", false}, "3"},
     {"Firefox 2.0, a default profile without the extension: installed whole",
-     {"2.0", false, ProfileCache::kWithout, nullptr, nullptr},
-     "",
-     0,
-     {"0", "1", true},
-     "1"},
+     kFirefox20.Cache(kWithout), "", 0, {"0", "1", true}, "1"},
     // The product key alone says nothing: the extension is only asked about with Firefox.
     {"the product key without Firefox: installed whole",
-     {nullptr, true, kNoProfile, nullptr, nullptr},
-     "",
-     0,
-     {"1", "0", true},
-     "0"},
-    {"Windows NT 4.0: refused",
-     {nullptr, false, kNoProfile, "nt40", nullptr},
-     "",
-     kMsiRefused,
-     kNothingRecorded,
-     "8"},
+     kNoFirefox.ProductKey(), "", 0, {"1", "0", true}, "0"},
+    {"Windows NT 4.0: refused", kNt40, "", kMsiRefused, kNothingRecorded, "8"},
     {"Windows NT 4.0, Firefox 1.0, OSTRELL_ALLOW_OLD_FIREFOX=1: still refused",
-     {"1.0", false, kNoProfile, "nt40", nullptr},
-     "OSTRELL_ALLOW_OLD_FIREFOX=1",
-     kMsiRefused,
-     kNothingRecorded,
-     "25"},
+     kNt40.Firefox("1.0"), kAllowOld, kMsiRefused, kNothingRecorded, "25"},
     {"Windows 2000 SP2: refused",
-     {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp2},
-     "",
-     kMsiRefused,
-     kNothingRecorded,
-     "8"},
+     kNoFirefox.Windows(kWindows2000Sp2), "", kMsiRefused, kNothingRecorded, "8"},
     {"Windows 2000 SP3: installed",
-     {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp3},
-     "",
-     0,
-     {"1", "0", true},
-     "0"},
+     kNoFirefox.Windows(kWindows2000Sp3), "", 0, {"1", "0", true}, "0"},
     // The action sets every property from the machine: one given on the command line does not
     // survive it, either way.
     {"Firefox 2.0, OSTRELL_REFUSE_OLD_FIREFOX=1 and OSTRELL_BROWSER_TOO_OLD=1 given: installed",
-     {"2.0", false, kNoProfile, nullptr, nullptr},
-     "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_BROWSER_TOO_OLD=1",
-     0,
-     {"0", "1", true},
-     "1"},
+     kFirefox20, kTooOldGiven, 0, {"0", "1", true}, "1"},
     {"Firefox 1.0, OSTRELL_REFUSE_OLD_FIREFOX=1 and OSTRELL_RESULT=1 OSTRELL_FLAGS=0 given: "
-     "refused",
-     {"1.0", false, kNoProfile, nullptr, nullptr},
-     "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_RESULT=1 OSTRELL_FLAGS=0",
-     kMsiRefused,
-     kNothingRecorded,
-     "17"},
+     "refused", kFirefox10, kAnswerGiven, kMsiRefused, kNothingRecorded, "17"},
     // The action's DLL can't be loaded (Binary is not a DLL): the action never runs. Every
     // property is unset before it, so nothing from the command line stands in for its answer,
     // and "could not ask" refuses nothing: installed whole, the properties recorded empty.
     {"the action's DLL can't be loaded: installed whole, nothing recorded",
-     {"1.0", false, kNoProfile, nullptr, nullptr},
-     "OSTRELL_REFUSE_OLD_FIREFOX=1",
-     0,
-     {"", "", true},
-     nullptr,
-     kUnloadable},
+     kFirefox10, kRefuseOld, 0, {"", "", true}, nullptr, kUnloadable},
     {"the action's DLL can't be loaded, every property given on the command line: none taken",
-     {"1.0", false, kNoProfile, nullptr, nullptr},
-     "OSTRELL_REFUSE_OLD_FIREFOX=1 OSTRELL_RESULT=1 OSTRELL_FLAGS=27 OSTRELL_BROWSER_REGISTERED=1 "
-     "OSTRELL_EXTENSION_INSTALLED=1 OSTRELL_SYSTEM_UNSUPPORTED=1 OSTRELL_BROWSER_TOO_OLD=1",
-     0,
-     {"", "", true},
-     nullptr,
-     kUnloadable},
+     kFirefox10, kEveryProperty, 0, {"", "", true}, nullptr, kUnloadable},
 };
+// clang-format on
 
 // Wine's msiexec writes its log in UTF-16; the action's line is ASCII either way.
 std::string Narrow(const std::string& bytes) {
@@ -216,15 +154,16 @@ std::string InstallAndJudge(const Row& row, const std::string& msiexec, const st
                             const char* installFolder, const RowFolder& folder) {
     const MsiInstall install = {msiexec,      package,    row.properties,
                                 row.exitCode, row.record, installFolder};
-    return InstallAndUninstall(install, folder,
-                               [&] { return JudgeLog(row, folder.File("install.log")); });
+    const auto judgeLog = [&] { return JudgeLog(row, folder.File("install.log")); };
+    return InstallAndUninstall(install, folder, judgeLog);
 }
 
 void RunRow(Report& report, const Row& row, const std::string& package, const std::string& base) {
     const RowFolder folder(base + "\\row");
-    report.Judge(row.name, RunOnFreshMachine(row.machine, kMsiexec, folder, [&] {
-                     return InstallAndJudge(row, "msiexec", package, kInstallFolder, folder);
-                 }));
+    const auto install = [&] {
+        return InstallAndJudge(row, "msiexec", package, kInstallFolder, folder);
+    };
+    report.Judge(row.name, RunOnFreshMachine(row.machine, kMsiexec, folder, install));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -377,15 +316,20 @@ struct InProcessRow {
 // OSTRELL_RESULT holds this before the action; OSTRELL_FLAGS holds nothing.
 constexpr char kResultBefore[] = "before";
 
+// What the action logs when Windows Installer refuses its first property write.
+constexpr char kRefusedLine[] =
+    "OstrellCompatibilityAction: no property set, Windows Installer refused OSTRELL_RESULT "
+    "(error 1627); run the action immediate, before LaunchConditions, not deferred";
+
+// clang-format off
 const InProcessRow kInProcessRows[] = {
     {"no Firefox", nullptr, false, "1", "0", "OstrellCompatibilityAction: flags 0, result 1"},
     {"Firefox 2.0", "2.0", false, "0", "1", "OstrellCompatibilityAction: flags 1, result 0"},
     {"Firefox 1.0", "1.0", false, "0", "17", "OstrellCompatibilityAction: flags 17, result 0"},
-    {"Firefox 1.0, its property writes refused as a deferred action's", "1.0", true, kResultBefore,
-     "",
-     "OstrellCompatibilityAction: no property set, Windows Installer refused OSTRELL_RESULT "
-     "(error 1627); run the action immediate, before LaunchConditions, not deferred"},
+    {"Firefox 1.0, its property writes refused as a deferred action's",
+     "1.0", true, kResultBefore, "", kRefusedLine},
 };
+// clang-format on
 
 // The package opened with MsiOpenPackageA, no user interface, an external UI handler that sees
 // every message, and the action called with the package's handle: the properties are set (or,
@@ -399,43 +343,40 @@ void RunInPackage(Report& report, const ActionModule& module, const std::string&
         std::string why;
         std::string error;
         std::vector<SeenLine> seen;
-        const Machine machine = {row.firefox, false, ProfileCache::kNone, nullptr, nullptr};
-        const bool ran = OnMachine(
-            machine, kThisProgram,
-            [&] {
-                why += JudgeHandlesLeft();
-                ScopedMsiHandle install;
-                const UINT opened = MsiOpenPackageA(package.c_str(), install.Receive());
-                if (opened != ERROR_SUCCESS) {
-                    why += Format("MsiOpenPackageA gave %u; ", opened);
-                    return;
-                }
-                MsiSetPropertyA(install.Get(), "OSTRELL_RESULT", kResultBefore);
-                void* setProperty = nullptr;
-                if (row.writesRefused) {
-                    setProperty = ReplaceImport(module.Module(), "MsiSetPropertyA",
-                                                reinterpret_cast<void*>(&RefusePropertyWrite));
-                    if (setProperty == nullptr)
-                        why += "ostrellmsi.dll imports no MsiSetPropertyA; ";
-                }
-                MsiSetExternalUIA(SeeLine, kEveryMessageAPackageSends, &seen);
-                const UINT result = module.Get()(install.Get());
-                MsiSetExternalUIA(nullptr, 0, nullptr);
-                if (setProperty != nullptr) {
-                    ReplaceImport(module.Module(), "MsiSetPropertyA", setProperty);
-                }
-                if (result != ERROR_SUCCESS) why += Format("returned %u, expected 0; ", result);
-                const std::string gotResult = PropertyOf(install.Get(), "OSTRELL_RESULT");
-                const std::string gotFlags = PropertyOf(install.Get(), "OSTRELL_FLAGS");
-                if (gotResult != row.result || gotFlags != row.flags) {
-                    why += Format("OSTRELL_RESULT=%s OSTRELL_FLAGS=%s, expected %s and %s; ",
-                                  gotResult.c_str(), gotFlags.c_str(), row.result, row.flags);
-                }
-                why += JudgeLines(seen, row.line);
-                install.Reset();
-                why += JudgeHandlesLeft();
-            },
-            &error);
+        const auto callAction = [&] {
+            why += JudgeHandlesLeft();
+            ScopedMsiHandle install;
+            const UINT opened = MsiOpenPackageA(package.c_str(), install.Receive());
+            if (opened != ERROR_SUCCESS) {
+                why += Format("MsiOpenPackageA gave %u; ", opened);
+                return;
+            }
+            MsiSetPropertyA(install.Get(), "OSTRELL_RESULT", kResultBefore);
+            void* setProperty = nullptr;
+            if (row.writesRefused) {
+                setProperty = ReplaceImport(module.Module(), "MsiSetPropertyA",
+                                            reinterpret_cast<void*>(&RefusePropertyWrite));
+                if (setProperty == nullptr) why += "ostrellmsi.dll imports no MsiSetPropertyA; ";
+            }
+            MsiSetExternalUIA(SeeLine, kEveryMessageAPackageSends, &seen);
+            const UINT result = module.Get()(install.Get());
+            MsiSetExternalUIA(nullptr, 0, nullptr);
+            if (setProperty != nullptr) {
+                ReplaceImport(module.Module(), "MsiSetPropertyA", setProperty);
+            }
+            if (result != ERROR_SUCCESS) why += Format("returned %u, expected 0; ", result);
+            const std::string gotResult = PropertyOf(install.Get(), "OSTRELL_RESULT");
+            const std::string gotFlags = PropertyOf(install.Get(), "OSTRELL_FLAGS");
+            if (gotResult != row.result || gotFlags != row.flags) {
+                why += Format("OSTRELL_RESULT=%s OSTRELL_FLAGS=%s, expected %s and %s; ",
+                              gotResult.c_str(), gotFlags.c_str(), row.result, row.flags);
+            }
+            why += JudgeLines(seen, row.line);
+            install.Reset();
+            why += JudgeHandlesLeft();
+        };
+        const bool ran =
+            OnMachine(kNoFirefox.Firefox(row.firefox), kThisProgram, callAction, &error);
         if (!ran) {
             report.Fail(name, error);
         } else if (!why.empty()) {
@@ -533,40 +474,22 @@ bool MakeSixtyFourBitView(const SixtyFourBitView& view, std::string* error) {
            (!view.productKey || SetSixtyFourBitValue(kProductKey, "id", "1.0", error));
 }
 
+// clang-format off
 const X64Row kX64Rows[] = {
-    {{"no Firefox: installed with the extension feature", {}, "", 0, {"1", "0", true}, "0"},
+    {{"no Firefox: installed with the extension feature", kNoFirefox, "", 0, {"1", "0", true}, "0"},
      {nullptr, false}},
-    {{"64-bit view Firefox 140.0 alone: installed", {}, "", 0, {"0", "1", true}, "1"},
+    {{"64-bit view Firefox 140.0 alone: installed", kNoFirefox, "", 0, {"0", "1", true}, "1"},
      {"140.0 (x64 en-US)", false}},
     {{"64-bit view Firefox 1.0 alone, OSTRELL_REFUSE_OLD_FIREFOX=1: refused",
-      {},
-      "OSTRELL_REFUSE_OLD_FIREFOX=1",
-      kMsiRefused,
-      kNothingRecorded,
-      "17"},
-     {"1.0", false}},
+      kNoFirefox, kRefuseOld, kMsiRefused, kNothingRecorded, "17"}, {"1.0", false}},
     {{"32-bit view 1.0 decides over 64-bit view 2.0: installed, too old",
-      {"1.0", false, kNoProfile, nullptr, nullptr},
-      "",
-      0,
-      {"0", "17", true},
-      "17"},
-     {"2.0", false}},
+      kFirefox10, "", 0, {"0", "17", true}, "17"}, {"2.0", false}},
     {{"32-bit view 2.0 decides over 64-bit view 1.0: installed",
-      {"2.0", false, kNoProfile, nullptr, nullptr},
-      "",
-      0,
-      {"0", "1", true},
-      "1"},
-     {"1.0", false}},
+      kFirefox20, "", 0, {"0", "1", true}, "1"}, {"1.0", false}},
     {{"64-bit view 2.0, the product key in the 64-bit view: without the extension feature",
-      {},
-      "",
-      0,
-      {"0", "3", false},
-      "3"},
-     {"2.0", true}},
+      kNoFirefox, "", 0, {"0", "3", false}, "3"}, {"2.0", true}},
 };
+// clang-format on
 
 // Wine's 64-bit msiexec: this 32-bit program's system32 is the 32-bit syswow64, and sysnative
 // reaches the 64-bit one.
@@ -579,16 +502,17 @@ std::string SixtyFourBitMsiexec() {
 void RunX64Row(Report& report, const X64Row& x64, const std::string& package,
                const std::string& base) {
     const RowFolder folder(base + "\\row");
-    report.Judge(x64.row.name, RunOnFreshMachine(x64.row.machine, kMsiexec, folder, [&] {
-                     ClearSixtyFourBitView();
-                     std::string why;
-                     if (MakeSixtyFourBitView(x64.sixtyFourBit, &why)) {
-                         why = InstallAndJudge(x64.row, SixtyFourBitMsiexec(), package,
-                                               kInstallFolderX64Package, folder);
-                     }
-                     ClearSixtyFourBitView();
-                     return why;
-                 }));
+    const auto install = [&] {
+        ClearSixtyFourBitView();
+        std::string why;
+        if (MakeSixtyFourBitView(x64.sixtyFourBit, &why)) {
+            why = InstallAndJudge(x64.row, SixtyFourBitMsiexec(), package, kInstallFolderX64Package,
+                                  folder);
+        }
+        ClearSixtyFourBitView();
+        return why;
+    };
+    report.Judge(x64.row.name, RunOnFreshMachine(x64.row.machine, kMsiexec, folder, install));
 }
 
 void RunX64Package(Report& report, const std::vector<std::string>& arguments) {

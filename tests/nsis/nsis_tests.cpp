@@ -39,10 +39,10 @@ struct Row {
     const char* name;
     const char* tag;  // names the row's folder and the installer's copy
     Machine machine;
-    const char* tempFolder;  // below the row's folder: TEMP and TMP for the installer
     Expected expected;
-    DWORD exitCode;
+    DWORD exitCode;  // 0, or 2 when .onInit aborts
     Build build = kExample;
+    const char* tempFolder = "temp";  // below the row's folder: TEMP and TMP for the installer
 };
 
 // The readme always, and the extension's section, left out when the extension is already
@@ -53,114 +53,60 @@ constexpr InstalledFiles kInstalledFiles = {"ostrell-readme.txt", "ostrell-exten
 // has spaces.
 constexpr char kSpacedTemp[] = "Documents and Settings\\user\\Local Settings\\Temp";
 
-constexpr ProfileCache kNoProfile = ProfileCache::kNone;
 constexpr ProfileCache kWith = ProfileCache::kWith;
 constexpr ProfileCache kWithout = ProfileCache::kWithout;
 
+// Wine says "Windows NT 4.0" to the installer alone.
+constexpr Machine kNt40 = kNoFirefox.WineVersion("nt40");
+
+// clang-format off
 const Row kRows[] = {
-    {"no Firefox: installed",
-     "none",
-     {nullptr, false, kNoProfile, nullptr, nullptr},
-     "temp",
-     {"1", "0x00", {"installed"}, true},
-     0},
-    {"machine Firefox 2.0: installed without a warning",
-     "ff20",
-     {"2.0", false, kNoProfile, nullptr, nullptr},
-     "temp",
-     {"0", "0x01", {"installed"}, true},
-     0},
-    {"machine Firefox 1.0: warned, then installed",
-     "ff10",
-     {"1.0", false, kNoProfile, nullptr, nullptr},
-     "temp",
-     {"0", "0x11", {"warned-too-old", "installed"}, true},
-     0},
-    {"Windows NT 4.0: refused, nothing installed",
-     "nt40",
-     {nullptr, false, kNoProfile, "nt40", nullptr},
-     "temp",
-     {"0", "0x08", {"refused-unsupported"}, false},
-     2},
+    {"no Firefox: installed", "none", kNoFirefox, {"1", "0x00", {kInstalled}, true}, 0},
+    {"machine Firefox 2.0: installed without a warning", "ff20",
+     kFirefox20, {"0", "0x01", {kInstalled}, true}, 0},
+    {"machine Firefox 1.0: warned, then installed", "ff10",
+     kFirefox10, {"0", "0x11", {kWarned, kInstalled}, true}, 0},
+    {"Windows NT 4.0: refused, nothing installed", "nt40",
+     kNt40, {"0", "0x08", {kRefusedSystem}, false}, 2},
     // The system bit stands beside the Firefox bits: the refusal must still come first, and
     // alone.
-    {"Windows NT 4.0 with Firefox 1.0: refused without the warning",
-     "nt40ff10",
-     {"1.0", false, kNoProfile, "nt40", nullptr},
-     "temp",
-     {"0", "0x19", {"refused-unsupported"}, false},
-     2},
-    {"temp folder with spaces, Firefox 2.0: installed",
-     "spaces",
-     {"2.0", false, kNoProfile, nullptr, nullptr},
-     kSpacedTemp,
-     {"0", "0x01", {"installed"}, true},
-     0},
-    {"machine Firefox 1.0 with the extension: warned, installed without the extension",
-     "ext",
-     {"1.0", true, kNoProfile, nullptr, nullptr},
-     "temp",
-     {"0", "0x13", {"warned-too-old", "left-out-extension", "installed"}, true},
-     0},
-    {"machine Firefox 2.0 with the extension: installed without the extension",
-     "ext20",
-     {"2.0", true, kNoProfile, nullptr, nullptr},
-     "temp",
-     {"0", "0x03", {"left-out-extension", "installed"}, true},
-     0},
+    {"Windows NT 4.0 with Firefox 1.0: refused without the warning", "nt40ff10",
+     kNt40.Firefox("1.0"), {"0", "0x19", {kRefusedSystem}, false}, 2},
+    {"temp folder with spaces, Firefox 2.0: installed", "spaces",
+     kFirefox20, {"0", "0x01", {kInstalled}, true}, 0, kExample, kSpacedTemp},
+    {"machine Firefox 1.0 with the extension: warned, installed without the extension", "ext",
+     kFirefox10.ProductKey(), {"0", "0x13", {kWarned, kLeftOut, kInstalled}, true}, 0},
+    {"machine Firefox 2.0 with the extension: installed without the extension", "ext20",
+     kFirefox20.ProductKey(), {"0", "0x03", {kLeftOut, kInstalled}, true}, 0},
     // The extension is only asked about when Firefox is registered.
-    {"the extension's key without Firefox: installed",
-     "extonly",
-     {nullptr, true, kWith, nullptr, nullptr},
-     "temp",
-     {"1", "0x00", {"installed"}, true},
-     0},
-    {"Firefox 2.0, the extension in the default profile's cache: installed without it",
-     "cache",
-     {"2.0", false, kWith, nullptr, nullptr},
-     "temp",
-     {"0", "0x03", {"left-out-extension", "installed"}, true},
-     0},
-    {"Firefox 2.0, a default profile without the extension: installed",
-     "nocache",
-     {"2.0", false, kWithout, nullptr, nullptr},
-     "temp",
-     {"0", "0x01", {"installed"}, true},
-     0},
-    {"Windows NT 4.0, Firefox 2.0 and the extension in the cache: refused",
-     "nt40cache",
-     {"2.0", false, kWith, "nt40", nullptr},
-     "temp",
-     {"0", "0x0B", {"refused-unsupported"}, false},
-     2},
+    {"the extension's key without Firefox: installed", "extonly",
+     kNoFirefox.ProductKey().Cache(kWith), {"1", "0x00", {kInstalled}, true}, 0},
+    {"Firefox 2.0, the extension in the default profile's cache: installed without it", "cache",
+     kFirefox20.Cache(kWith), {"0", "0x03", {kLeftOut, kInstalled}, true}, 0},
+    {"Firefox 2.0, a default profile without the extension: installed", "nocache",
+     kFirefox20.Cache(kWithout), {"0", "0x01", {kInstalled}, true}, 0},
+    {"Windows NT 4.0, Firefox 2.0 and the extension in the cache: refused", "nt40cache",
+     kNt40.Firefox("2.0").Cache(kWith), {"0", "0x0B", {kRefusedSystem}, false}, 2},
     // Built with -DOSTRELL_REFUSE_OLD_FIREFOX: the old Firefox is refused, the rest is as above.
-    {"refusing build, machine Firefox 1.0: refused",
-     "refuse10",
-     {"1.0", false, kNoProfile, nullptr, nullptr},
-     "temp",
-     {"0", "0x11", {"refused-too-old"}, false},
-     2,
-     kRefusing},
-    {"refusing build, machine Firefox 2.0 with the extension: installed without it",
-     "refuse20",
-     {"2.0", true, kNoProfile, nullptr, nullptr},
-     "temp",
-     {"0", "0x03", {"left-out-extension", "installed"}, true},
-     0,
-     kRefusing},
+    {"refusing build, machine Firefox 1.0: refused", "refuse10",
+     kFirefox10, {"0", "0x11", {kRefusedOld}, false}, 2, kRefusing},
+    {"refusing build, machine Firefox 2.0 with the extension: installed without it", "refuse20",
+     kFirefox20.ProductKey(), {"0", "0x03", {kLeftOut, kInstalled}, true}, 0, kRefusing},
 };
+// clang-format on
 
 // Every row runs its own copy of the installer, so that Wine's settings for one program (the
 // Windows version) single it out.
 void RunRow(Report& report, const Row& row, const std::string& installer, const std::string& base) {
     const std::string program = Format("ostrell_example_%s.exe", row.tag);
     const RowFolder folder(base + "\\" + row.tag, row.tempFolder);
-    report.Judge(row.name, RunOnFreshMachine(row.machine, program, folder, [&] {
-                     std::string error;
-                     if (!CopyInto(installer, folder.Path(), program, &error)) return error;
-                     return RunNsisInstaller(folder.File(program), folder, row.expected,
-                                             row.exitCode, kInstalledFiles);
-                 }));
+    const auto install = [&] {
+        std::string error;
+        if (!CopyInto(installer, folder.Path(), program, &error)) return error;
+        return RunNsisInstaller(folder.File(program), folder, row.expected, row.exitCode,
+                                kInstalledFiles);
+    };
+    report.Judge(row.name, RunOnFreshMachine(row.machine, program, folder, install));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -172,13 +118,14 @@ void RunIncludeTests(Report& report, const std::string& program, const std::stri
     const RowFolder folder(base + "\\include");
     const std::string reportFile = folder.File("report.txt");
     InstallerRun run;
+    const auto runChecks = [&] {
+        const std::string command =
+            Format("%s /S /RESULT=%s", Quote(program).c_str(), reportFile.c_str());
+        run = RunInstaller(command, folder.Temp(), 20000);
+        return std::string();
+    };
     const std::string error =
-        RunOnFreshMachine(Machine{}, "ostrell_no_such_program.exe", folder, [&] {
-            run =
-                RunInstaller(Format("%s /S /RESULT=%s", Quote(program).c_str(), reportFile.c_str()),
-                             folder.Temp(), 20000);
-            return std::string();
-        });
+        RunOnFreshMachine(kNoFirefox, "ostrell_no_such_program.exe", folder, runChecks);
     const bool ready = error.empty();
     std::string text;
     const bool reported = ready && run.finished && ReadWholeFile(reportFile, &text);

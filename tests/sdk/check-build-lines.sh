@@ -7,13 +7,9 @@
 # Usage: check-build-lines.sh CMAKE BUILD_DIR MAKENSIS WIXL
 set -u
 cmake=$1 build=$2 makensis=$3 wixl=$4
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
+source "$(dirname "$0")/checks.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostrell-lines.XXXXXX") \
-    || { echo "FAIL: no temporary folder"; exit 1; }
-trap 'rm -rf "$work"' EXIT
+make_work lines
 sdk=$work/sdk
 "$cmake" --install "$build" --prefix "$sdk" >"$work/install.log" 2>&1 \
     || { cat "$work/install.log"; echo "FAIL: cmake --install failed"; exit 1; }
@@ -90,5 +86,4 @@ leftovers=$(cd "$sdk" && find . -name '*.msi' -o -name '*.exe' ! -name ostrell-c
 if [ -z "$leftovers" ]; then pass "nothing written into the SDK"
 else fail "written into the SDK: $leftovers"; fi
 
-if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
-echo "all checks passed"
+finish

@@ -17,9 +17,7 @@ else
     symbols_wanted="_OstrellCompatibilityCheck@4 __imp__OstrellCompatibilityCheck@4"
     name_type=undecorate
 fi
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
+source "$(dirname "$0")/checks.sh"
 
 # The mingw library: GNU archive members with the decorated symbols. ld's own library of a
 # --kill-at link would define _OstrellCompatibilityCheck instead and leave callers unlinked.
@@ -58,5 +56,4 @@ for caller in "$caller_mingw" "$caller_lib"; do
     fi
 done
 
-if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
-echo "all checks passed"
+finish

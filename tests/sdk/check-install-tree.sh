@@ -8,12 +8,9 @@
 # Usage: check-install-tree.sh CMAKE BUILD_DIR SOURCE_DIR CC PACKAGE_NAME X64_BUILD
 set -u
 cmake=$1 build=$2 source=$3 cc=$4 package=$5 x64=$6
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
+source "$(dirname "$0")/checks.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostrell-sdk.XXXXXX") || { echo "FAIL: no temporary folder"; exit 1; }
-trap 'rm -rf "$work"' EXIT
+make_work sdk
 sdk=$work/sdk
 
 if ! "$cmake" --install "$build" --prefix "$sdk" >"$work/install.log" 2>&1; then
@@ -143,5 +140,4 @@ else
     fail "make-sdk.sh made no $package.zip"
 fi
 
-if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
-echo "all checks passed"
+finish

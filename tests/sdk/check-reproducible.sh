@@ -6,11 +6,10 @@
 # Usage: check-reproducible.sh CMAKE SOURCE_DIR
 set -u
 cmake=$1 source=$2
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
+source "$(dirname "$0")/checks.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostrell-reproducible.XXXXXX") || { echo "FAIL: no temporary folder"; exit 1; }
+make_work reproducible
+# KEEP=1 keeps the folder, to look into what differed.
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 copies=("$work/first" "$work/the-second-copy")
 
@@ -93,5 +92,4 @@ else
     fail "the builds with SOURCE_DATE_EPOCH failed"
 fi
 
-if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
-echo "all checks passed"
+finish

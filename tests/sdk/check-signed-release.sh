@@ -9,14 +9,11 @@
 set -u
 cmake=$1 build=$2 source=$3 objdump=$4 max_bytes=$5 makensis=$6 run_in_prefix=$7 pristine=$8
 wine_tests=$9 nsis_tests=${10} include_tests=${11}
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
+source "$(dirname "$0")/checks.sh"
 
 command -v openssl >/dev/null && command -v osslsigncode >/dev/null \
     || { echo "FAIL: openssl or osslsigncode is not installed (./ostrell install-deps installs them)"; exit 1; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostrell-signed.XXXXXX") || { echo "FAIL: no temporary folder"; exit 1; }
-trap 'rm -rf "$work"' EXIT
+make_work signed
 
 # The certificate lives only in this folder and only for this run.
 password="pw-$RANDOM$RANDOM"
@@ -146,5 +143,4 @@ else
     fail "makensis could not build the example with the signed DLL"
 fi
 
-if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
-echo "all checks passed"
+finish

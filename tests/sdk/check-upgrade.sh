@@ -17,13 +17,9 @@ cmake=$1 build=$2 cc=$3 makensis=$4 wixl=$5 pristine=$6 driver=$7 inno=$8
 here=$(cd "$(dirname "$0")" && pwd)
 source=$(cd "$here/../.." && pwd)
 readonly RELEASE_1_0_0=683f02883e00f35604db2f38c68063523c1042fd
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-pass() { echo "ok:   $*"; }
+source "$(dirname "$0")/checks.sh"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/ostrell-upgrade.XXXXXX") \
-    || { echo "FAIL: no temporary folder"; exit 1; }
-trap 'rm -rf "$work"' EXIT
+make_work upgrade
 
 # build NAME DIR OUTPUT COMMAND...: COMMAND, run in DIR, exits 0, writes OUTPUT and prints no
 # warning ("warning:" from gcc and wixl, "warning 6010:" and "1 warning:" from makensis).
@@ -128,5 +124,4 @@ else
     fail "make-sdk.sh failed"
 fi
 
-if [ "$failures" -ne 0 ]; then echo "$failures check(s) failed"; exit 1; fi
-echo "all checks passed"
+finish

@@ -218,6 +218,13 @@ void RunCallers(Report& report, const std::string& dll, const std::string& calle
     report.Pass("the callers' folders: " + folder + ", and " + lonely + " without the DLL");
 
     constexpr DWORD kDllNotFound = 0xC0000135u;  // STATUS_DLL_NOT_FOUND, from the loader
+    // Each program beside the DLL (here), and without it (alone).
+    const std::string mingwHere = Quote(folder + "\\caller-mingw.exe");
+    const std::string libHere = Quote(folder + "\\caller-lib.exe");
+    const std::string dynamicHere = Quote(folder + "\\dynamic.exe");
+    const std::string refusingHere = Quote(folder + "\\dynamic-refusing.exe");
+    const std::string dynamicAlone = Quote(lonely + "\\dynamic.exe");
+    const std::string callerAlone = Quote(lonely + "\\caller-mingw.exe");
     const struct {
         const char* name;
         std::string commandLine;
@@ -225,40 +232,34 @@ void RunCallers(Report& report, const std::string& dll, const std::string& calle
         DWORD exitCode;
         const char* firstLine;  // what standard output starts with; null: prints nothing
     } rows[] = {
+        // clang-format off
         // The answer, then what the SDK's policy does with it: an old Firefox is warned about
         // and the installation goes on, unless built to refuse it.
-        {"caller linked with libostrellapi.dll.a, no Firefox: install",
-         Quote(folder + "\\caller-mingw.exe"), nullptr, 0,
+        {"caller linked with libostrellapi.dll.a, no Firefox: install", mingwHere, nullptr, 0,
          "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\ninstall: no Firefox"},
-        {"caller linked with libostrellapi.dll.a, Firefox 1.0: warn, install",
-         Quote(folder + "\\caller-mingw.exe"), "1.0", 0,
-         "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\nwarn: the installed "
-         "Firefox is older than 1.5; the extension works once it is updated\r\n"
-         "install: the extension"},
-        {"caller linked with ostrellapi.lib, no Firefox: install",
-         Quote(folder + "\\caller-lib.exe"), nullptr, 0,
+        {"caller linked with libostrellapi.dll.a, Firefox 1.0: warn, install", mingwHere, "1.0", 0,
+         "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\nwarn: the installed Firefox is "
+         "older than 1.5; the extension works once it is updated\r\ninstall: the extension"},
+        {"caller linked with ostrellapi.lib, no Firefox: install", libHere, nullptr, 0,
          "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\ninstall: "},
-        {"caller linked with ostrellapi.lib, Firefox 2.0: install",
-         Quote(folder + "\\caller-lib.exe"), "2.0", 0,
+        {"caller linked with ostrellapi.lib, Firefox 2.0: install", libHere, "2.0", 0,
          "OstrellCompatibilityCheck returned 0, flags 0x00000001\r\ninstall: the extension is "
          "added"},
-        {"dynamic.c, the DLL beside it, Firefox 1.0: warn, install",
-         Quote(folder + "\\dynamic.exe"), "1.0", 0,
+        {"dynamic.c, the DLL beside it, Firefox 1.0: warn, install", dynamicHere, "1.0", 0,
          "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\nwarn: "},
-        {"dynamic.c with OSTRELL_REFUSE_OLD_FIREFOX, Firefox 1.0: refuse",
-         Quote(folder + "\\dynamic-refusing.exe"), "1.0", 1,
-         "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\nrefuse: the installed "
-         "Firefox is older than 1.5; update it first\r\n"},
-        {"dynamic.c with OSTRELL_REFUSE_OLD_FIREFOX, Firefox 2.0: install",
-         Quote(folder + "\\dynamic-refusing.exe"), "2.0", 0,
+        {"dynamic.c with OSTRELL_REFUSE_OLD_FIREFOX, Firefox 1.0: refuse", refusingHere, "1.0", 1,
+         "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\nrefuse: the installed Firefox "
+         "is older than 1.5; update it first\r\n"},
+        {"dynamic.c with OSTRELL_REFUSE_OLD_FIREFOX, Firefox 2.0: install", refusingHere, "2.0", 0,
          "OstrellCompatibilityCheck returned 0, flags 0x00000001\r\ninstall: "},
         {"dynamic.c given the DLL's path, no Firefox",
-         Quote(lonely + "\\dynamic.exe") + " " + Quote(folder + "\\ostrellapi.dll"), nullptr, 0,
+         dynamicAlone + " " + Quote(folder + "\\ostrellapi.dll"), nullptr, 0,
          "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\n"},
-        {"dynamic.c without the DLL: exit 2", Quote(lonely + "\\dynamic.exe"), nullptr, 2, nullptr},
+        {"dynamic.c without the DLL: exit 2", dynamicAlone, nullptr, 2, nullptr},
         // Bound at load time: without the DLL the loader refuses to start the linked caller.
-        {"linked caller without the DLL does not start", Quote(lonely + "\\caller-mingw.exe"),
-         nullptr, kDllNotFound, nullptr},
+        {"linked caller without the DLL does not start", callerAlone, nullptr, kDllNotFound,
+         nullptr},
+        // clang-format on
     };
     for (const auto& row : rows) {
         report.NextRow();
@@ -336,6 +337,19 @@ void RunCheckerOptions(Report& report, const std::string& dll, const std::string
     const std::string moduleJson = "{\"module\":\"" + accentedJson + "\\\\ostrellapi.dll\"";
 
     enum Match { kNothing, kExactLine, kContains };
+    // clang-format off
+    // Every text the whole help holds.
+    const std::vector<std::string> help = {
+        "usage: ostrell-check", "--quiet", "--json", "--help", "Exit status",
+        "  0  the check returned 1", "  1  the check returned 0", "  2  the DLL could not be",
+        "  3  the DLL has no OstrellCompatibilityCheck", "  4  the command line"};
+    // --json's line for Firefox 1.0, and for no Firefox.
+    const std::string jsonFirefox10 =
+        moduleJson + ",\"flags\":17,\"flagsHex\":\"0x00000011\","
+                     "\"names\":[\"BrowserRegistered\",\"BrowserTooOld\"],\"return\":0}";
+    const std::string jsonNoFirefox =
+        moduleJson + ",\"flags\":0,\"flagsHex\":\"0x00000000\",\"names\":[],\"return\":1}";
+    const std::string run = Quote(checker) + " ";  // and the options
     const struct {
         const char* name;
         std::string commandLine;
@@ -345,108 +359,36 @@ void RunCheckerOptions(Report& report, const std::string& dll, const std::string
         std::vector<std::string> out;  // kExactLine: the one line; kContains: every text
         std::vector<std::string> err;  // every text standard error holds; empty: nothing at all
     } rows[] = {
-        {"--help: usage, the options and every exit status",
-         Quote(checker) + " --help",
-         nullptr,
-         0,
-         kContains,
-         {"usage: ostrell-check", "--quiet", "--json", "--help", "Exit status",
-          "  0  the check returned 1", "  1  the check returned 0", "  2  the DLL could not be",
-          "  3  the DLL has no OstrellCompatibilityCheck", "  4  the command line"},
-         {}},
-        {"-h, even before a DLL that doesn't exist",
-         Quote(checker) + " -h " + Quote(missing),
-         nullptr,
-         0,
-         kContains,
-         {"usage: ostrell-check", "  4  the command line"},
-         {}},
+        {"--help: usage, the options and every exit status", run + "--help",
+         nullptr, 0, kContains, help, {}},
+        {"-h, even before a DLL that doesn't exist", run + "-h " + Quote(missing),
+         nullptr, 0, kContains, {"usage: ostrell-check", "  4  the command line"}, {}},
         // The Windows form asks for help as --help does: status 0, not the usage error's 4.
-        {"/?: the help, exit 0",
-         Quote(checker) + " /?",
-         nullptr,
-         0,
-         kContains,
-         {"usage: ostrell-check", "Exit status", "  4  the command line"},
-         {}},
-        {"--quiet, supported and no Firefox: exit 0, silent",
-         Quote(checker) + " --quiet " + Quote(dll),
-         nullptr,
-         0,
-         kNothing,
-         {},
-         {}},
-        {"-q, Firefox 1.0: exit 1, silent",
-         Quote(checker) + " -q " + Quote(dll),
-         "1.0",
-         1,
-         kNothing,
-         {},
-         {}},
-        {"--quiet, a DLL that doesn't exist: exit 2, silent",
-         Quote(checker) + " --quiet " + Quote(missing),
-         nullptr,
-         2,
-         kNothing,
-         {},
-         {}},
+        {"/?: the help, exit 0", run + "/?", nullptr, 0, kContains,
+         {"usage: ostrell-check", "Exit status", "  4  the command line"}, {}},
+        {"--quiet, supported and no Firefox: exit 0, silent", run + "--quiet " + Quote(dll),
+         nullptr, 0, kNothing, {}, {}},
+        {"-q, Firefox 1.0: exit 1, silent", run + "-q " + Quote(dll),
+         "1.0", 1, kNothing, {}, {}},
+        {"--quiet, a DLL that doesn't exist: exit 2, silent", run + "--quiet " + Quote(missing),
+         nullptr, 2, kNothing, {}, {}},
         {"--quiet, a DLL without the export: exit 3, silent",
-         Quote(checker) + " " + Quote(noExport) + " --quiet",
-         nullptr,
-         3,
-         kNothing,
-         {},
-         {}},
-        {"--json, Firefox 1.0: both bits named",
-         copiedChecker + " --json " + Quote(copiedDll),
-         "1.0",
-         1,
-         kExactLine,
-         {moduleJson + ",\"flags\":17,\"flagsHex\":\"0x00000011\","
-                       "\"names\":[\"BrowserRegistered\",\"BrowserTooOld\"],\"return\":0}"},
-         {}},
-        {"--json, no Firefox, the DLL beside the checker: no names",
-         copiedChecker + " --json",
-         nullptr,
-         0,
-         kExactLine,
-         {moduleJson + ",\"flags\":0,\"flagsHex\":\"0x00000000\",\"names\":[],\"return\":1}"},
-         {}},
+         run + Quote(noExport) + " --quiet", nullptr, 3, kNothing, {}, {}},
+        {"--json, Firefox 1.0: both bits named", copiedChecker + " --json " + Quote(copiedDll),
+         "1.0", 1, kExactLine, {jsonFirefox10}, {}},
+        {"--json, no Firefox, the DLL beside the checker: no names", copiedChecker + " --json",
+         nullptr, 0, kExactLine, {jsonNoFirefox}, {}},
         {"--json, a DLL that doesn't exist: exit 2, the reason on standard error only",
-         Quote(checker) + " --json " + Quote(missing),
-         nullptr,
-         2,
-         kNothing,
-         {},
-         {"cannot load"}},
-        {"an unknown option: exit 4, usage on standard error",
-         Quote(checker) + " --verbose " + Quote(dll),
-         nullptr,
-         4,
-         kNothing,
-         {},
-         {"unknown option --verbose", "usage: ostrell-check"}},
-        {"an unknown option is reported even with --quiet",
-         Quote(checker) + " -q -x " + Quote(dll),
-         nullptr,
-         4,
-         kNothing,
-         {},
-         {"unknown option -x", "usage:"}},
-        {"--quiet with --json: exit 4",
-         Quote(checker) + " --quiet --json " + Quote(dll),
-         nullptr,
-         4,
-         kNothing,
-         {},
-         {"usage:"}},
-        {"two DLL paths: exit 4",
-         Quote(checker) + " " + Quote(dll) + " " + Quote(dll),
-         nullptr,
-         4,
-         kNothing,
-         {},
-         {"more than one", "usage:"}},
+         run + "--json " + Quote(missing), nullptr, 2, kNothing, {}, {"cannot load"}},
+        {"an unknown option: exit 4, usage on standard error", run + "--verbose " + Quote(dll),
+         nullptr, 4, kNothing, {}, {"unknown option --verbose", "usage: ostrell-check"}},
+        {"an unknown option is reported even with --quiet", run + "-q -x " + Quote(dll),
+         nullptr, 4, kNothing, {}, {"unknown option -x", "usage:"}},
+        {"--quiet with --json: exit 4", run + "--quiet --json " + Quote(dll),
+         nullptr, 4, kNothing, {}, {"usage:"}},
+        {"two DLL paths: exit 4", run + Quote(dll) + " " + Quote(dll),
+         nullptr, 4, kNothing, {}, {"more than one", "usage:"}},
+        // clang-format on
     };
     for (const auto& row : rows) {
         report.NextRow();

@@ -56,28 +56,21 @@ struct NamedMachine {
     Machine machine;
 };
 
-constexpr ProfileCache kNoProfile = ProfileCache::kNone;
-
-const NamedMachine kNoFirefox = {"no Firefox", "none", {}};
-const NamedMachine kFirefox20 = {
-    "Firefox 2.0", "ff20", {"2.0", false, kNoProfile, nullptr, nullptr}};
-const NamedMachine kFirefox10 = {
-    "Firefox 1.0", "ff10", {"1.0", false, kNoProfile, nullptr, nullptr}};
-const NamedMachine kProductKey = {"Firefox 2.0, the extension in the product key",
-                                  "key",
-                                  {"2.0", true, kNoProfile, nullptr, nullptr}};
+const NamedMachine kWithoutFirefox = {"no Firefox", "none", kNoFirefox};
+const NamedMachine kWithFirefox20 = {"Firefox 2.0", "ff20", kFirefox20};
+const NamedMachine kWithFirefox10 = {"Firefox 1.0", "ff10", kFirefox10};
+const NamedMachine kProductKey = {"Firefox 2.0, the extension in the product key", "key",
+                                  kFirefox20.ProductKey()};
 // profiles.ini with one profile marked Default=1, as Firefox wrote it in 1.0.0's days.
 const NamedMachine kProfileCache = {
-    "Firefox 2.0, the extension in the default profile's extensions.cache",
-    "cache",
-    {"2.0", false, ProfileCache::kWith, nullptr, nullptr}};
+    "Firefox 2.0, the extension in the default profile's extensions.cache", "cache",
+    kFirefox20.Cache(ProfileCache::kWith)};
 // Both bits: the order of each program's questions shows.
-const NamedMachine kOldFirefoxWithKey = {"Firefox 1.0, the extension in the product key",
-                                         "ff10key",
-                                         {"1.0", true, kNoProfile, nullptr, nullptr}};
+const NamedMachine kOldFirefoxWithKey = {"Firefox 1.0, the extension in the product key", "ff10key",
+                                         kFirefox10.ProductKey()};
 // Made through the registry, so every program started sees it: msiexec, Setup and the C programs.
-const NamedMachine kUnsupported = {
-    "Windows 2000 SP2", "w2ksp2", {nullptr, false, kNoProfile, nullptr, &kWindows2000Sp2}};
+const NamedMachine kUnsupported = {"Windows 2000 SP2", "w2ksp2",
+                                   kNoFirefox.Windows(kWindows2000Sp2)};
 
 std::string RowPath(const std::string& base, const std::string& toolkit,
                     const NamedMachine& machine) {
@@ -100,9 +93,9 @@ struct NsisRow {
 };
 
 const NsisRow kNsisRows[] = {
-    {&kNoFirefox, {"1", "0x00", {"installed"}, true}, 0},
-    {&kFirefox20, {"0", "0x01", {"installed"}, true}, 0},
-    {&kFirefox10, {"0", "0x11", {"warned-too-old", "installed"}, true}, 0},
+    {&kWithoutFirefox, {"1", "0x00", {"installed"}, true}, 0},
+    {&kWithFirefox20, {"0", "0x01", {"installed"}, true}, 0},
+    {&kWithFirefox10, {"0", "0x11", {"warned-too-old", "installed"}, true}, 0},
     {&kProductKey, {"0", "0x03", {"skipped-extension-present"}, false}, 0},
     {&kProfileCache, {"0", "0x03", {"skipped-extension-present"}, false}, 0},
     {&kOldFirefoxWithKey, {"0", "0x13", {"warned-too-old", "skipped-extension-present"}, false}, 0},
@@ -117,11 +110,11 @@ void RunNsisRow(Report& report, const NsisRow& row, const std::string& installer
     const std::string name = Format("NSIS, %s: %s, exit %lu", row.machine->name,
                                     Decisions(row.expected).c_str(), row.exitCode);
     const RowFolder folder(RowPath(base, "nsis", *row.machine));
-    report.Judge(name,
-                 RunOnFreshMachine(row.machine->machine, "ostrell-example-setup.exe", folder, [&] {
-                     return RunNsisInstaller(installer, folder, row.expected, row.exitCode,
-                                             kNsisInstalledFiles);
-                 }));
+    const auto install = [&] {
+        return RunNsisInstaller(installer, folder, row.expected, row.exitCode, kNsisInstalledFiles);
+    };
+    report.Judge(name, RunOnFreshMachine(row.machine->machine, "ostrell-example-setup.exe", folder,
+                                         install));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -141,13 +134,13 @@ struct InnoRow {
 };
 
 const InnoRow kInnoRows[] = {
-    {6, &kNoFirefox, {"1", "0x00", {"installed"}, true}},
-    {6, &kFirefox20, {"0", "0x01", {"installed"}, true}},
-    {6, &kFirefox10, {"0", "0x11", {"warned-too-old", "declined-too-old"}, false}},
+    {6, &kWithoutFirefox, {"1", "0x00", {"installed"}, true}},
+    {6, &kWithFirefox20, {"0", "0x01", {"installed"}, true}},
+    {6, &kWithFirefox10, {"0", "0x11", {"warned-too-old", "declined-too-old"}, false}},
     {6, &kProductKey, {"0", "0x03", {"skipped-extension-present"}, false}},
     {6, &kProfileCache, {"0", "0x03", {"skipped-extension-present"}, false}},
     {6, &kOldFirefoxWithKey, {"0", "0x13", {"warned-too-old", "declined-too-old"}, false}},
-    {5, &kNoFirefox, {"1", "0x00", {"installed"}, true}},
+    {5, &kWithoutFirefox, {"1", "0x00", {"installed"}, true}},
     {5, &kUnsupported, {"0", "0x08", {"refused-unsupported"}, false}},
 };
 
@@ -211,12 +204,13 @@ void RunInnoRow(Report& report, const InnoRow& row, const InnoCompiler& compiler
         return;
     }
     const RowFolder folder(RowPath(base, Format("inno%d", row.major), *row.machine));
-    report.Judge(
-        name, RunOnFreshMachine(row.machine->machine, "ostrell-setup.exe", folder, [&] {
-            const SetupRun run = RunSetup(compiler.setup, folder);
-            if (!run.error.empty()) return run.error;
-            return run.Explained(JudgeSetup(run, row.expected, kInnoInstalledFiles, folder));
-        }));
+    const auto runSetup = [&] {
+        const SetupRun run = RunSetup(compiler.setup, folder);
+        if (!run.error.empty()) return run.error;
+        return run.Explained(JudgeSetup(run, row.expected, kInnoInstalledFiles, folder));
+    };
+    report.Judge(name,
+                 RunOnFreshMachine(row.machine->machine, "ostrell-setup.exe", folder, runSetup));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -232,10 +226,10 @@ struct MsiRow {
 };
 
 const MsiRow kMsiRows[] = {
-    {&kNoFirefox, "", 0, {"1", "0", true}},
-    {&kFirefox20, "", 0, {"0", "1", true}},
-    {&kFirefox10, "", kMsiRefused, kNothingRecorded},
-    {&kFirefox10, "OSTRELL_ALLOW_OLD_FIREFOX=1", 0, {"0", "17", true}},
+    {&kWithoutFirefox, "", 0, {"1", "0", true}},
+    {&kWithFirefox20, "", 0, {"0", "1", true}},
+    {&kWithFirefox10, "", kMsiRefused, kNothingRecorded},
+    {&kWithFirefox10, "OSTRELL_ALLOW_OLD_FIREFOX=1", 0, {"0", "17", true}},
     {&kProductKey, "", 0, {"0", "3", false}},
     {&kProfileCache, "", 0, {"0", "3", false}},
     {&kUnsupported, "", kMsiRefused, kNothingRecorded},
@@ -262,9 +256,9 @@ void RunMsiRow(Report& report, const MsiRow& row, const std::string& package,
     const RowFolder folder(RowPath(base, "msi", *row.machine));
     const MsiInstall install = {"msiexec",    package,    row.properties,
                                 row.exitCode, row.record, kMsiInstallFolder};
-    report.Judge(MsiRowName(row),
-                 RunOnFreshMachine(row.machine->machine, "msiexec.exe", folder,
-                                   [&] { return InstallAndUninstall(install, folder); }));
+    const auto installAndUninstall = [&] { return InstallAndUninstall(install, folder); };
+    report.Judge(MsiRowName(row), RunOnFreshMachine(row.machine->machine, "msiexec.exe", folder,
+                                                    installAndUninstall));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -279,11 +273,11 @@ struct CallerRow {
 };
 
 const CallerRow kCallerRows[] = {
-    {&kNoFirefox, "OstrellCompatibilityCheck returned 1, flags 0x00000000",
+    {&kWithoutFirefox, "OstrellCompatibilityCheck returned 1, flags 0x00000000",
      "No Firefox is registered: it will be installed as well.", 0},
-    {&kFirefox20, "OstrellCompatibilityCheck returned 0, flags 0x00000001",
+    {&kWithFirefox20, "OstrellCompatibilityCheck returned 0, flags 0x00000001",
      "Firefox is installed: the extension will be added to it.", 0},
-    {&kFirefox10, "OstrellCompatibilityCheck returned 0, flags 0x00000011",
+    {&kWithFirefox10, "OstrellCompatibilityCheck returned 0, flags 0x00000011",
      "The installed Firefox is older than 1.5: update it before installing.", 1},
     {&kProfileCache, "OstrellCompatibilityCheck returned 0, flags 0x00000003",
      "The Ostrell extension is already installed: nothing to do.", 1},
@@ -316,8 +310,8 @@ void RunCallerRow(Report& report, const CallerRow& row, const CProgram& program,
     }
     ProcessOutcome outcome;
     std::string error;
-    const bool ran = OnMachine(
-        row.machine->machine, program.file, [&] { outcome = RunProcess(Quote(path)); }, &error);
+    const auto runProgram = [&] { outcome = RunProcess(Quote(path)); };
+    const bool ran = OnMachine(row.machine->machine, program.file, runProgram, &error);
     std::string why;
     if (!ran) {
         why = error;
