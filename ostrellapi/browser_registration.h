@@ -6,12 +6,13 @@
 namespace ostrell {
 
 // Looks for the value "CurrentVersion" under "Software\Mozilla\Mozilla Firefox": in the machine
-// hive first and, only when that yields no value, in the current user's hive; with
-// `userHiveOnly` non-zero in the current user's hive alone. In the machine hive the
-// 32-bit view is read first; on a 64-bit Windows, when it yields no value, the 64-bit view
-// next; the same in both modules. Only when none of these places holds the value, the same
-// places are read in the same order under "Software\Mozilla\Mozilla Firefox ESR", which Firefox
-// ESR writes instead. Yes when the value was read.
+// hive first and, only when that yields no value, in the current user's hive; with `userHiveOnly`
+// non-zero in the current user's hive alone (the export passes 0; the tests pass 1 to ask that hive
+// by itself). In the machine hive the 32-bit view is read first; on a 64-bit Windows, when it
+// yields no value, the 64-bit view next; the same in both modules. Only when none of these places
+// holds the value, the same places are read in the same order under
+// "Software\Mozilla\Mozilla Firefox ESR", which Firefox ESR writes instead. Yes when the value
+// was read.
 //
 // `tooOld` (may be null) is written, never read: 0 at the start of each attempt, then 1
 // when the value found reads as a number below 1.5. A value that holds no number reads as 0.0
