@@ -83,12 +83,12 @@ inline bool MakeInstallListMachine(std::string* error) {
     const std::string firefox = harness::FirefoxDataFolder();
     const std::string profiles =
         "[General]\nStartWithLastProfile=1\n\n" +
-        harness::ProfileSection(0, "default", "Profiles/k3x9p2qa.default", "1", true) + "\n" +
+        harness::ProfileSection(0, "default", harness::kDefaultProfile, "1", true) + "\n" +
         harness::ProfileSection(1, "default-release", harness::kReleaseProfile);
     const std::string installs = std::string("[") + harness::kInstallHash +
                                  "]\nDefault=" + harness::kReleaseProfile + "\nLocked=1\n";
     const std::string release = firefox + "\\" + harness::kReleaseProfileFolder;
-    return ClearTodaysState(error) && harness::MakeMachineFirefox("140.0", error) &&
+    return ClearTodaysState(error) && harness::MakeMachineFirefox(harness::kTodaysFirefox, error) &&
            harness::WriteWholeFile(firefox + "\\profiles.ini", profiles, error) &&
            harness::WriteWholeFile(firefox + "\\installs.ini", installs, error) &&
            harness::WriteWholeFile(firefox + "\\" + harness::kDefaultProfileCache,

@@ -21,11 +21,8 @@ namespace wine_tests {
 namespace {
 
 constexpr char kProfileList[] = "profiles.ini";
-constexpr char kDefaultPath[] = "Profiles/k3x9p2qa.default";  // kDefaultProfileCache's folder
 constexpr char kOtherPath[] = "Profiles/w7n2c5hd.work";
 constexpr char kOtherCache[] = "Profiles\\w7n2c5hd.work\\extensions.cache";
-// The old default profile of UpgradedProfilesIni() and DefaultProfilesIni(), by its folder.
-constexpr char kLegacyFolder[] = "Profiles\\k3x9p2qa.default";
 // The four bytes a zip file, as an xpi is, begins with.
 constexpr char kPackageBytes[] = "PK\x03\x04";
 
@@ -44,7 +41,7 @@ std::string Section(int index, const std::string& path, bool isDefault) {
 // A [ProfileN] section for the default profile's folder whose Default line is `line`, as the
 // user or another program may have written it.
 std::string DefaultIn(int index, const std::string& line) {
-    return Format("[Profile%d]\nName=p\nIsRelative=1\nPath=%s\n%s\n", index, kDefaultPath,
+    return Format("[Profile%d]\nName=p\nIsRelative=1\nPath=%s\n%s\n", index, kDefaultProfile,
                   line.c_str());
 }
 
@@ -289,7 +286,7 @@ void RunRepeatedCalls(Report& report, const Module& module, const std::string& f
              return WriteWholeFile(firefoxFolder + "\\" + kOtherCache, ExtensionCache(true),
                                    error) &&
                     WriteWholeFile(list,
-                                   ProfileListOf({Section(0, kDefaultPath, false),
+                                   ProfileListOf({Section(0, kDefaultProfile, false),
                                                   Section(1, kOtherPath, true)}),
                                    error);
          },
@@ -348,8 +345,8 @@ std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
     const std::string release = kReleaseProfileFolder;
     const std::string releaseList = kReleaseProfileList;
     const std::string releasePackage = PackageIn(release);
-    const std::string legacyList = ListIn(kLegacyFolder);
-    const std::string legacyDefault = ProfileSection(1, "default", kDefaultPath, "1", true);
+    const std::string legacyList = ListIn(kDefaultProfileFolder);
+    const std::string legacyDefault = ProfileSection(1, "default", kDefaultProfile, "1", true);
     const std::string releaseProfile = ProfileSection(0, "default-release", kReleaseProfile);
     const std::string install = InstallSection(kInstallHash, kReleaseProfile);
     // A second installation, Firefox ESR beside Firefox, with a profile of its own.
@@ -371,7 +368,7 @@ std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
     }
     releaseFullPathUpper += "\\" + release;
     const auto today = [](std::string name) {
-        return ExtensionRow(std::move(name)).Firefox("140.0");
+        return ExtensionRow(std::move(name)).Firefox(kTodaysFirefox);
     };
     // Today's Firefox with UpgradedProfilesIni(), the profiles.ini most rows here have.
     const auto upgraded = [&](std::string name) {
@@ -417,7 +414,7 @@ std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
         upgraded("upgraded from 66: only in the old default's extensions.json")
             .File(legacyList, with).File(releaseList, without).Expect(kInstalled),
         upgraded("upgraded from 66: only the old default's xpi")
-            .File(PackageIn(kLegacyFolder), kPackageBytes).File(releaseList, without)
+            .File(PackageIn(kDefaultProfileFolder), kPackageBytes).File(releaseList, without)
             .Expect(kInstalled),
         today("only in a profile that no installation and no Default=1 names")
             .ProfileList(ModernProfilesIni(
@@ -484,7 +481,7 @@ std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
             .File(releaseList, without).File(esrList, without).Expect(kRegistered),
         today("an installation whose Default names no profile, its folder listing it")
             .ProfileList(
-                ModernProfilesIni({install, ProfileSection(0, "default", kDefaultPath, "1", true),
+                ModernProfilesIni({install, ProfileSection(0, "default", kDefaultProfile, "1", true),
                                    ProfileSection(1, "work", kOtherPath)}))
             .File(releaseList, with).Expect(kRegistered),
         today("an installation whose Default differs from the Path in letter case")
@@ -517,7 +514,7 @@ std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
             .File(releaseList, with).Expect(kRegistered),
         today("no Profile1: the installation's profile in Profile2 is not read")
             .ProfileList(
-                ModernProfilesIni({install, ProfileSection(0, "default", kDefaultPath, "1", true),
+                ModernProfilesIni({install, ProfileSection(0, "default", kDefaultProfile, "1", true),
                                    ProfileSection(2, "default-release", kReleaseProfile)}))
             .File(releaseList, with).Expect(kRegistered),
 
@@ -563,26 +560,26 @@ std::vector<ExtensionRow> TodaysFirefoxRows(const std::string& firefoxFolder) {
             .File(releaseList, with).Expect(kInstalled),
         today("IsRelative=2 on the old default: its Path is joined")
             .ProfileList(ProfileListOf({"[Profile0]\nName=default\nIsRelative=2\nPath=" +
-                                        std::string(kDefaultPath) + "\nDefault=1\n"}))
+                                        std::string(kDefaultProfile) + "\nDefault=1\n"}))
             .File(legacyList, with).Expect(kInstalled),
 
         // installs.ini, which Firefox reads only for a profiles.ini of the older form (no
         // installation and no Version), as an older Firefox rewrote it.
         today("older form and installs.ini naming the installation's profile")
-            .ProfileList(ProfileListOf({Section(0, kDefaultPath, true),
+            .ProfileList(ProfileListOf({Section(0, kDefaultProfile, true),
                                         ProfileSection(1, "default-release", kReleaseProfile)}))
             .File("installs.ini", "[" + std::string(kInstallHash) +
                                       "]\nDefault=" + kReleaseProfile + "\nLocked=1\n")
             .File(releaseList, with).Expect(kInstalled),
         today("installs.ini beside a profiles.ini with Version=2: not read")
-            .ProfileList(ModernProfilesIni({ProfileSection(0, "default", kDefaultPath, "1", true),
+            .ProfileList(ModernProfilesIni({ProfileSection(0, "default", kDefaultProfile, "1", true),
                                             ProfileSection(1, "default-release", kReleaseProfile)}))
             .File("installs.ini", "[" + std::string(kInstallHash) +
                                       "]\nDefault=" + kReleaseProfile + "\nLocked=1\n")
             .File(releaseList, with).Expect(kRegistered),
         today("installs.ini beside a profiles.ini with an installation: not read")
-            .ProfileList(ProfileListOf({InstallSection(esrHash, kDefaultPath),
-                                        Section(0, kDefaultPath, true),
+            .ProfileList(ProfileListOf({InstallSection(esrHash, kDefaultProfile),
+                                        Section(0, kDefaultProfile, true),
                                         ProfileSection(1, "default-release", kReleaseProfile)}))
             .File("installs.ini", "[" + std::string(kInstallHash) +
                                       "]\nDefault=" + kReleaseProfile + "\nLocked=1\n")
@@ -658,7 +655,7 @@ void RunExtension(Report& report, const Module& module) {
     for (char& c : upper) {
         if (c >= 'a' && c <= 'f') c = static_cast<char>(c - 'a' + 'A');
     }
-    const std::string defaultFolder = firefoxFolder + "\\Profiles\\k3x9p2qa.default";
+    const std::string defaultFolder = firefoxFolder + "\\" + kDefaultProfileFolder;
     const std::string longId = std::string(300, 'x');
 
     std::vector<ExtensionRow> rows = {
@@ -695,29 +692,29 @@ void RunExtension(Report& report, const Module& module) {
         // Profile0; its Path always joined to BrowserDataDir.
         ExtensionRow("the default in Profile3, Profile0 without Default")
             .ProfileList(
-                ProfileListOf({Section(0, kOtherPath, false), Section(3, kDefaultPath, true)}))
+                ProfileListOf({Section(0, kOtherPath, false), Section(3, kDefaultProfile, true)}))
             .Caches(true, false).Expect(kInstalled),
         ExtensionRow("the identifier only in a profile that is not the default")
             .ProfileList(
-                ProfileListOf({Section(0, kDefaultPath, true), Section(1, kOtherPath, false)}))
+                ProfileListOf({Section(0, kDefaultProfile, true), Section(1, kOtherPath, false)}))
             .Caches(false, true).Expect(kRegistered),
         ExtensionRow("the only Default=1 in Profile20: Profile0's Path is used")
             .ProfileList(
-                ProfileListOf({Section(0, kDefaultPath, false), Section(20, kOtherPath, true)}))
+                ProfileListOf({Section(0, kDefaultProfile, false), Section(20, kOtherPath, true)}))
             .Caches(true, false).Expect(kInstalled),
         ExtensionRow("Default=1 in Profile1 and Profile4: Profile1 wins")
             .ProfileList(
-                ProfileListOf({Section(0, kOtherPath, false), Section(1, kDefaultPath, true),
+                ProfileListOf({Section(0, kOtherPath, false), Section(1, kDefaultProfile, true),
                                Section(4, kOtherPath, true)}))
             .Caches(true, false).Expect(kInstalled),
         ExtensionRow("the default section has no Path: Profile0's is not tried")
             .ProfileList(ProfileListOf(
-                {Section(0, kDefaultPath, false), "[Profile2]\nName=p\nIsRelative=1\nDefault=1\n"}))
+                {Section(0, kDefaultProfile, false), "[Profile2]\nName=p\nIsRelative=1\nDefault=1\n"}))
             .File(kDefaultProfileCache, with).Expect(kRegistered),
         ExtensionRow("no profiles.ini").File(kDefaultProfileCache, with).Expect(kRegistered),
         ExtensionRow("no Profile0 and no Default anywhere")
             .ProfileList(
-                ProfileListOf({Section(1, kDefaultPath, false), Section(2, kDefaultPath, false)}))
+                ProfileListOf({Section(1, kDefaultProfile, false), Section(2, kDefaultProfile, false)}))
             .File(kDefaultProfileCache, with).Expect(kRegistered),
         ExtensionRow("a Path with spaces")
             .ProfileList(ProfileListOf({Section(0, "Profiles/k3x9p2qa my profile", true)}))
@@ -737,14 +734,14 @@ void RunExtension(Report& report, const Module& module) {
             .Caches(true, false).ExpectByProfileInt("Profile2", "Default", kInstalled, kRegistered),
         ExtensionRow("\"Path = ...  \" with blanks around '=' and after the value")
             .ProfileList(ProfileListOf({"[Profile0]\nName=default\nIsRelative=1\nPath = " +
-                                        std::string(kDefaultPath) + "  \nDefault=1\n"}))
+                                        std::string(kDefaultProfile) + "  \nDefault=1\n"}))
             .File(kDefaultProfileCache, with)
-            .ExpectByProfileString("Profile0", "Path", kDefaultPath, kInstalled, kRegistered),
+            .ExpectByProfileString("Profile0", "Path", kDefaultProfile, kInstalled, kRegistered),
         ExtensionRow("a Path in double quotes")
             .ProfileList(ProfileListOf({"[Profile0]\nName=default\nIsRelative=1\nPath=\"" +
-                                        std::string(kDefaultPath) + "\"\nDefault=1\n"}))
+                                        std::string(kDefaultProfile) + "\"\nDefault=1\n"}))
             .File(kDefaultProfileCache, with)
-            .ExpectByProfileString("Profile0", "Path", kDefaultPath, kInstalled, kRegistered),
+            .ExpectByProfileString("Profile0", "Path", kDefaultProfile, kInstalled, kRegistered),
         ExtensionRow("Default=\"1\" in double quotes")
             .ProfileList(
                 ProfileListOf({Section(0, kOtherPath, false), DefaultIn(1, "Default=\"1\"")}))
@@ -759,7 +756,7 @@ void RunExtension(Report& report, const Module& module) {
         ExtensionRow("section and key names in upper case")
             .ProfileList(ProfileListOf(
                 {Section(0, kOtherPath, false), "[PROFILE1]\nNAME=p\nISRELATIVE=1\nPATH=" +
-                                                    std::string(kDefaultPath) + "\nDEFAULT=1\n"}))
+                                                    std::string(kDefaultProfile) + "\nDEFAULT=1\n"}))
             .Caches(true, false).ExpectByProfileInt("Profile1", "Default", kInstalled, kRegistered),
 
         // The cache file: there, not empty, below 256 KiB, and open to a reader that shares
