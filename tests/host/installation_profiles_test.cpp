@@ -100,6 +100,34 @@ Machine MachineWith(const std::string& profiles, const std::vector<Planted>& fil
     return machine;
 }
 
+// The files the module opened or tried to, by either name (CreateFileW's in UTF-8), but for
+// the profile lists themselves, which are read before the profiles.
+std::vector<Call> ProfileFileOpens() {
+    std::vector<Call> opens;
+    for (const Call& call : standin::Calls()) {
+        const bool open =
+            call.function == Function::CreateFileA || call.function == Function::CreateFileW;
+        const bool list = call.name == std::string(kData) + "\\profiles.ini" ||
+                          call.name == std::string(kData) + "\\installs.ini";
+        if (open && !list) opens.push_back(call);
+    }
+    return opens;
+}
+
+// The ReadFile calls made on the file opened by the name `path`.
+std::vector<Call> ReadsOf(const std::string& path) {
+    std::vector<Call> reads;
+    std::string handle;
+    for (const Call& call : standin::Calls()) {
+        const bool open =
+            call.function == Function::CreateFileA || call.function == Function::CreateFileW;
+        if (open && call.name == path && call.result != "INVALID_HANDLE_VALUE")
+            handle = call.handle;
+        if (call.function == Function::ReadFile && call.handle == handle) reads.push_back(call);
+    }
+    return reads;
+}
+
 // The folders the module looked in, in order, each as "<folder>: <signs asked>", the folder
 // with BrowserDataDir written "BDD" ("BDD\Profiles/old: cache json xpi"). A file that is no
 // sign shows whole, with a "?".
@@ -112,7 +140,7 @@ std::vector<std::string> Looked() {
                  {std::string("\\") + contract::kPackageFile, "xpi"}};
     std::vector<std::string> looked;
     std::string last;
-    for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
+    for (const Call& call : ProfileFileOpens()) {
         std::string folder = "?" + call.name;
         const char* sign = "";
         for (const auto& candidate : signs) {
@@ -141,7 +169,7 @@ std::vector<std::string> Looked() {
 void ExpectAWitness(const Machine& machine, bool installed) {
     if (!installed) return;
     std::string opened;
-    for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
+    for (const Call& call : ProfileFileOpens()) {
         if (call.result != "INVALID_HANDLE_VALUE") opened = call.name;
     }
     ASSERT_FALSE(opened.empty()) << "a yes without a file";
@@ -340,8 +368,17 @@ TEST(InstallationProfiles, DefaultMatchesTheProfilesDescriptor) {
          {xListed}, false, {kOldAll}},
         {"a trailing separator stays in the folder and the descriptor", trailing,
          {Json("Profiles/x/", kListWith)}, true, {kOldAll, "BDD\\Profiles/x/: cache json"}},
+        // Firefox drops the separators at the end of a path it takes in: either side may
+        // have them.
         {"a trailing separator the Default lacks", with("Profiles/x/", "1", "Profiles/x"),
-         {xListed}, false, {kOldAll}},
+         {Json("Profiles/x/", kListWith)}, true, {kOldAll, "BDD\\Profiles/x/: cache json"}},
+        {"a trailing separator the Path lacks", with("Profiles/x", "1", "Profiles/x/"),
+         {xListed}, true, {kOldAll, xToJson}},
+        {"a full path with a trailing separator, the folder without it",
+         with(outside + "\\", "0", outside),
+         {Json(outside, kListWith)}, true, {kOldAll, outside + ": cache json"}},
+        {"a Default with a trailing separator", with(outside, "0", outside + "\\"),
+         {Json(outside, kListWith)}, true, {kOldAll, outside + ": cache json"}},
     });
 }
 
@@ -369,8 +406,11 @@ TEST(InstallationProfiles, ProfileSectionsAreReadUpToTheFirstWithoutIsRelative) 
          {xListed}, true, {kOldAll, "BDD\\Profiles/x: cache json"}},
         {"a section without IsRelative ends the list", toX(Profile(1, "Profiles/y", "-") + x),
          {xListed}, false, {kOldAll}},
-        {"an empty IsRelative ends it too", toX(Profile(1, "Profiles/x", "")),
+        // Firefox reads an empty IsRelative as a full path, which "Profiles/x" is not.
+        {"an empty IsRelative passes the section over", toX(Profile(1, "Profiles/x", "")),
          {xListed}, false, {kOldAll}},
+        {"and does not end the list", toX(Profile(1, "Profiles/y", "") + x),
+         {xListed}, true, {kOldAll, "BDD\\Profiles/x: cache json"}},
         {"a missing number ends it", toX(x),
          {xListed}, false, {kOldAll}},
     });
@@ -407,75 +447,68 @@ TEST(InstallationProfiles, InstallsIniOnlyForAProfilesIniOfTheOlderForm) {
 }
 // clang-format on
 
-// The profile calls of a modern machine, in order: the legacy lookups as they always were, the
-// legacy section's IsRelative, the section names into 1 KiB of zeros, the installation's
-// Default, then each profile section's IsRelative, Path and Name up to the one that matches.
+// The profile calls of a modern machine, in order: the legacy lookups as they always were and
+// the legacy section's IsRelative, and nothing more: the installations and the profile sections
+// come from profiles.ini's own bytes, opened once, sharing reading, writing and deletion
+// (Firefox writes the file in place), and read in pieces of 64 KiB to its end.
 TEST(InstallationProfiles, AsksTheProfileListInThisOrder) {
     standin::Install(MachineWith(kUpgraded, {Json("Profiles/new", kListWith)}));
     ASSERT_TRUE(ostrell::IsExtensionInstalled());
-    const std::string in = std::string(" in ") + kData + "\\profiles.ini";
+    const std::string list = std::string(kData) + "\\profiles.ini";
     std::vector<std::string> profileCalls;
+    std::vector<Call> listOpens;
     for (const Call& call : standin::Calls()) {
-        if (call.function != Function::GetPrivateProfileIntA &&
-            call.function != Function::GetPrivateProfileStringA) {
-            continue;
+        if (call.function == Function::GetPrivateProfileIntA ||
+            call.function == Function::GetPrivateProfileStringA) {
+            profileCalls.push_back(expected_reads::StepOf(call).about);
         }
-        profileCalls.push_back(expected_reads::StepOf(call).about);
-        if (call.listsNames) {
-            EXPECT_EQ(call.bufferSize, 1024u);
-            EXPECT_TRUE(call.bufferZeroed);
-        }
+        if (call.function == Function::CreateFileA && call.name == list) listOpens.push_back(call);
     }
-    const std::string installation = std::string("Install") + kHash;
+    const std::string in = " in " + list;
     EXPECT_EQ(profileCalls,
-              (std::vector<std::string>{
-                  "Profile0 / Default" + in, "Profile0 / Path" + in, "Profile0 / IsRelative" + in,
-                  "names" + in, installation + " / Default" + in, "Profile0 / IsRelative" + in,
-                  "Profile0 / Path" + in, "Profile0 / Name" + in, "Profile1 / IsRelative" + in,
-                  "Profile1 / Path" + in, "Profile1 / Name" + in}));
+              (std::vector<std::string>{"Profile0 / Default" + in, "Profile0 / Path" + in,
+                                        "Profile0 / IsRelative" + in}));
+    ASSERT_EQ(listOpens.size(), 1u);
+    EXPECT_EQ(listOpens[0].access, GENERIC_READ);
+    EXPECT_EQ(listOpens[0].sharing, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     EXPECT_EQ(standin::Unreleased(), "");
 }
 
-// The section names are read into a buffer that starts at 1 KiB and doubles while the list may
-// have been cut (the call gave size - 2 or more), up to 1 MiB; a longer list counts as no
-// installations. The installation comes last in the file, so a cut list would miss it.
-TEST(InstallationProfiles, SectionListGrowsUntilItFits) {
-    const auto withNames = [](int count, std::size_t lastLength) {
-        std::string text = kGeneral + kLegacy + Profile(1, "Profiles/new");
-        // [General], Profile0 and Profile1 take 8 + 9 + 9 bytes of the list, the
-        // installation 24: the filler sections make up the rest.
-        for (int n = 0; n < count; ++n) {
-            std::string name = "F" + std::to_string(n);
-            name.resize(n + 1 == count ? lastLength - 1 : 31, 'f');
-            text += "[" + name + "]\n";
-        }
-        return text + Install(kHash, "Profiles/new");
+// Whatever the number of profiles and installations, a call asks the profile calls the same
+// three times and reads profiles.ini once, a piece of 64 KiB a read, to the read that places
+// nothing. The installation's profile is the last profile section, so every one is matched.
+TEST(InstallationProfiles, ProfileListIsReadOnceWhateverItHolds) {
+    const auto many = [](int profiles, int installations) {
+        std::string text = kGeneral;
+        for (int i = 0; i + 1 < installations; ++i) text += Install(std::to_string(i), "Gone");
+        text += Install(kHash, "Profiles/p" + std::to_string(profiles - 1)) + kLegacy;
+        for (int p = 1; p < profiles; ++p) text += Profile(p, "Profiles/p" + std::to_string(p));
+        return text;
     };
     const struct {
         const char* name;
-        std::string profiles;
-        std::vector<DWORD> sizes;
-        bool installed;
+        int profiles, installations;
     } cases[] = {
-        // clang-format off
-        {"a short list", kUpgraded, {1024}, true},
-        {"1,021 bytes fit in 1 KiB", withNames(30, 1021 - 50 - 29 * 32), {1024}, true},
-        {"1,022 bytes may have been cut: 2 KiB", withNames(30, 1022 - 50 - 29 * 32),
-         {1024, 2048}, true},
-        {"a list of 2 KiB and more: 4 KiB", withNames(64, 32), {1024, 2048, 4096}, true},
-        {"a list over 1 MiB: no installations", withNames(32768, 32),
-         {1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144, 524288, 1048576}, false},
-        // clang-format on
+        {"2 profiles, 1 installation", 2, 1},
+        {"100 profiles, 10 installations", 100, 10},
+        {"1,000 profiles, 100 installations", 1000, 100},
+        {"10,000 profiles, 1,000 installations", 10000, 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        standin::Install(MachineWith(c.profiles, {Json("Profiles/new", kListWith)}));
-        EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
-        std::vector<DWORD> sizes;
-        for (const Call& call : standin::CallsOf(Function::GetPrivateProfileStringA)) {
-            if (call.listsNames) sizes.push_back(call.bufferSize);
-        }
-        EXPECT_EQ(sizes, c.sizes);
+        const std::string profiles = many(c.profiles, c.installations);
+        const std::string last = "Profiles/p" + std::to_string(c.profiles - 1);
+        standin::Install(MachineWith(profiles, {Json(last, kListWith)}));
+        EXPECT_TRUE(ostrell::IsExtensionInstalled());
+        const std::size_t profileCalls =
+            standin::CallsOf(Function::GetPrivateProfileIntA).size() +
+            standin::CallsOf(Function::GetPrivateProfileStringA).size();
+        EXPECT_EQ(profileCalls, 3u);
+        const std::size_t pieces = profiles.size() / 0x10000 + 1;
+        // The reads of profiles.ini, the last placing nothing, then the one of the list that
+        // finds the identifier.
+        EXPECT_EQ(standin::CallsOf(Function::ReadFile).size(), pieces + 1 + 1);
+        EXPECT_EQ(Looked().back(), "BDD\\" + last + ": cache json");
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }
@@ -550,7 +583,7 @@ TEST(ExtensionList, IsSearchedOverAllItsBytesInPieces) {
         // that places nothing.
         std::size_t reads = 0;
         std::size_t largest = 0;
-        for (const Call& call : standin::CallsOf(Function::ReadFile)) {
+        for (const Call& call : ReadsOf(kNewJson)) {
             EXPECT_EQ(call.arguments[2], "65536");
             ++reads;
         }
@@ -596,7 +629,7 @@ TEST(ExtensionList, ReadsGoOnUntilNothingIsPlacedOrAReadFails) {
         c.bend(machine.FileAt(kNewJson));
         standin::Install(machine);
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
-        EXPECT_EQ(standin::CallsOf(Function::ReadFile).size(), c.reads);
+        EXPECT_EQ(ReadsOf(kNewJson).size(), c.reads);
         ExpectSound(machine, c.installed);
     }
 }
@@ -626,8 +659,9 @@ bool OpensNewCache(const Call& call) {
 bool OpensNewJson(const Call& call) {
     return call.function == Function::CreateFileA && call.name == kNewJson;
 }
-bool ReadsLegacyIsRelative(const Call& call) {
-    return call.value == "IsRelative" && call.key == "Profile0";
+bool OpensLegacyCache(const Call& call) {
+    return call.function == Function::CreateFileA &&
+           call.name == std::string(kData) + "\\Profiles/old\\extensions.cache";
 }
 void NewJsonVanishesAfterTheCache(Machine& machine) {
     RemoveAfter(machine, OpensNewCache, kNewJson);
@@ -635,8 +669,11 @@ void NewJsonVanishesAfterTheCache(Machine& machine) {
 void NewPackageVanishesAfterTheJson(Machine& machine) {
     RemoveAfter(machine, OpensNewJson, kNewPackage);
 }
-void ProfileListVanishesAfterIsRelative(Machine& machine) {
-    RemoveAfter(machine, ReadsLegacyIsRelative, std::string(kData) + "\\profiles.ini");
+void ProfileListVanishesAfterTheLegacyCache(Machine& machine) {
+    RemoveAfter(machine, OpensLegacyCache, std::string(kData) + "\\profiles.ini");
+}
+void HoldProfileList(Machine& machine) {
+    machine.FileAt(std::string(kData) + "\\profiles.ini").heldForWriting = true;
 }
 
 TEST(InstallationProfiles, WhatCantBeReadIsNoForThatSign) {
@@ -672,8 +709,10 @@ TEST(InstallationProfiles, WhatCantBeReadIsNoForThatSign) {
          {kNewListed}, NewJsonVanishesAfterTheCache, false, {kOldAll, kNewAll}},
         {"the xpi vanishes once extensions.json was asked for",
          {newUnlisted, newPackage}, NewPackageVanishesAfterTheJson, false, {kOldAll, kNewAll}},
-        {"profiles.ini vanishes before its section names are read",
-         {kNewListed}, ProfileListVanishesAfterIsRelative, false, {kOldAll}},
+        {"profiles.ini vanishes before its own bytes are read",
+         {kNewListed}, ProfileListVanishesAfterTheLegacyCache, false, {kOldAll}},
+        {"profiles.ini held open for writing, as Firefox writes it",
+         {kNewListed}, HoldProfileList, true, {kOldAll, kNewToJson}},
         // clang-format on
     };
     for (const auto& c : cases) {
