@@ -214,6 +214,16 @@ TEST(InstallationProfiles, LooksInEachProfileOnceInItsOrder) {
     const std::string lowerCase = "[install308046B0AF4A39CB]\nDefault=Profiles/new\n\n";
     const std::string bare = "[Install]\nDefault=Profiles/new\n\n";
     const std::string anyName = "[Install x]\nDefault=Profiles/new\n\n";
+    // Two folders whose names differ only past the end of the shorter one.
+    const std::string abAll = "BDD\\Profiles/ab: cache json xpi";
+    const std::string aToJson = "BDD\\Profiles/a: cache json";
+    const std::string abToJson = "BDD\\Profiles/ab: cache json";
+    const std::string legacyAThenAb =
+        kGeneral + Install(kHash, "Profiles/ab") + Profile(0, "Profiles/a", "1", true) +
+        Profile(1, "Profiles/ab");
+    const std::string abThenA =
+        WithInstalls(Install(kHash, "Profiles/ab") + Install(kOtherHash, "Profiles/a"),
+                     Profile(1, "Profiles/ab") + Profile(2, "Profiles/a"));
     ExpectTheRows({
         // The legacy default first, each sign in its order, a yes at the first that answers.
         {"the legacy profile's cache", kUpgraded,
@@ -240,6 +250,10 @@ TEST(InstallationProfiles, LooksInEachProfileOnceInItsOrder) {
          {Json("Profiles/b", kListWith)}, true, {kOldAll, aAll, bToJson}},
         {"two installations of one profile: looked in once", oneProfileTwice,
          {}, false, {kOldAll, kNewAll}},
+        {"Profiles/a looked in, then the installation's Profiles/ab", legacyAThenAb,
+         {Json("Profiles/ab", kListWith)}, true, {aAll, abToJson}},
+        {"Profiles/ab looked in, then the installation's Profiles/a", abThenA,
+         {Json("Profiles/a", kListWith)}, true, {kOldAll, abAll, aToJson}},
         {"an installation whose Default matches no profile has none", toGone,
          {Json("Profiles/gone", kListWith)}, false, {kOldAll}},
         {"an empty Default: on to the next installation", emptyFirst,
