@@ -67,14 +67,15 @@ const std::string kLegacy = Profile(0, "Profiles/old", "1", true);
 const std::string kUpgraded =
     kGeneral + Install(kHash, "Profiles/new") + kLegacy + Profile(1, "Profiles/new");
 
-// A file or folder of the machine: below BrowserDataDir unless the path has a drive or a share.
+// A file or folder of the machine: below BrowserDataDir unless the path has a drive or begins
+// with a separator (a share, or the current drive's root).
 struct Planted {
     std::string path;
     std::string bytes;
     bool folder = false;
 };
 std::string FullPath(const std::string& path) {
-    const bool full = path.find(':') != std::string::npos || path.compare(0, 2, "\\\\") == 0;
+    const bool full = path.find(':') != std::string::npos || path.find_first_of("\\/") == 0;
     return full ? path : std::string(kData) + "\\" + path;
 }
 Planted Json(const std::string& folder, const std::string& bytes) {
@@ -279,6 +280,9 @@ TEST(InstallationProfiles, LegacyProfileWithAFullPath) {
     const std::string mineToJson = "D:\\Profiles\\mine: cache json";
     const std::string mineAll = "D:\\Profiles\\mine: cache json xpi";
     const std::string share = "\\\\server\\p";
+    // Neither is a full path: a drive without its root, a root without its drive.
+    const std::string driveRelative = "D:Profiles\\x";
+    const std::string rooted = "\\Profiles\\x";
     const std::string claimed = kGeneral + Install(kHash, mine) + Profile(0, mine, "0", true);
     const std::string otherName = "c:\\data\\MOZILLA\\Firefox\\Profiles\\OLD";
     const std::string byOtherName = kGeneral + Install(kHash, "Profiles/old") +
@@ -302,6 +306,10 @@ TEST(InstallationProfiles, LegacyProfileWithAFullPath) {
         // A full path that isn't one names no folder of Firefox's: only the joined cache, as ever.
         {"IsRelative=0 with a relative Path", kGeneral + Profile(0, "Profiles/rel", "0", true),
          {Json("Profiles/rel", kListWith)}, false, {"BDD\\Profiles/rel: cache"}},
+        {"IsRelative=0 with a drive-relative Path", kGeneral + Profile(0, driveRelative, "0", true),
+         {Json(driveRelative, kListWith)}, false, {"BDD\\" + driveRelative + ": cache"}},
+        {"IsRelative=0 with a Path from the drive's root", kGeneral + Profile(0, rooted, "0", true),
+         {Json(rooted, kListWith)}, false, {"BDD\\" + rooted + ": cache"}},
         {"IsRelative=0 with a path on a share", kGeneral + Profile(0, share, "0", true),
          {Json(share, kListWith)}, true, {"BDD\\" + share + ": cache", share + ": cache json"}},
         {"the installation names the full-path profile: looked in once", claimed,
@@ -324,6 +332,8 @@ TEST(InstallationProfiles, DefaultMatchesTheProfilesDescriptor) {
     const std::string lettered = "c:\\DATA\\mozilla\\firefox\\Profiles\\x";
     const std::string outside = "D:\\Elsewhere\\x";
     const std::string beside = "C:\\Data\\Mozilla\\Firefox2\\x";
+    const std::string driveRelative = "D:Profiles\\x";
+    const std::string rooted = "\\Profiles\\x";
     const Planted xListed = Json("Profiles/x", kListWith);
     const std::string xToJson = "BDD\\Profiles/x: cache json";
     const std::string xBackslashToJson = "BDD\\Profiles\\x: cache json";
@@ -352,6 +362,11 @@ TEST(InstallationProfiles, DefaultMatchesTheProfilesDescriptor) {
          {xListed}, false, {kOldAll}},
         {"a relative Path with IsRelative=0 is no profile", with("Profiles/x", "0", "Profiles/x"),
          {xListed}, false, {kOldAll}},
+        {"a drive-relative Path with IsRelative=0 is no profile",
+         with(driveRelative, "0", driveRelative),
+         {Json(driveRelative, kListWith)}, false, {kOldAll}},
+        {"a Path from the drive's root with IsRelative=0 is no profile", with(rooted, "0", rooted),
+         {Json(rooted, kListWith)}, false, {kOldAll}},
         {"a trailing separator stays in the folder and the descriptor", trailing,
          {Json("Profiles/x/", kListWith)}, true, {kOldAll, "BDD\\Profiles/x/: cache json"}},
         {"a trailing separator the Default lacks", with("Profiles/x/", "1", "Profiles/x"),
