@@ -597,13 +597,18 @@ TEST(ExtensionList, IsSearchedOverAllItsBytesInPieces) {
 
 // What ReadFile does: each read placing fewer bytes than asked, a read error midway, a read
 // that reports a failure after placing bytes (what it placed is searched, then the reads end).
+// The identifier begins at 200,000 of 300,000 bytes, or where the row says: 37 bytes or 1 byte
+// before a read's end, so that the 37 bytes carried into the next read hold all of it that this
+// one placed.
 TEST(ExtensionList, ReadsGoOnUntilNothingIsPlacedOrAReadFails) {
-    const std::string bytes = IdentifierAt(200000, 300000);
+    const auto thousand = [](standin::FileState& f) { f.readPlaces = 1000; };
+    const auto thirtySeven = [](standin::FileState& f) { f.readPlaces = 37; };
     const struct {
         const char* name;
         void (*bend)(standin::FileState&);
         bool installed;
         std::size_t reads;
+        std::size_t at = 200000;
     } cases[] = {
         {"whole pieces", [](standin::FileState&) {}, true, 4},
         {"1,000 bytes a read", [](standin::FileState& f) { f.readPlaces = 1000; }, true, 201},
@@ -618,10 +623,19 @@ TEST(ExtensionList, ReadsGoOnUntilNothingIsPlacedOrAReadFails) {
          [](standin::FileState& f) { f.readReportsFailure = true; }, false, 1},
         {"a read that places nothing at once", [](standin::FileState& f) { f.readPlaces = 0; },
          false, 1},
+        {"1,000 bytes a read, it begins 37 bytes before the 65th read's end", thousand, true, 66,
+         65000 - 37},
+        {"1,000 bytes a read, it begins 1 byte before the 65th read's end", thousand, true, 66,
+         65000 - 1},
+        {"37 bytes a read, it begins where the 5,405th read begins", thirtySeven, true, 5406,
+         5404 * 37},
+        {"37 bytes a read, it begins 1 byte before the 5,405th read's end", thirtySeven, true, 5406,
+         5405 * 37 - 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Machine machine = MachineWith(kUpgraded, {Json("Profiles/new", bytes)});
+        Machine machine =
+            MachineWith(kUpgraded, {Json("Profiles/new", IdentifierAt(c.at, 300000))});
         c.bend(machine.FileAt(kNewJson));
         standin::Install(machine);
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
