@@ -67,14 +67,15 @@ const std::string kLegacy = Profile(0, "Profiles/old", "1", true);
 const std::string kUpgraded =
     kGeneral + Install(kHash, "Profiles/new") + kLegacy + Profile(1, "Profiles/new");
 
-// A file or folder of the machine: below BrowserDataDir unless the path has a drive or a share.
+// A file or folder of the machine: below BrowserDataDir unless the path has a drive or begins
+// with a separator (a share, or the current drive's root).
 struct Planted {
     std::string path;
     std::string bytes;
     bool folder = false;
 };
 std::string FullPath(const std::string& path) {
-    const bool full = path.find(':') != std::string::npos || path.compare(0, 2, "\\\\") == 0;
+    const bool full = path.find(':') != std::string::npos || path.find_first_of("\\/") == 0;
     return full ? path : std::string(kData) + "\\" + path;
 }
 Planted Json(const std::string& folder, const std::string& bytes) {
@@ -242,6 +243,16 @@ TEST(InstallationProfiles, LooksInEachProfileOnceInItsOrder) {
     const std::string lowerCase = "[install308046B0AF4A39CB]\nDefault=Profiles/new\n\n";
     const std::string bare = "[Install]\nDefault=Profiles/new\n\n";
     const std::string anyName = "[Install x]\nDefault=Profiles/new\n\n";
+    // Two folders whose names differ only past the end of the shorter one.
+    const std::string abAll = "BDD\\Profiles/ab: cache json xpi";
+    const std::string aToJson = "BDD\\Profiles/a: cache json";
+    const std::string abToJson = "BDD\\Profiles/ab: cache json";
+    const std::string legacyAThenAb =
+        kGeneral + Install(kHash, "Profiles/ab") + Profile(0, "Profiles/a", "1", true) +
+        Profile(1, "Profiles/ab");
+    const std::string abThenA =
+        WithInstalls(Install(kHash, "Profiles/ab") + Install(kOtherHash, "Profiles/a"),
+                     Profile(1, "Profiles/ab") + Profile(2, "Profiles/a"));
     ExpectTheRows({
         // The legacy default first, each sign in its order, a yes at the first that answers.
         {"the legacy profile's cache", kUpgraded,
@@ -268,6 +279,10 @@ TEST(InstallationProfiles, LooksInEachProfileOnceInItsOrder) {
          {Json("Profiles/b", kListWith)}, true, {kOldAll, aAll, bToJson}},
         {"two installations of one profile: looked in once", oneProfileTwice,
          {}, false, {kOldAll, kNewAll}},
+        {"Profiles/a looked in, then the installation's Profiles/ab", legacyAThenAb,
+         {Json("Profiles/ab", kListWith)}, true, {aAll, abToJson}},
+        {"Profiles/ab looked in, then the installation's Profiles/a", abThenA,
+         {Json("Profiles/a", kListWith)}, true, {kOldAll, abAll, aToJson}},
         {"an installation whose Default matches no profile has none", toGone,
          {Json("Profiles/gone", kListWith)}, false, {kOldAll}},
         {"an empty Default: on to the next installation", emptyFirst,
@@ -293,6 +308,9 @@ TEST(InstallationProfiles, LegacyProfileWithAFullPath) {
     const std::string mineToJson = "D:\\Profiles\\mine: cache json";
     const std::string mineAll = "D:\\Profiles\\mine: cache json xpi";
     const std::string share = "\\\\server\\p";
+    // Neither is a full path: a drive without its root, a root without its drive.
+    const std::string driveRelative = "D:Profiles\\x";
+    const std::string rooted = "\\Profiles\\x";
     const std::string claimed = kGeneral + Install(kHash, mine) + Profile(0, mine, "0", true);
     const std::string otherName = "c:\\data\\MOZILLA\\Firefox\\Profiles\\OLD";
     const std::string byOtherName = kGeneral + Install(kHash, "Profiles/old") +
@@ -316,6 +334,10 @@ TEST(InstallationProfiles, LegacyProfileWithAFullPath) {
         // A full path that isn't one names no folder of Firefox's: only the joined cache, as ever.
         {"IsRelative=0 with a relative Path", kGeneral + Profile(0, "Profiles/rel", "0", true),
          {Json("Profiles/rel", kListWith)}, false, {"BDD\\Profiles/rel: cache"}},
+        {"IsRelative=0 with a drive-relative Path", kGeneral + Profile(0, driveRelative, "0", true),
+         {Json(driveRelative, kListWith)}, false, {"BDD\\" + driveRelative + ": cache"}},
+        {"IsRelative=0 with a Path from the drive's root", kGeneral + Profile(0, rooted, "0", true),
+         {Json(rooted, kListWith)}, false, {"BDD\\" + rooted + ": cache"}},
         {"IsRelative=0 with a path on a share", kGeneral + Profile(0, share, "0", true),
          {Json(share, kListWith)}, true, {"BDD\\" + share + ": cache", share + ": cache json"}},
         {"the installation names the full-path profile: looked in once", claimed,
@@ -338,6 +360,8 @@ TEST(InstallationProfiles, DefaultMatchesTheProfilesDescriptor) {
     const std::string lettered = "c:\\DATA\\mozilla\\firefox\\Profiles\\x";
     const std::string outside = "D:\\Elsewhere\\x";
     const std::string beside = "C:\\Data\\Mozilla\\Firefox2\\x";
+    const std::string driveRelative = "D:Profiles\\x";
+    const std::string rooted = "\\Profiles\\x";
     const Planted xListed = Json("Profiles/x", kListWith);
     const std::string xToJson = "BDD\\Profiles/x: cache json";
     const std::string xBackslashToJson = "BDD\\Profiles\\x: cache json";
@@ -366,6 +390,11 @@ TEST(InstallationProfiles, DefaultMatchesTheProfilesDescriptor) {
          {xListed}, false, {kOldAll}},
         {"a relative Path with IsRelative=0 is no profile", with("Profiles/x", "0", "Profiles/x"),
          {xListed}, false, {kOldAll}},
+        {"a drive-relative Path with IsRelative=0 is no profile",
+         with(driveRelative, "0", driveRelative),
+         {Json(driveRelative, kListWith)}, false, {kOldAll}},
+        {"a Path from the drive's root with IsRelative=0 is no profile", with(rooted, "0", rooted),
+         {Json(rooted, kListWith)}, false, {kOldAll}},
         {"a trailing separator stays in the folder and the descriptor", trailing,
          {Json("Profiles/x/", kListWith)}, true, {kOldAll, "BDD\\Profiles/x/: cache json"}},
         // Firefox drops the separators at the end of a path it takes in: either side may
@@ -601,13 +630,18 @@ TEST(ExtensionList, IsSearchedOverAllItsBytesInPieces) {
 
 // What ReadFile does: each read placing fewer bytes than asked, a read error midway, a read
 // that reports a failure after placing bytes (what it placed is searched, then the reads end).
+// The identifier begins at 200,000 of 300,000 bytes, or where the row says: 37 bytes or 1 byte
+// before a read's end, so that the 37 bytes carried into the next read hold all of it that this
+// one placed.
 TEST(ExtensionList, ReadsGoOnUntilNothingIsPlacedOrAReadFails) {
-    const std::string bytes = IdentifierAt(200000, 300000);
+    const auto thousand = [](standin::FileState& f) { f.readPlaces = 1000; };
+    const auto thirtySeven = [](standin::FileState& f) { f.readPlaces = 37; };
     const struct {
         const char* name;
         void (*bend)(standin::FileState&);
         bool installed;
         std::size_t reads;
+        std::size_t at = 200000;
     } cases[] = {
         {"whole pieces", [](standin::FileState&) {}, true, 4},
         {"1,000 bytes a read", [](standin::FileState& f) { f.readPlaces = 1000; }, true, 201},
@@ -622,10 +656,19 @@ TEST(ExtensionList, ReadsGoOnUntilNothingIsPlacedOrAReadFails) {
          [](standin::FileState& f) { f.readReportsFailure = true; }, false, 1},
         {"a read that places nothing at once", [](standin::FileState& f) { f.readPlaces = 0; },
          false, 1},
+        {"1,000 bytes a read, it begins 37 bytes before the 65th read's end", thousand, true, 66,
+         65000 - 37},
+        {"1,000 bytes a read, it begins 1 byte before the 65th read's end", thousand, true, 66,
+         65000 - 1},
+        {"37 bytes a read, it begins where the 5,405th read begins", thirtySeven, true, 5406,
+         5404 * 37},
+        {"37 bytes a read, it begins 1 byte before the 5,405th read's end", thirtySeven, true, 5406,
+         5405 * 37 - 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Machine machine = MachineWith(kUpgraded, {Json("Profiles/new", bytes)});
+        Machine machine =
+            MachineWith(kUpgraded, {Json("Profiles/new", IdentifierAt(c.at, 300000))});
         c.bend(machine.FileAt(kNewJson));
         standin::Install(machine);
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
