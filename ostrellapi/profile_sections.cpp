@@ -20,11 +20,6 @@ constexpr char kVersionKey[] = "Version";
 // Firefox numbers its profiles from 0 on; nine digits are more than any file has.
 constexpr DWORD kLongestIndex = 9;
 
-// The keys kept, by their place in Section::values, of a profile's section and of an
-// installation's.
-constexpr const char* kProfileKeys[kKeptValues] = {kIsRelativeKey, kPathKey, kNameKey};
-constexpr const char* kInstallationKeys[kKeptValues] = {kDefaultKey, nullptr, nullptr};
-
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -60,11 +55,20 @@ bool ProfileIndex(const char* name, DWORD length, DWORD& index) {
     return true;
 }
 
+// A section of that index without a kept value: written a field at a time, so the compiler
+// makes no copy of a template in writable data.
+Section EmptySection(DWORD index) {
+    Section section;
+    section.index = index;
+    for (DWORD& value : section.values) value = kNoValue;
+    return section;
+}
+
 }  // namespace
 
 bool ProfileSections::BeginSection(const char* name, DWORD length) {
     inGeneral_ = IsText(name, length, kGeneralSection);
-    Section section = {kInstallationSection, {kNoValue, kNoValue, kNoValue}};
+    Section section = EmptySection(kInstallationSection);
     const bool installation = installList_ || (PrefixLength(name, length, kInstallPrefix) != 0 &&
                                                length > sizeof kInstallPrefix - 1);
     if (!installation && !ProfileIndex(name, length, section.index)) return true;
@@ -98,13 +102,17 @@ bool ProfileSections::TakeLine(DWORD lineAt, DWORD length) {
     if (inGeneral_ && IsText(key, keyLength, kVersionKey)) hasVersion_ = true;
     if (!inSection_) return true;
     Section& section = sections_.At(sections_.Count() - 1);
-    const char* const* keys =
-        section.index == kInstallationSection ? kInstallationKeys : kProfileKeys;
-    for (DWORD k = 0; k < kKeptValues; ++k) {
-        if (keys[k] != nullptr && IsText(key, keyLength, keys[k])) {
-            section.values[k] = lineAt + equals + 1;
-        }
+    DWORD* value = nullptr;
+    if (section.index == kInstallationSection) {
+        if (IsText(key, keyLength, kDefaultKey)) value = &section.values[kDefaultValue];
+    } else if (IsText(key, keyLength, kIsRelativeKey)) {
+        value = &section.values[kIsRelativeValue];
+    } else if (IsText(key, keyLength, kPathKey)) {
+        value = &section.values[kPathValue];
+    } else if (IsText(key, keyLength, kNameKey)) {
+        value = &section.values[kNameValue];
     }
+    if (value != nullptr) *value = lineAt + equals + 1;
     return true;
 }
 
@@ -138,7 +146,7 @@ bool ProfileSections::GatherProfiles() {
     for (DWORD i = 0; i < sections_.Count(); ++i) {
         if (sections_.At(i).index != kInstallationSection) ++count;
     }
-    const Section none = {0, {kNoValue, kNoValue, kNoValue}};
+    const Section none = EmptySection(0);
     for (DWORD i = 0; i < count; ++i) {
         if (!profiles_.Append(none)) return false;
     }
