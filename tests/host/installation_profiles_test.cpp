@@ -474,6 +474,34 @@ TEST(InstallationProfiles, InstallsIniOnlyForAProfilesIniOfTheOlderForm) {
          {{"installs.ini", "", true}, kNewListed}, false, {kOldAll}},
     });
 }
+
+// A profiles.ini of the older form whose bytes can't be read whole says nothing of its
+// installations: installs.ini is not read for it.
+TEST(InstallationProfiles, InstallsIniNotForAProfilesIniThatCantBeRead) {
+    const std::string older = kOldGeneral + kLegacy + Profile(1, "Profiles/new");
+    const std::string list = std::string(kData) + "\\profiles.ini";
+    const struct {
+        const char* name;
+        void (*bend)(standin::FileState&);
+    } cases[] = {
+        {"its read places nothing", [](standin::FileState& f) { f.readPlaces = 0; }},
+        {"its size can't be had", [](standin::FileState& f) { f.sizeQueryFails = true; }},
+        {"it is over 16 MiB", [](standin::FileState& f) { f.reportedSize = 0x1000001; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine = MachineWith(older, {{"installs.ini", "[A]\nDefault=Profiles/new\n"},
+                                              kNewListed});
+        c.bend(machine.FileAt(list));
+        standin::Install(machine);
+        EXPECT_FALSE(ostrell::IsExtensionInstalled());
+        EXPECT_EQ(Looked(), std::vector<std::string>{kOldAll});
+        for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
+            EXPECT_EQ(call.name.find("installs.ini"), std::string::npos) << call;
+        }
+        EXPECT_EQ(standin::Unreleased(), "");
+    }
+}
 // clang-format on
 
 // The profile calls of a modern machine, in order: the legacy lookups as they always were and
