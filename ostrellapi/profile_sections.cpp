@@ -55,20 +55,11 @@ bool ProfileIndex(const char* name, DWORD length, DWORD& index) {
     return true;
 }
 
-// A section of that index without a kept value: written a field at a time, so the compiler
-// makes no copy of a template in writable data.
-Section EmptySection(DWORD index) {
-    Section section;
-    section.index = index;
-    for (DWORD& value : section.values) value = kNoValue;
-    return section;
-}
-
 }  // namespace
 
 bool ProfileSections::BeginSection(const char* name, DWORD length) {
     inGeneral_ = IsText(name, length, kGeneralSection);
-    Section section = EmptySection(kInstallationSection);
+    Section section = {kInstallationSection, {}};
     const bool installation = installList_ || (PrefixLength(name, length, kInstallPrefix) != 0 &&
                                                length > sizeof kInstallPrefix - 1);
     if (!installation && !ProfileIndex(name, length, section.index)) return true;
@@ -142,27 +133,26 @@ bool ProfileSections::Read(const char* file, bool installList) {
 }
 
 bool ProfileSections::GatherProfiles() {
-    DWORD count = 0;
     for (DWORD i = 0; i < sections_.Count(); ++i) {
-        if (sections_.At(i).index != kInstallationSection) ++count;
+        if (sections_.At(i).index != kInstallationSection) ++profileCount_;
     }
-    const Section none = EmptySection(0);
-    for (DWORD i = 0; i < count; ++i) {
-        if (!profiles_.Append(none)) return false;
-    }
+    profiles_.Reset(AllocateZeroed(profileCount_ * sizeof(Section)));
+    if (!profiles_.IsValid()) return profileCount_ == 0;
+    Section* gathered = reinterpret_cast<Section*>(profiles_.Get());
     for (DWORD i = 0; i < sections_.Count(); ++i) {
         const Section& section = sections_.At(i);
-        if (section.index >= count) continue;  // an installation's too
-        Section& gathered = profiles_.At(section.index);
+        if (section.index >= profileCount_) continue;  // an installation's too
         for (DWORD k = 0; k < kKeptValues; ++k) {
-            if (section.values[k] != kNoValue) gathered.values[k] = section.values[k];
+            if (section.values[k] != kNoValue)
+                gathered[section.index].values[k] = section.values[k];
         }
     }
     return true;
 }
 
 const Section* ProfileSections::Profile(DWORD index) const {
-    return index < profiles_.Count() ? &profiles_.At(index) : nullptr;
+    return index < profileCount_ ? reinterpret_cast<const Section*>(profiles_.Get()) + index
+                                 : nullptr;
 }
 
 }  // namespace ostrell
