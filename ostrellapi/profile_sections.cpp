@@ -64,6 +64,7 @@ bool ProfileSections::BeginSection(const char* name, DWORD length) {
                                                length > sizeof kInstallPrefix - 1);
     if (!installation && !ProfileIndex(name, length, section.index)) return true;
     hasInstallations_ = hasInstallations_ || installation;
+    if (!installation) ++profileCount_;
     inSection_ = true;
     return sections_.Append(section);
 }
@@ -133,9 +134,6 @@ bool ProfileSections::Read(const char* file, bool installList) {
 }
 
 bool ProfileSections::GatherProfiles() {
-    for (DWORD i = 0; i < sections_.Count(); ++i) {
-        if (sections_.At(i).index != kInstallationSection) ++profileCount_;
-    }
     profiles_.Reset(AllocateZeroed(profileCount_ * sizeof(Section)));
     if (!profiles_.IsValid()) return profileCount_ == 0;
     Section* gathered = reinterpret_cast<Section*>(profiles_.Get());
