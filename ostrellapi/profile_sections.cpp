@@ -103,6 +103,8 @@ bool ProfileSections::TakeLine(DWORD lineAt, DWORD length) {
         value = &section.values[kPathValue];
     } else if (IsText(key, keyLength, kNameKey)) {
         value = &section.values[kNameValue];
+    } else if (IsText(key, keyLength, kDefaultKey)) {
+        value = &section.values[kProfileDefaultValue];
     }
     if (value != nullptr) *value = lineAt + equals + 1;
     return true;
@@ -134,8 +136,10 @@ bool ProfileSections::Read(const char* file, bool installList) {
 }
 
 bool ProfileSections::GatherProfiles() {
+    // The legacy default may be any of Profile0 to Profile19, whatever the number of sections.
+    if (profileCount_ < kLegacySections) profileCount_ = kLegacySections;
     profiles_.Reset(AllocateZeroed(profileCount_ * sizeof(Section)));
-    if (!profiles_.IsValid()) return profileCount_ == 0;
+    if (!profiles_.IsValid()) return false;
     Section* gathered = reinterpret_cast<Section*>(profiles_.Get());
     for (DWORD i = 0; i < sections_.Count(); ++i) {
         const Section& section = sections_.At(i);
