@@ -2,6 +2,7 @@
 
 #include "application_data_folder.h"
 #include "decimal_text.h"
+#include "utf8_name.h"
 
 namespace ostrell {
 
@@ -9,7 +10,6 @@ namespace {
 
 constexpr char kBrowserFolder[] = "Mozilla\\Firefox";
 constexpr char kProfileList[] = "\\profiles.ini";
-constexpr char kSectionPrefix[] = "Profile";
 constexpr DWORD kLegacySections = 20;  // Profile0 to Profile19; later ones are never looked at
 
 // The folder text, a backslash unless the text is empty or already ends in one (a forward
@@ -22,12 +22,13 @@ bool AppendBrowserDataDir(const FolderPath& folder, NarrowString& text) {
 }
 
 // A missing file, section or key reads 0, so the search goes on past sections that aren't there.
-void FindDefaultSection(const char* profileList, SectionName& section) {
+DWORD FindDefaultSection(const char* profileList, SectionName& section) {
     for (DWORD index = 0; index < kLegacySections; ++index) {
         FormatSectionName(index, section);
-        if (GetPrivateProfileIntA(section.bytes, kDefaultKey, 0, profileList) != 0) return;
+        if (GetPrivateProfileIntA(section.bytes, kDefaultKey, 0, profileList) != 0) return index;
     }
     FormatSectionName(0, section);
+    return 0;
 }
 
 }  // namespace
@@ -35,7 +36,7 @@ void FindDefaultSection(const char* profileList, SectionName& section) {
 void FormatSectionName(DWORD index, SectionName& name) {
     name = {};
     DWORD at = 0;
-    for (const char* c = kSectionPrefix; *c != '\0'; ++c) name.bytes[at++] = *c;
+    for (const char* c = kProfileSectionPrefix; *c != '\0'; ++c) name.bytes[at++] = *c;
     WriteDecimal(index, name.bytes + at);
 }
 
@@ -56,30 +57,44 @@ bool FindProfileList(ProfileList& list) {
 }
 
 bool FindLegacyDefault(const ProfileList& list, LegacyDefault& found) {
-    FindDefaultSection(list.path.Text(), found.section);
+    found.index = FindDefaultSection(list.path.Text(), found.section);
     return ReadProfileString(list.path.Text(), found.section.bytes, kPathKey, found.path) != 0;
 }
 
-bool JoinToBrowserDataDir(const ProfileList& list, const ProfileValue& path, NarrowString& folder) {
+bool JoinToBrowserDataDir(const ProfileList& list, const char* path, DWORD length,
+                          NarrowString& folder) {
     return folder.Append(list.BrowserDataDir(), list.browserDataDirLength) && folder.Append("\\") &&
-           folder.Append(path.bytes, BoundedTextLength(path.bytes, MAX_PATH));
+           folder.Append(path, length);
 }
 
 bool HoldsFullPath(const ProfileList& list, const SectionName& section) {
     ProfileValue isRelative;
     return ReadProfileString(list.path.Text(), section.bytes, kIsRelativeKey, isRelative) != 0 &&
-           MeansFullPath(isRelative);
+           MeansFullPath(isRelative.bytes);
 }
 
-bool ProfileFolder(const ProfileList& list, const ProfileValue& path, bool fullPath,
-                   NarrowString& folder) {
-    if (!fullPath) return JoinToBrowserDataDir(list, path, folder);
+bool IsFullPath(const char* path, DWORD length) {
+    const bool drive = length >= 3 && path[1] == ':' && IsSeparator(path[2]);
+    const bool share = length >= 2 && IsSeparator(path[0]) && IsSeparator(path[1]);
+    return drive || share;
+}
+
+bool MakeProfileFolder(const ProfileList& list, const char* path, DWORD length, bool fullPath,
+                       ProfileFolder& folder) {
+    const bool utf8 = IsUtf8Name(path, length);
+    if (!fullPath) {
+        if (!JoinToBrowserDataDir(list, path, length, folder.path)) return false;
+        folder.utf8From = utf8 ? list.browserDataDirLength + 1 : folder.path.Length();
+        return true;
+    }
     // Firefox passes over a profile whose full path isn't one: a relative one would name a
-    // folder below whatever the installer's current folder is.
-    const char* text = path.bytes;
-    const bool drive = text[0] != '\0' && text[1] == ':' && IsSeparator(text[2]);
-    const bool share = IsSeparator(text[0]) && IsSeparator(text[1]);
-    return (drive || share) && folder.Append(text, BoundedTextLength(text, MAX_PATH));
+    // folder below whatever the installer's current folder is. It drops the separators at the
+    // end of a full path.
+    if (!IsFullPath(path, length)) return false;
+    while (IsSeparator(path[length - 1])) --length;
+    if (!folder.path.Append(path, length)) return false;
+    folder.utf8From = utf8 ? 0 : length;
+    return true;
 }
 
 }  // namespace ostrell

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "narrow_string.h"
+#include "profile_folder.h"
 
 namespace ostrell {
 
@@ -12,6 +13,8 @@ constexpr DWORD kSectionNameSize = 256;
 inline constexpr char kDefaultKey[] = "Default";
 inline constexpr char kPathKey[] = "Path";
 inline constexpr char kIsRelativeKey[] = "IsRelative";
+// The profiles' sections: "Profile" and the index in decimal.
+inline constexpr char kProfileSectionPrefix[] = "Profile";
 
 // A path separator, as Windows takes either.
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -53,13 +56,16 @@ DWORD ReadProfileString(const char* file, const char* section, const char* key,
 // Profile0 to Profile19 whose "Default" reads non-zero, or Profile0 when none does; and that
 // section's "Path". No when the Path is missing or empty.
 struct LegacyDefault {
+    DWORD index = 0;
     SectionName section;
     ProfileValue path;
 };
 bool FindLegacyDefault(const ProfileList& list, LegacyDefault& found);
 
-// BrowserDataDir, one backslash, then `path` exactly as read, into `folder` (empty before).
-bool JoinToBrowserDataDir(const ProfileList& list, const ProfileValue& path, NarrowString& folder);
+// BrowserDataDir, one backslash, then the `length` bytes of `path` exactly as read, into
+// `folder` (empty before).
+bool JoinToBrowserDataDir(const ProfileList& list, const char* path, DWORD length,
+                          NarrowString& folder);
 
 // Whether `section`'s "IsRelative" reads exactly "0": its Path is then a full path of its own
 // (Firefox writes such profiles for folders of the user's choice). Any other value, or none,
@@ -67,14 +73,21 @@ bool JoinToBrowserDataDir(const ProfileList& list, const ProfileValue& path, Nar
 bool HoldsFullPath(const ProfileList& list, const SectionName& section);
 
 // The same rule over an IsRelative value already read: exactly "0".
-inline bool MeansFullPath(const ProfileValue& isRelative) {
-    return isRelative.bytes[0] == '0' && isRelative.bytes[1] == '\0';
+inline bool MeansFullPath(const char* isRelative) {
+    return isRelative[0] == '0' && isRelative[1] == '\0';
 }
 
-// The profile's folder: `path` as it is when `fullPath`, else joined to BrowserDataDir. No when
-// a full path is not one (neither a drive, a colon and a separator nor two separators begin it).
-bool ProfileFolder(const ProfileList& list, const ProfileValue& path, bool fullPath,
-                   NarrowString& folder);
+// Whether the `length` bytes of `path` begin a full path: a drive, a colon and a separator, or
+// two separators (a share).
+bool IsFullPath(const char* path, DWORD length);
+
+// The profile's folder, into `folder` (empty before): the `length` bytes of `path` as they are
+// when `fullPath`, else joined to BrowserDataDir. A `path` that is a UTF-8 name (IsUtf8Name) is
+// that part of the folder's path; any other is in the ANSI code page. No when a full path is
+// not one (neither a drive, a colon and a separator nor two separators begin it) or memory for
+// the path can't be had.
+bool MakeProfileFolder(const ProfileList& list, const char* path, DWORD length, bool fullPath,
+                       ProfileFolder& folder);
 
 // The legacy default profile's folder, its Path always taken as relative to BrowserDataDir:
 // FindProfileList, FindLegacyDefault, JoinToBrowserDataDir. Yes with `profileFolder` (empty
@@ -86,7 +99,8 @@ inline bool ResolveDefaultProfile(NarrowString& profileFolder) {
     ProfileList list;
     LegacyDefault legacy;
     return FindProfileList(list) && FindLegacyDefault(list, legacy) &&
-           JoinToBrowserDataDir(list, legacy.path, profileFolder);
+           JoinToBrowserDataDir(list, legacy.path.bytes,
+                                BoundedTextLength(legacy.path.bytes, MAX_PATH), profileFolder);
 }
 
 }  // namespace ostrell

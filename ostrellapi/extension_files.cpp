@@ -18,15 +18,27 @@ constexpr DWORD kCarried = kExtensionIdentifierLength - 1;
 constexpr char kPackageFolder[] = "\\extensions\\";
 constexpr char kPackageEnding[] = ".xpi";
 
-// Another program's writes can't change a file while the module reads it: read sharing only.
-HANDLE OpenForReading(const char* path) {
-    return CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                       FILE_ATTRIBUTE_NORMAL, nullptr);
+// "\extensions\" the identifier ".xpi", put together by the compiler.
+struct PackageFileName {
+    char text[sizeof kPackageFolder - 1 + kExtensionIdentifierLength + sizeof kPackageEnding];
+};
+constexpr PackageFileName MakePackageFileName() {
+    PackageFileName name{};
+    DWORD at = 0;
+    const char* const parts[] = {kPackageFolder, kExtensionIdentifier, kPackageEnding};
+    for (const char* part : parts) {
+        for (; *part != '\0'; ++part) name.text[at++] = *part;
+    }
+    return name;
 }
+constexpr PackageFileName kPackageFile = MakePackageFileName();
 
-bool FileInFolder(const NarrowString& folder, const char* name, NarrowString& path) {
-    return path.Append(folder.Text(), folder.Length()) && path.Append(name);
-}
+// Another program's writes can't change a file while the module reads it, and Firefox never
+// writes these two in place: it writes a new file and renames it over the old one, which
+// delete sharing lets it do while the module reads. The cache, which no Firefox has written
+// since version 4, shares reading only.
+constexpr DWORD kCacheSharing = FILE_SHARE_READ;
+constexpr DWORD kListSharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
 
 // Moves the last `count` bytes of the `held` at `bytes` to its start. The two may overlap; the
 // copy runs forward from a later place to an earlier one, so every byte is read before it is
@@ -38,25 +50,20 @@ void KeepLastBytes(char* bytes, DWORD held, DWORD count) {
 
 // Reads the cache whole, with one call into one buffer one byte larger than the file, so the
 // text always ends within the buffer. The buffer is freed before the file is closed.
-bool CacheFileNamesExtension(const char* cachePath) {
-    const ScopedFileHandle file(OpenForReading(cachePath));
+bool CacheFileNamesExtension(const ProfileFolder& folder) {
+    const ScopedFileHandle file(OpenInFolder(folder, kCacheFile, kCacheSharing));
     if (!file.IsValid()) return false;
-    // GetFileSize's failure value, 0xFFFFFFFF, is among the sizes that are not read.
-    const DWORD size = GetFileSize(file.Get(), nullptr);
-    if (size == 0 || size > kLargestCacheRead) return false;
-    const ScopedBuffer buffer(AllocateZeroed(size + 1));
-    if (!buffer.IsValid()) return false;
-    DWORD read = 0;
+    ScopedBuffer buffer;
+    DWORD size = 0;
     // Only the byte counter tells: a read that placed bytes is searched whatever it returned.
-    ReadFile(file.Get(), buffer.Get(), size, &read, nullptr);
-    if (read == 0) return false;
-    return ContainsExtensionIdentifier(buffer.Get(), size);
+    return ReadWholeFile(file.Get(), kLargestCacheRead, buffer, size) != 0 &&
+           ContainsExtensionIdentifier(buffer.Get(), size);
 }
 
 // One pass over the file, in bounded memory: the buffer holds what was carried over and one
 // piece. The reads end at the first that places nothing or reports a failure.
-bool ListFileNamesExtension(const char* listPath) {
-    const ScopedFileHandle file(OpenForReading(listPath));
+bool ListFileNamesExtension(const ProfileFolder& folder) {
+    const ScopedFileHandle file(OpenInFolder(folder, kListFile, kListSharing));
     if (!file.IsValid()) return false;
     const ScopedBuffer buffer(AllocateZeroed(kCarried + kListPiece));
     if (!buffer.IsValid()) return false;
@@ -76,28 +83,19 @@ bool ListFileNamesExtension(const char* listPath) {
 
 }  // namespace
 
-bool CacheNamesExtension(const NarrowString& folder) {
-    NarrowString path;
-    return FileInFolder(folder, kCacheFile, path) && CacheFileNamesExtension(path.Text());
+bool CacheNamesExtension(const ProfileFolder& folder) { return CacheFileNamesExtension(folder); }
+
+bool ExtensionListNamesExtension(const ProfileFolder& folder) {
+    return ListFileNamesExtension(folder);
 }
 
-bool ExtensionListNamesExtension(const NarrowString& folder) {
-    NarrowString path;
-    return FileInFolder(folder, kListFile, path) && ListFileNamesExtension(path.Text());
-}
-
-bool ExtensionPackageIsThere(const NarrowString& folder) {
-    NarrowString path;
-    if (!FileInFolder(folder, kPackageFolder, path) || !path.Append(kExtensionIdentifier) ||
-        !path.Append(kPackageEnding)) {
-        return false;
-    }
+bool ExtensionPackageIsThere(const ProfileFolder& folder) {
     // Opening a folder this way fails: only a file answers.
-    const ScopedFileHandle package(OpenForReading(path.Text()));
+    const ScopedFileHandle package(OpenInFolder(folder, kPackageFile.text, kListSharing));
     return package.IsValid();
 }
 
-bool ProfileHoldsExtension(const NarrowString& folder) {
+bool ProfileHoldsExtension(const ProfileFolder& folder) {
     return CacheNamesExtension(folder) || ExtensionListNamesExtension(folder) ||
            ExtensionPackageIsThere(folder);
 }

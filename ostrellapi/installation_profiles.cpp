@@ -1,23 +1,11 @@
 #include "installation_profiles.h"
 
-#include "scoped_owners.h"
-
 namespace ostrell {
 
 namespace {
 
-constexpr char kInstallPrefix[] = "Install";  // matched with its case, as Firefox does
-constexpr DWORD kInstallPrefixLength = sizeof kInstallPrefix - 1;
 constexpr char kInstallList[] = "\\installs.ini";
-constexpr char kGeneralSection[] = "General";
-constexpr char kVersionKey[] = "Version";
-constexpr char kNameKey[] = "Name";
 constexpr char kFolderEnd = '\n';
-// The section names of a file are read into a buffer that starts at 1 KiB and doubles up to
-// 1 MiB, far beyond any profiles.ini; a longer list counts as none.
-constexpr DWORD kFirstSectionListSize = 0x400;
-constexpr DWORD kLargestSectionListSize = 0x100000;
-constexpr DWORD kNoIndex = 0xFFFFFFFF;
 
 char Folded(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 // Folder texts are the same but for the case of ASCII letters and "/" against "\".
@@ -30,126 +18,80 @@ bool SameFolderText(const char* a, const char* b, DWORD length) {
     return true;
 }
 
-// Every section name of an initialisation file, as GetPrivateProfileStringA lists them when it
-// is given no section: each ended by a zero byte, in the order of the file.
-class SectionNames {
-public:
-    // False when the file's list can't be had whole; a missing file has an empty list.
-    bool Read(const char* file) {
-        for (DWORD size = kFirstSectionListSize; size <= kLargestSectionListSize; size *= 2) {
-            bytes_.Reset(AllocateZeroed(size));
-            if (!bytes_.IsValid()) return false;
-            const DWORD copied =
-                GetPrivateProfileStringA(nullptr, nullptr, "", bytes_.Get(), size, file);
-            // A list that doesn't fit comes back cut, as size - 2 characters.
-            if (copied < size - 2) {
-                length_ = copied;
-                return true;
-            }
-        }
-        return false;
-    }
-
-    // The name that begins at `at`, with `at` moved past it; null after the last.
-    const char* Next(DWORD& at) const {
-        if (at >= length_ || bytes_.Get()[at] == '\0') return nullptr;
-        const char* name = bytes_.Get() + at;
-        at += BoundedTextLength(name, length_ - at) + 1;
-        return name;
-    }
-
-private:
-    ScopedBuffer bytes_;
-    DWORD length_ = 0;
-};
-
-// "Install" and at least one more character.
-bool IsInstallationSection(const char* name) {
-    for (DWORD i = 0; i < kInstallPrefixLength; ++i) {
-        if (name[i] != kInstallPrefix[i]) return false;
-    }
-    return name[kInstallPrefixLength] != '\0';
+// The length of a folder's text without the separators at its end: Firefox drops them when it
+// takes a path in, so "D:\Profiles\x\" and "D:\Profiles\x" name one folder.
+DWORD WithoutEndSeparators(const char* text, DWORD length) {
+    while (length != 0 && IsSeparator(text[length - 1])) --length;
+    return length;
 }
 
-// Whether `folder` lies inside BrowserDataDir: it begins with it and goes on after a separator.
-bool LiesInBrowserDataDir(const ProfileList& list, const NarrowString& folder) {
+// Whether the full path `path` lies inside BrowserDataDir: it begins with it and goes on after
+// a separator.
+bool LiesInBrowserDataDir(const ProfileList& list, const char* path, DWORD length) {
     const DWORD base = list.browserDataDirLength;
-    const char* text = folder.Text();
-    return folder.Length() > base + 1 && IsSeparator(text[base]) &&
-           SameFolderText(text, list.BrowserDataDir(), base);
+    return length > base + 1 && IsSeparator(path[base]) &&
+           SameFolderText(path, list.BrowserDataDir(), base);
 }
 
 // Firefox names a profile by a descriptor: the folder relative to BrowserDataDir, with "/"
 // between its names, when it lies inside it; else the folder's full path as it is. An
-// installation's Default is matched against it byte for byte.
-bool HasDescriptor(const ProfileList& list, const NarrowString& folder, const char* descriptor) {
-    const char* text = folder.Text();
-    if (LiesInBrowserDataDir(list, folder)) text += list.browserDataDirLength + 1;
-    const bool relative = text != folder.Text();
-    for (; *text != '\0'; ++text, ++descriptor) {
-        const char c = relative && *text == '\\' ? '/' : *text;
-        if (c != *descriptor) return false;
+// installation's Default is matched against it byte for byte (the UTF-8 bytes Firefox wrote),
+// separators at the end of either left out. Worked out from the Path, without the folder's
+// path, since most profiles are not the one looked for.
+bool HasDescriptor(const ProfileList& list, const char* path, DWORD length, bool fullPath,
+                   const char* descriptor) {
+    bool relative = !fullPath;
+    if (fullPath && LiesInBrowserDataDir(list, path, length)) {
+        path += list.browserDataDirLength + 1;
+        length -= list.browserDataDirLength + 1;
+        relative = true;
     }
-    return *descriptor == '\0';
+    length = WithoutEndSeparators(path, length);
+    if (WithoutEndSeparators(descriptor, TextLength(descriptor)) != length) return false;
+    for (DWORD i = 0; i < length; ++i) {
+        const char c = relative && path[i] == '\\' ? '/' : path[i];
+        if (c != descriptor[i]) return false;
+    }
+    return true;
 }
 
 // The folder of the first profile section whose descriptor is `descriptor`, into `folder`.
-// Sections are read as Firefox reads them: up to the first without an IsRelative, passing over
-// those without a Path or a Name.
-bool FindProfileByDescriptor(const ProfileList& list, const char* descriptor,
-                             NarrowString& folder) {
-    const char* file = list.path.Text();
-    for (DWORD index = 0; index != kNoIndex; ++index) {
-        SectionName section;
-        FormatSectionName(index, section);
-        ProfileValue isRelative;
-        ProfileValue path;
-        ProfileValue name;
-        if (ReadProfileString(file, section.bytes, kIsRelativeKey, isRelative) == 0) return false;
-        if (ReadProfileString(file, section.bytes, kPathKey, path) == 0) continue;
-        if (ReadProfileString(file, section.bytes, kNameKey, name) == 0) continue;
-        folder.Clear();
-        if (ProfileFolder(list, path, MeansFullPath(isRelative), folder) &&
-            HasDescriptor(list, folder, descriptor)) {
-            return true;
+bool FindProfileByDescriptor(const ProfileList& list, const ProfileSections& profiles,
+                             const char* descriptor, ProfileFolder& folder) {
+    for (DWORD index = 0;; ++index) {
+        const Section* section = profiles.Profile(index);
+        if (section == nullptr || section->values[kIsRelativeValue] == kNoValue) return false;
+        if (section->values[kPathValue] == kNoValue || section->values[kNameValue] == kNoValue) {
+            continue;
         }
+        const char* path = profiles.Text(section->values[kPathValue]);
+        const DWORD length = TextLength(path);
+        const char* isRelative = profiles.Text(section->values[kIsRelativeValue]);
+        const bool fullPath = MeansFullPath(isRelative);
+        // Firefox takes an empty IsRelative, as anything but "1", for a full path; the module
+        // joins anything but "0", as it always did, but not nothing.
+        if (length == 0 || *isRelative == '\0' || (fullPath && !IsFullPath(path, length)) ||
+            !HasDescriptor(list, path, length, fullPath, descriptor)) {
+            continue;
+        }
+        return MakeProfileFolder(list, path, length, fullPath, folder);
     }
-    return false;
 }
 
-// The installation `section` of `file`: its default profile, unless it has none or it has been
-// looked in already.
-bool LookInInstallation(const ProfileList& list, const char* file, const char* section,
-                        FolderSet& looked, ProfileLook look) {
-    ProfileValue descriptor;
-    if (ReadProfileString(file, section, kDefaultKey, descriptor) == 0) return false;
-    NarrowString folder;
-    if (!FindProfileByDescriptor(list, descriptor.bytes, folder)) return false;
-    if (looked.Contains(folder) || !looked.Add(folder)) return false;
-    return look(folder);
-}
-
-bool HasVersion(const ProfileList& list) {
-    ProfileValue version;
-    return ReadProfileString(list.path.Text(), kGeneralSection, kVersionKey, version) != 0;
-}
-
-// The installations that `file` lists: with `prefixed` its sections named "Install..."
-// (profiles.ini), else all its sections (installs.ini names each by the hash alone). `listed`
-// is set when the file lists one, or when its list can't be had whole, which says nothing of
-// installs.ini either.
-bool AnyInstallationIn(const ProfileList& list, const char* file, bool prefixed, bool& listed,
-                       FolderSet& looked, ProfileLook look) {
-    SectionNames sections;
-    if (!sections.Read(file)) {
-        listed = true;
-        return false;
-    }
-    DWORD at = 0;
-    for (const char* name = sections.Next(at); name != nullptr; name = sections.Next(at)) {
-        if (prefixed && !IsInstallationSection(name)) continue;
-        listed = true;
-        if (LookInInstallation(list, file, name, looked, look)) return true;
+// Every installation of `installations`, its default profile among `profiles`' sections.
+bool AnyInstallationIn(const ProfileList& list, const ProfileSections& profiles,
+                       const ProfileSections& installations, FolderSet& looked, ProfileLook look) {
+    for (DWORD i = 0; i < installations.SectionCount(); ++i) {
+        const Section& section = installations.SectionAt(i);
+        const DWORD at = section.values[kDefaultValue];
+        if (section.index != kInstallationSection || at == kNoValue ||
+            *installations.Text(at) == '\0') {
+            continue;
+        }
+        ProfileFolder folder;
+        if (!FindProfileByDescriptor(list, profiles, installations.Text(at), folder)) continue;
+        if (looked.Contains(folder.path) || !looked.Add(folder.path)) continue;
+        if (look(folder)) return true;
     }
     return false;
 }
@@ -157,11 +99,15 @@ bool AnyInstallationIn(const ProfileList& list, const char* file, bool prefixed,
 }  // namespace
 
 bool FolderSet::Contains(const NarrowString& folder) const {
+    const DWORD length = WithoutEndSeparators(folder.Text(), folder.Length());
     for (const char* entry = folders_.Text(); *entry != '\0';) {
-        DWORD length = 0;
-        while (entry[length] != kFolderEnd) ++length;
-        if (length == folder.Length() && SameFolderText(entry, folder.Text(), length)) return true;
-        entry += length + 1;
+        DWORD entryLength = 0;
+        while (entry[entryLength] != kFolderEnd) ++entryLength;
+        if (WithoutEndSeparators(entry, entryLength) == length &&
+            SameFolderText(entry, folder.Text(), length)) {
+            return true;
+        }
+        entry += entryLength + 1;
     }
     return false;
 }
@@ -171,16 +117,17 @@ bool FolderSet::Add(const NarrowString& folder) {
     return folders_.Append(folder.Text(), folder.Length()) && folders_.Append(end);
 }
 
-bool AnyInstallationProfile(const ProfileList& list, FolderSet& looked, ProfileLook look) {
-    bool listed = false;
-    if (AnyInstallationIn(list, list.path.Text(), true, listed, looked, look)) return true;
+bool AnyInstallationProfile(const ProfileList& list, const ProfileSections& profiles,
+                            FolderSet& looked, ProfileLook look) {
+    if (AnyInstallationIn(list, profiles, profiles, looked, look)) return true;
     // Firefox takes the installations from installs.ini only into a profiles.ini of the older
     // form, which has no Version.
-    if (listed || HasVersion(list)) return false;
+    if (profiles.HasInstallations() || profiles.HasVersion()) return false;
     NarrowString installList;
+    ProfileSections installations;
     return installList.Append(list.BrowserDataDir(), list.browserDataDirLength) &&
-           installList.Append(kInstallList) &&
-           AnyInstallationIn(list, installList.Text(), false, listed, looked, look);
+           installList.Append(kInstallList) && installations.Read(installList.Text(), true) &&
+           AnyInstallationIn(list, profiles, installations, looked, look);
 }
 
 }  // namespace ostrell

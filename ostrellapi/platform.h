@@ -56,6 +56,10 @@ typedef unsigned short WORD;
 typedef unsigned short USHORT;
 typedef unsigned char BYTE;
 typedef char CHAR;
+// A UTF-16 code unit, as the wide (W) calls take file names: 16 bits on Windows and the host.
+typedef unsigned short WCHAR;
+typedef const WCHAR* LPCWSTR;
+typedef WCHAR* LPWSTR;
 typedef DWORD REGSAM;
 typedef void* HANDLE;
 typedef void* LPVOID;
@@ -119,9 +123,17 @@ static_assert(sizeof(OSVERSIONINFOEXA) == 156, "the extended version record is 1
 #define SHGFP_TYPE_CURRENT 0
 #define GENERIC_READ 0x80000000UL
 #define FILE_SHARE_READ 0x1UL
+#define FILE_SHARE_WRITE 0x2UL
+// Lets another program rename or delete the file while it is open. NT-family Windows only:
+// Windows 95, 98 and Me refuse an open that asks for it.
+#define FILE_SHARE_DELETE 0x4UL
 #define OPEN_EXISTING 3UL
 #define FILE_ATTRIBUTE_NORMAL 0x80UL
 #define HEAP_ZERO_MEMORY 0x8UL
+#define CP_ACP 0  // the system's ANSI code page
+// GetVersion's high bit: Windows 95, 98 and Me (and Win32s), whose file calls take the ANSI code
+// page only; clear on the NT family, whose file names are Unicode.
+#define OSTRELL_VERSION_NOT_NT 0x80000000UL
 #define INVALID_HANDLE_VALUE (reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-1)))
 // What GetCurrentProcess returns on every Windows: the pseudo-handle that stands for the calling
 // process. Used as it is, it spares the module an import.
@@ -148,6 +160,7 @@ extern "C" {
 // KERNEL32
 OSTRELL_IMPORT BOOL OSTRELL_WINAPI DisableThreadLibraryCalls(HMODULE module);
 OSTRELL_IMPORT BOOL OSTRELL_WINAPI GetVersionExA(OSVERSIONINFOEXA* info);
+OSTRELL_IMPORT DWORD OSTRELL_WINAPI GetVersion();
 OSTRELL_IMPORT UINT OSTRELL_WINAPI GetSystemDirectoryA(LPSTR buffer, UINT size);
 OSTRELL_IMPORT HMODULE OSTRELL_WINAPI LoadLibraryA(LPCSTR path);
 OSTRELL_IMPORT HMODULE OSTRELL_WINAPI GetModuleHandleA(LPCSTR name);
@@ -161,6 +174,10 @@ OSTRELL_IMPORT DWORD OSTRELL_WINAPI GetPrivateProfileStringA(LPCSTR section, LPC
 OSTRELL_IMPORT HANDLE OSTRELL_WINAPI CreateFileA(LPCSTR path, DWORD access, DWORD sharing,
                                                  SECURITY_ATTRIBUTES* security, DWORD disposition,
                                                  DWORD attributes, HANDLE templateFile);
+// On Windows 95, 98 and Me a stub that fails: the module calls it on the NT family only.
+OSTRELL_IMPORT HANDLE OSTRELL_WINAPI CreateFileW(LPCWSTR path, DWORD access, DWORD sharing,
+                                                 SECURITY_ATTRIBUTES* security, DWORD disposition,
+                                                 DWORD attributes, HANDLE templateFile);
 OSTRELL_IMPORT DWORD OSTRELL_WINAPI GetFileSize(HANDLE file, DWORD* sizeHigh);
 OSTRELL_IMPORT BOOL OSTRELL_WINAPI ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, DWORD* read,
                                             OVERLAPPED* overlapped);
@@ -168,6 +185,11 @@ OSTRELL_IMPORT BOOL OSTRELL_WINAPI CloseHandle(HANDLE handle);
 OSTRELL_IMPORT HANDLE OSTRELL_WINAPI GetProcessHeap();
 OSTRELL_IMPORT LPVOID OSTRELL_WINAPI HeapAlloc(HANDLE heap, DWORD flags, SIZE_T size);
 OSTRELL_IMPORT BOOL OSTRELL_WINAPI HeapFree(HANDLE heap, DWORD flags, LPVOID block);
+OSTRELL_IMPORT INT OSTRELL_WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text,
+                                                      INT length, LPWSTR wide, INT wideLength);
+OSTRELL_IMPORT INT OSTRELL_WINAPI WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide,
+                                                      INT wideLength, LPSTR text, INT length,
+                                                      LPCSTR defaultChar, BOOL* usedDefaultChar);
 
 // ADVAPI32
 OSTRELL_IMPORT LONG OSTRELL_WINAPI RegOpenKeyExA(HKEY hive, LPCSTR subKey, DWORD options,

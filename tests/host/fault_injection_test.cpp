@@ -555,6 +555,7 @@ void ExpectSound(const Answer& answer) {
 // A text that could not grow is not used cut short: every file the module names is a profile
 // list of BrowserDataDir or a sign's file in a profile folder, named whole.
 void ExpectWholeTexts(const std::string& browserData) {
+    const std::string lists[] = {browserData + "\\profiles.ini", browserData + "\\installs.ini"};
     const std::string endings[] = {"\\extensions.cache", "\\extensions.json",
                                    std::string("\\") + contract::kPackageFile};
     const auto endsWith = [](const std::string& text, const std::string& ending) {
@@ -562,16 +563,15 @@ void ExpectWholeTexts(const std::string& browserData) {
                text.compare(text.size() - ending.size(), std::string::npos, ending) == 0;
     };
     for (const Call& call : standin::Calls()) {
-        if (call.function == Function::CreateFileA) {
+        const bool list = call.name == lists[0] || call.name == lists[1];
+        if (call.function == Function::CreateFileA && !list) {
             EXPECT_TRUE(std::any_of(std::begin(endings), std::end(endings),
                                     [&](const std::string& e) { return endsWith(call.name, e); }))
                 << call;
         }
         if (call.function == Function::GetPrivateProfileIntA ||
             call.function == Function::GetPrivateProfileStringA) {
-            EXPECT_TRUE(call.name == browserData + "\\profiles.ini" ||
-                        call.name == browserData + "\\installs.ini")
-                << call;
+            EXPECT_TRUE(list) << call;
         }
     }
 }

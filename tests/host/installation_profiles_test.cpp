@@ -67,14 +67,15 @@ const std::string kLegacy = Profile(0, "Profiles/old", "1", true);
 const std::string kUpgraded =
     kGeneral + Install(kHash, "Profiles/new") + kLegacy + Profile(1, "Profiles/new");
 
-// A file or folder of the machine: below BrowserDataDir unless the path has a drive or a share.
+// A file or folder of the machine: below BrowserDataDir unless the path has a drive or begins
+// with a separator (a share, or the current drive's root).
 struct Planted {
     std::string path;
     std::string bytes;
     bool folder = false;
 };
 std::string FullPath(const std::string& path) {
-    const bool full = path.find(':') != std::string::npos || path.compare(0, 2, "\\\\") == 0;
+    const bool full = path.find(':') != std::string::npos || path.find_first_of("\\/") == 0;
     return full ? path : std::string(kData) + "\\" + path;
 }
 Planted Json(const std::string& folder, const std::string& bytes) {
@@ -100,6 +101,34 @@ Machine MachineWith(const std::string& profiles, const std::vector<Planted>& fil
     return machine;
 }
 
+// The files the module opened or tried to, by either name (CreateFileW's in UTF-8), but for
+// the profile lists themselves, which are read before the profiles.
+std::vector<Call> ProfileFileOpens() {
+    std::vector<Call> opens;
+    for (const Call& call : standin::Calls()) {
+        const bool open =
+            call.function == Function::CreateFileA || call.function == Function::CreateFileW;
+        const bool list = call.name == std::string(kData) + "\\profiles.ini" ||
+                          call.name == std::string(kData) + "\\installs.ini";
+        if (open && !list) opens.push_back(call);
+    }
+    return opens;
+}
+
+// The ReadFile calls made on the file opened by the name `path`.
+std::vector<Call> ReadsOf(const std::string& path) {
+    std::vector<Call> reads;
+    std::string handle;
+    for (const Call& call : standin::Calls()) {
+        const bool open =
+            call.function == Function::CreateFileA || call.function == Function::CreateFileW;
+        if (open && call.name == path && call.result != "INVALID_HANDLE_VALUE")
+            handle = call.handle;
+        if (call.function == Function::ReadFile && call.handle == handle) reads.push_back(call);
+    }
+    return reads;
+}
+
 // The folders the module looked in, in order, each as "<folder>: <signs asked>", the folder
 // with BrowserDataDir written "BDD" ("BDD\Profiles/old: cache json xpi"). A file that is no
 // sign shows whole, with a "?".
@@ -112,7 +141,7 @@ std::vector<std::string> Looked() {
                  {std::string("\\") + contract::kPackageFile, "xpi"}};
     std::vector<std::string> looked;
     std::string last;
-    for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
+    for (const Call& call : ProfileFileOpens()) {
         std::string folder = "?" + call.name;
         const char* sign = "";
         for (const auto& candidate : signs) {
@@ -141,7 +170,7 @@ std::vector<std::string> Looked() {
 void ExpectAWitness(const Machine& machine, bool installed) {
     if (!installed) return;
     std::string opened;
-    for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
+    for (const Call& call : ProfileFileOpens()) {
         if (call.result != "INVALID_HANDLE_VALUE") opened = call.name;
     }
     ASSERT_FALSE(opened.empty()) << "a yes without a file";
@@ -214,6 +243,16 @@ TEST(InstallationProfiles, LooksInEachProfileOnceInItsOrder) {
     const std::string lowerCase = "[install308046B0AF4A39CB]\nDefault=Profiles/new\n\n";
     const std::string bare = "[Install]\nDefault=Profiles/new\n\n";
     const std::string anyName = "[Install x]\nDefault=Profiles/new\n\n";
+    // Two folders whose names differ only past the end of the shorter one.
+    const std::string abAll = "BDD\\Profiles/ab: cache json xpi";
+    const std::string aToJson = "BDD\\Profiles/a: cache json";
+    const std::string abToJson = "BDD\\Profiles/ab: cache json";
+    const std::string legacyAThenAb =
+        kGeneral + Install(kHash, "Profiles/ab") + Profile(0, "Profiles/a", "1", true) +
+        Profile(1, "Profiles/ab");
+    const std::string abThenA =
+        WithInstalls(Install(kHash, "Profiles/ab") + Install(kOtherHash, "Profiles/a"),
+                     Profile(1, "Profiles/ab") + Profile(2, "Profiles/a"));
     ExpectTheRows({
         // The legacy default first, each sign in its order, a yes at the first that answers.
         {"the legacy profile's cache", kUpgraded,
@@ -240,6 +279,10 @@ TEST(InstallationProfiles, LooksInEachProfileOnceInItsOrder) {
          {Json("Profiles/b", kListWith)}, true, {kOldAll, aAll, bToJson}},
         {"two installations of one profile: looked in once", oneProfileTwice,
          {}, false, {kOldAll, kNewAll}},
+        {"Profiles/a looked in, then the installation's Profiles/ab", legacyAThenAb,
+         {Json("Profiles/ab", kListWith)}, true, {aAll, abToJson}},
+        {"Profiles/ab looked in, then the installation's Profiles/a", abThenA,
+         {Json("Profiles/a", kListWith)}, true, {kOldAll, abAll, aToJson}},
         {"an installation whose Default matches no profile has none", toGone,
          {Json("Profiles/gone", kListWith)}, false, {kOldAll}},
         {"an empty Default: on to the next installation", emptyFirst,
@@ -265,6 +308,9 @@ TEST(InstallationProfiles, LegacyProfileWithAFullPath) {
     const std::string mineToJson = "D:\\Profiles\\mine: cache json";
     const std::string mineAll = "D:\\Profiles\\mine: cache json xpi";
     const std::string share = "\\\\server\\p";
+    // Neither is a full path: a drive without its root, a root without its drive.
+    const std::string driveRelative = "D:Profiles\\x";
+    const std::string rooted = "\\Profiles\\x";
     const std::string claimed = kGeneral + Install(kHash, mine) + Profile(0, mine, "0", true);
     const std::string otherName = "c:\\data\\MOZILLA\\Firefox\\Profiles\\OLD";
     const std::string byOtherName = kGeneral + Install(kHash, "Profiles/old") +
@@ -288,6 +334,10 @@ TEST(InstallationProfiles, LegacyProfileWithAFullPath) {
         // A full path that isn't one names no folder of Firefox's: only the joined cache, as ever.
         {"IsRelative=0 with a relative Path", kGeneral + Profile(0, "Profiles/rel", "0", true),
          {Json("Profiles/rel", kListWith)}, false, {"BDD\\Profiles/rel: cache"}},
+        {"IsRelative=0 with a drive-relative Path", kGeneral + Profile(0, driveRelative, "0", true),
+         {Json(driveRelative, kListWith)}, false, {"BDD\\" + driveRelative + ": cache"}},
+        {"IsRelative=0 with a Path from the drive's root", kGeneral + Profile(0, rooted, "0", true),
+         {Json(rooted, kListWith)}, false, {"BDD\\" + rooted + ": cache"}},
         {"IsRelative=0 with a path on a share", kGeneral + Profile(0, share, "0", true),
          {Json(share, kListWith)}, true, {"BDD\\" + share + ": cache", share + ": cache json"}},
         {"the installation names the full-path profile: looked in once", claimed,
@@ -310,6 +360,8 @@ TEST(InstallationProfiles, DefaultMatchesTheProfilesDescriptor) {
     const std::string lettered = "c:\\DATA\\mozilla\\firefox\\Profiles\\x";
     const std::string outside = "D:\\Elsewhere\\x";
     const std::string beside = "C:\\Data\\Mozilla\\Firefox2\\x";
+    const std::string driveRelative = "D:Profiles\\x";
+    const std::string rooted = "\\Profiles\\x";
     const Planted xListed = Json("Profiles/x", kListWith);
     const std::string xToJson = "BDD\\Profiles/x: cache json";
     const std::string xBackslashToJson = "BDD\\Profiles\\x: cache json";
@@ -338,10 +390,24 @@ TEST(InstallationProfiles, DefaultMatchesTheProfilesDescriptor) {
          {xListed}, false, {kOldAll}},
         {"a relative Path with IsRelative=0 is no profile", with("Profiles/x", "0", "Profiles/x"),
          {xListed}, false, {kOldAll}},
+        {"a drive-relative Path with IsRelative=0 is no profile",
+         with(driveRelative, "0", driveRelative),
+         {Json(driveRelative, kListWith)}, false, {kOldAll}},
+        {"a Path from the drive's root with IsRelative=0 is no profile", with(rooted, "0", rooted),
+         {Json(rooted, kListWith)}, false, {kOldAll}},
         {"a trailing separator stays in the folder and the descriptor", trailing,
          {Json("Profiles/x/", kListWith)}, true, {kOldAll, "BDD\\Profiles/x/: cache json"}},
+        // Firefox drops the separators at the end of a path it takes in: either side may
+        // have them.
         {"a trailing separator the Default lacks", with("Profiles/x/", "1", "Profiles/x"),
-         {xListed}, false, {kOldAll}},
+         {Json("Profiles/x/", kListWith)}, true, {kOldAll, "BDD\\Profiles/x/: cache json"}},
+        {"a trailing separator the Path lacks", with("Profiles/x", "1", "Profiles/x/"),
+         {xListed}, true, {kOldAll, xToJson}},
+        {"a full path with a trailing separator, the folder without it",
+         with(outside + "\\", "0", outside),
+         {Json(outside, kListWith)}, true, {kOldAll, outside + ": cache json"}},
+        {"a Default with a trailing separator", with(outside, "0", outside + "\\"),
+         {Json(outside, kListWith)}, true, {kOldAll, outside + ": cache json"}},
     });
 }
 
@@ -369,8 +435,11 @@ TEST(InstallationProfiles, ProfileSectionsAreReadUpToTheFirstWithoutIsRelative) 
          {xListed}, true, {kOldAll, "BDD\\Profiles/x: cache json"}},
         {"a section without IsRelative ends the list", toX(Profile(1, "Profiles/y", "-") + x),
          {xListed}, false, {kOldAll}},
-        {"an empty IsRelative ends it too", toX(Profile(1, "Profiles/x", "")),
+        // Firefox reads an empty IsRelative as a full path, which "Profiles/x" is not.
+        {"an empty IsRelative passes the section over", toX(Profile(1, "Profiles/x", "")),
          {xListed}, false, {kOldAll}},
+        {"and does not end the list", toX(Profile(1, "Profiles/y", "") + x),
+         {xListed}, true, {kOldAll, "BDD\\Profiles/x: cache json"}},
         {"a missing number ends it", toX(x),
          {xListed}, false, {kOldAll}},
     });
@@ -407,75 +476,68 @@ TEST(InstallationProfiles, InstallsIniOnlyForAProfilesIniOfTheOlderForm) {
 }
 // clang-format on
 
-// The profile calls of a modern machine, in order: the legacy lookups as they always were, the
-// legacy section's IsRelative, the section names into 1 KiB of zeros, the installation's
-// Default, then each profile section's IsRelative, Path and Name up to the one that matches.
+// The profile calls of a modern machine, in order: the legacy lookups as they always were and
+// the legacy section's IsRelative, and nothing more: the installations and the profile sections
+// come from profiles.ini's own bytes, opened once, sharing reading, writing and deletion
+// (Firefox writes the file in place), and read in pieces of 64 KiB to its end.
 TEST(InstallationProfiles, AsksTheProfileListInThisOrder) {
     standin::Install(MachineWith(kUpgraded, {Json("Profiles/new", kListWith)}));
     ASSERT_TRUE(ostrell::IsExtensionInstalled());
-    const std::string in = std::string(" in ") + kData + "\\profiles.ini";
+    const std::string list = std::string(kData) + "\\profiles.ini";
     std::vector<std::string> profileCalls;
+    std::vector<Call> listOpens;
     for (const Call& call : standin::Calls()) {
-        if (call.function != Function::GetPrivateProfileIntA &&
-            call.function != Function::GetPrivateProfileStringA) {
-            continue;
+        if (call.function == Function::GetPrivateProfileIntA ||
+            call.function == Function::GetPrivateProfileStringA) {
+            profileCalls.push_back(expected_reads::StepOf(call).about);
         }
-        profileCalls.push_back(expected_reads::StepOf(call).about);
-        if (call.listsNames) {
-            EXPECT_EQ(call.bufferSize, 1024u);
-            EXPECT_TRUE(call.bufferZeroed);
-        }
+        if (call.function == Function::CreateFileA && call.name == list) listOpens.push_back(call);
     }
-    const std::string installation = std::string("Install") + kHash;
+    const std::string in = " in " + list;
     EXPECT_EQ(profileCalls,
-              (std::vector<std::string>{
-                  "Profile0 / Default" + in, "Profile0 / Path" + in, "Profile0 / IsRelative" + in,
-                  "names" + in, installation + " / Default" + in, "Profile0 / IsRelative" + in,
-                  "Profile0 / Path" + in, "Profile0 / Name" + in, "Profile1 / IsRelative" + in,
-                  "Profile1 / Path" + in, "Profile1 / Name" + in}));
+              (std::vector<std::string>{"Profile0 / Default" + in, "Profile0 / Path" + in,
+                                        "Profile0 / IsRelative" + in}));
+    ASSERT_EQ(listOpens.size(), 1u);
+    EXPECT_EQ(listOpens[0].access, GENERIC_READ);
+    EXPECT_EQ(listOpens[0].sharing, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     EXPECT_EQ(standin::Unreleased(), "");
 }
 
-// The section names are read into a buffer that starts at 1 KiB and doubles while the list may
-// have been cut (the call gave size - 2 or more), up to 1 MiB; a longer list counts as no
-// installations. The installation comes last in the file, so a cut list would miss it.
-TEST(InstallationProfiles, SectionListGrowsUntilItFits) {
-    const auto withNames = [](int count, std::size_t lastLength) {
-        std::string text = kGeneral + kLegacy + Profile(1, "Profiles/new");
-        // [General], Profile0 and Profile1 take 8 + 9 + 9 bytes of the list, the
-        // installation 24: the filler sections make up the rest.
-        for (int n = 0; n < count; ++n) {
-            std::string name = "F" + std::to_string(n);
-            name.resize(n + 1 == count ? lastLength - 1 : 31, 'f');
-            text += "[" + name + "]\n";
-        }
-        return text + Install(kHash, "Profiles/new");
+// Whatever the number of profiles and installations, a call asks the profile calls the same
+// three times and reads profiles.ini once, a piece of 64 KiB a read, to the read that places
+// nothing. The installation's profile is the last profile section, so every one is matched.
+TEST(InstallationProfiles, ProfileListIsReadOnceWhateverItHolds) {
+    const auto many = [](int profiles, int installations) {
+        std::string text = kGeneral;
+        for (int i = 0; i + 1 < installations; ++i) text += Install(std::to_string(i), "Gone");
+        text += Install(kHash, "Profiles/p" + std::to_string(profiles - 1)) + kLegacy;
+        for (int p = 1; p < profiles; ++p) text += Profile(p, "Profiles/p" + std::to_string(p));
+        return text;
     };
     const struct {
         const char* name;
-        std::string profiles;
-        std::vector<DWORD> sizes;
-        bool installed;
+        int profiles, installations;
     } cases[] = {
-        // clang-format off
-        {"a short list", kUpgraded, {1024}, true},
-        {"1,021 bytes fit in 1 KiB", withNames(30, 1021 - 50 - 29 * 32), {1024}, true},
-        {"1,022 bytes may have been cut: 2 KiB", withNames(30, 1022 - 50 - 29 * 32),
-         {1024, 2048}, true},
-        {"a list of 2 KiB and more: 4 KiB", withNames(64, 32), {1024, 2048, 4096}, true},
-        {"a list over 1 MiB: no installations", withNames(32768, 32),
-         {1024, 2048, 4096, 8192, 16384, 32768, 65536, 131072, 262144, 524288, 1048576}, false},
-        // clang-format on
+        {"2 profiles, 1 installation", 2, 1},
+        {"100 profiles, 10 installations", 100, 10},
+        {"1,000 profiles, 100 installations", 1000, 100},
+        {"10,000 profiles, 1,000 installations", 10000, 1000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        standin::Install(MachineWith(c.profiles, {Json("Profiles/new", kListWith)}));
-        EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
-        std::vector<DWORD> sizes;
-        for (const Call& call : standin::CallsOf(Function::GetPrivateProfileStringA)) {
-            if (call.listsNames) sizes.push_back(call.bufferSize);
-        }
-        EXPECT_EQ(sizes, c.sizes);
+        const std::string profiles = many(c.profiles, c.installations);
+        const std::string last = "Profiles/p" + std::to_string(c.profiles - 1);
+        standin::Install(MachineWith(profiles, {Json(last, kListWith)}));
+        EXPECT_TRUE(ostrell::IsExtensionInstalled());
+        const std::size_t profileCalls =
+            standin::CallsOf(Function::GetPrivateProfileIntA).size() +
+            standin::CallsOf(Function::GetPrivateProfileStringA).size();
+        EXPECT_EQ(profileCalls, 3u);
+        const std::size_t pieces = profiles.size() / 0x10000 + 1;
+        // The reads of profiles.ini, the last placing nothing, then the one of the list that
+        // finds the identifier.
+        EXPECT_EQ(standin::CallsOf(Function::ReadFile).size(), pieces + 1 + 1);
+        EXPECT_EQ(Looked().back(), "BDD\\" + last + ": cache json");
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }
@@ -550,7 +612,7 @@ TEST(ExtensionList, IsSearchedOverAllItsBytesInPieces) {
         // that places nothing.
         std::size_t reads = 0;
         std::size_t largest = 0;
-        for (const Call& call : standin::CallsOf(Function::ReadFile)) {
+        for (const Call& call : ReadsOf(kNewJson)) {
             EXPECT_EQ(call.arguments[2], "65536");
             ++reads;
         }
@@ -568,13 +630,18 @@ TEST(ExtensionList, IsSearchedOverAllItsBytesInPieces) {
 
 // What ReadFile does: each read placing fewer bytes than asked, a read error midway, a read
 // that reports a failure after placing bytes (what it placed is searched, then the reads end).
+// The identifier begins at 200,000 of 300,000 bytes, or where the row says: 37 bytes or 1 byte
+// before a read's end, so that the 37 bytes carried into the next read hold all of it that this
+// one placed.
 TEST(ExtensionList, ReadsGoOnUntilNothingIsPlacedOrAReadFails) {
-    const std::string bytes = IdentifierAt(200000, 300000);
+    const auto thousand = [](standin::FileState& f) { f.readPlaces = 1000; };
+    const auto thirtySeven = [](standin::FileState& f) { f.readPlaces = 37; };
     const struct {
         const char* name;
         void (*bend)(standin::FileState&);
         bool installed;
         std::size_t reads;
+        std::size_t at = 200000;
     } cases[] = {
         {"whole pieces", [](standin::FileState&) {}, true, 4},
         {"1,000 bytes a read", [](standin::FileState& f) { f.readPlaces = 1000; }, true, 201},
@@ -589,14 +656,23 @@ TEST(ExtensionList, ReadsGoOnUntilNothingIsPlacedOrAReadFails) {
          [](standin::FileState& f) { f.readReportsFailure = true; }, false, 1},
         {"a read that places nothing at once", [](standin::FileState& f) { f.readPlaces = 0; },
          false, 1},
+        {"1,000 bytes a read, it begins 37 bytes before the 65th read's end", thousand, true, 66,
+         65000 - 37},
+        {"1,000 bytes a read, it begins 1 byte before the 65th read's end", thousand, true, 66,
+         65000 - 1},
+        {"37 bytes a read, it begins where the 5,405th read begins", thirtySeven, true, 5406,
+         5404 * 37},
+        {"37 bytes a read, it begins 1 byte before the 5,405th read's end", thirtySeven, true, 5406,
+         5405 * 37 - 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Machine machine = MachineWith(kUpgraded, {Json("Profiles/new", bytes)});
+        Machine machine =
+            MachineWith(kUpgraded, {Json("Profiles/new", IdentifierAt(c.at, 300000))});
         c.bend(machine.FileAt(kNewJson));
         standin::Install(machine);
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
-        EXPECT_EQ(standin::CallsOf(Function::ReadFile).size(), c.reads);
+        EXPECT_EQ(ReadsOf(kNewJson).size(), c.reads);
         ExpectSound(machine, c.installed);
     }
 }
@@ -626,8 +702,9 @@ bool OpensNewCache(const Call& call) {
 bool OpensNewJson(const Call& call) {
     return call.function == Function::CreateFileA && call.name == kNewJson;
 }
-bool ReadsLegacyIsRelative(const Call& call) {
-    return call.value == "IsRelative" && call.key == "Profile0";
+bool OpensLegacyCache(const Call& call) {
+    return call.function == Function::CreateFileA &&
+           call.name == std::string(kData) + "\\Profiles/old\\extensions.cache";
 }
 void NewJsonVanishesAfterTheCache(Machine& machine) {
     RemoveAfter(machine, OpensNewCache, kNewJson);
@@ -635,8 +712,11 @@ void NewJsonVanishesAfterTheCache(Machine& machine) {
 void NewPackageVanishesAfterTheJson(Machine& machine) {
     RemoveAfter(machine, OpensNewJson, kNewPackage);
 }
-void ProfileListVanishesAfterIsRelative(Machine& machine) {
-    RemoveAfter(machine, ReadsLegacyIsRelative, std::string(kData) + "\\profiles.ini");
+void ProfileListVanishesAfterTheLegacyCache(Machine& machine) {
+    RemoveAfter(machine, OpensLegacyCache, std::string(kData) + "\\profiles.ini");
+}
+void HoldProfileList(Machine& machine) {
+    machine.FileAt(std::string(kData) + "\\profiles.ini").heldForWriting = true;
 }
 
 TEST(InstallationProfiles, WhatCantBeReadIsNoForThatSign) {
@@ -672,8 +752,10 @@ TEST(InstallationProfiles, WhatCantBeReadIsNoForThatSign) {
          {kNewListed}, NewJsonVanishesAfterTheCache, false, {kOldAll, kNewAll}},
         {"the xpi vanishes once extensions.json was asked for",
          {newUnlisted, newPackage}, NewPackageVanishesAfterTheJson, false, {kOldAll, kNewAll}},
-        {"profiles.ini vanishes before its section names are read",
-         {kNewListed}, ProfileListVanishesAfterIsRelative, false, {kOldAll}},
+        {"profiles.ini vanishes before its own bytes are read",
+         {kNewListed}, ProfileListVanishesAfterTheLegacyCache, false, {kOldAll}},
+        {"profiles.ini held open for writing, as Firefox writes it",
+         {kNewListed}, HoldProfileList, true, {kOldAll, kNewToJson}},
         // clang-format on
     };
     for (const auto& c : cases) {

@@ -27,6 +27,22 @@ constexpr const char* kId = contract::kExtensionId;
 // as it stands.
 constexpr char kCache[] = "C:\\Data\\Mozilla\\Firefox\\Profiles/k3x9p2qa.default\\extensions.cache";
 constexpr DWORD kLargestRead = 262143;
+constexpr char kProfileList[] = "C:\\Data\\Mozilla\\Firefox\\profiles.ini";
+constexpr char kInstallList[] = "C:\\Data\\Mozilla\\Firefox\\installs.ini";
+
+// How many calls of `function` were made on the file opened by the name `path`.
+std::size_t CallsOnTheFile(const std::string& path, Function function) {
+    std::size_t count = 0;
+    std::string handle;
+    for (const Call& call : standin::Calls()) {
+        if (call.function == Function::CreateFileA && call.name == path &&
+            call.result != "INVALID_HANDLE_VALUE") {
+            handle = call.handle;
+        }
+        if (call.function == function && !handle.empty() && call.handle == handle) ++count;
+    }
+    return count;
+}
 
 // A cache line in Firefox's tab-separated form.
 std::string CacheLine(const std::string& id) {
@@ -396,9 +412,9 @@ TEST(InstalledExtension, FileSizesAndReadsFollowTheLimits) {
         standin::Install(std::move(machine));
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
         ExpectTheSeedCallsFirst(installed);
-        // The profile has no other file: only the cache is opened, and read at most once.
-        EXPECT_EQ(standin::CallsOf(Function::ReadFile).size(), c.read ? 1u : 0u);
-        EXPECT_EQ(standin::CallsOf(Function::CloseHandle).size(), 1u);
+        // The profile has no other file: only the cache is opened there, and read at most once.
+        EXPECT_EQ(CallsOnTheFile(kCache, Function::ReadFile), c.read ? 1u : 0u);
+        EXPECT_EQ(CallsOnTheFile(kCache, Function::CloseHandle), 1u);
         // One block is allocated while the cache is open, the read buffer, and none for a cache
         // that is not read.
         const auto& calls = standin::Calls();
@@ -443,11 +459,12 @@ TEST(InstalledExtension, NoFileOrNoProfileMeansNo) {
         standin::Install(machine);
         EXPECT_FALSE(ostrell::IsExtensionInstalled());
         ExpectTheSeedCallsFirst(machine);
-        std::vector<std::string> opened;  // the paths CreateFileA was given
-        for (const Call& call : standin::CallsOf(Function::CreateFileA))
-            opened.push_back(call.name);
+        std::vector<std::string> opened;  // the paths CreateFileA was given, but the lists'
+        for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
+            if (call.name != kProfileList && call.name != kInstallList) opened.push_back(call.name);
+        }
         EXPECT_EQ(opened, c.profileAsked ? profileFiles : std::vector<std::string>{});
-        EXPECT_TRUE(standin::CallsOf(Function::CloseHandle).empty());
+        EXPECT_EQ(CallsOnTheFile(kCache, Function::CloseHandle), 0u);
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <iconv.h>
 #include <set>
 #include <sstream>
 
@@ -211,6 +212,52 @@ std::string Trim(const std::string& text) {
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
+// Text between encodings with iconv; false when `from` holds what `to` can't take.
+bool Convert(const char* to, const char* from, const std::string& text, std::string& out) {
+    const iconv_t converter = iconv_open(to, from);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string result(text.size() * 4 + 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* at = result.data();
+    std::size_t outLeft = result.size();
+    const bool whole =
+        iconv(converter, &in, &inLeft, &at, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(converter);
+    if (!whole) return false;
+    result.resize(result.size() - outLeft);
+    out = result;
+    return true;
+}
+
+const char* CodePageName(UINT codePage) { return codePage == 932 ? "CP932" : "CP1252"; }
+
+// A text in the machine's code page as UTF-8; bytes it can't read become U+FFFD.
+std::string CodePageToUtf8(const std::string& text) {
+    std::string out;
+    if (Convert("UTF-8", CodePageName(TheWorld().machine.codePage), text, out)) return out;
+    return "\xEF\xBF\xBD";
+}
+
+// A file as the profile calls read it in the machine's code page (Wine 8.0's way).
+std::string AsProfileCallsRead(const std::string& bytes) {
+    if (TheWorld().machine.codePage != 932) return bytes;
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        const bool lead = (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+        std::string decoded;
+        if (lead && i + 1 < bytes.size()) {
+            const std::string pair = bytes.substr(i, 2);
+            out += Convert("UTF-16LE", "CP932", pair, decoded) ? pair : std::string("\x81\x45");
+            ++i;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
+
 // An initialisation file as the profile calls read it: its sections in the order of the file,
 // each with its keys in order. Names are matched without regard to case; blanks around a name,
 // a key and a value are dropped, and one pair of quotes around a value removed. Lines before the
@@ -263,7 +310,7 @@ bool IniValue(const Machine& machine, const char* path, const char* section, con
               std::string* value) {
     const FileState* file = IniFile(machine, path);
     if (file == nullptr) return false;
-    for (const IniSection& found : ParseIni(file->bytes)) {
+    for (const IniSection& found : ParseIni(AsProfileCallsRead(file->bytes))) {
         if (!found.named || !SameName(found.name, section)) continue;
         for (const auto& [name, text] : found.keys) {
             if (!SameName(name, key)) continue;
@@ -478,6 +525,10 @@ const char* NameOf(Function function) {
     case Function::GetPrivateProfileIntA: return "GetPrivateProfileIntA";
     case Function::GetPrivateProfileStringA: return "GetPrivateProfileStringA";
     case Function::CreateFileA: return "CreateFileA";
+    case Function::CreateFileW: return "CreateFileW";
+    case Function::GetVersion: return "GetVersion";
+    case Function::MultiByteToWideChar: return "MultiByteToWideChar";
+    case Function::WideCharToMultiByte: return "WideCharToMultiByte";
     case Function::GetFileSize: return "GetFileSize";
     case Function::ReadFile: return "ReadFile";
     case Function::CloseHandle: return "CloseHandle";
@@ -547,6 +598,58 @@ using standin::TheWorld;
 namespace ostrell {
 bool ProcessIs64Bit() { return TheWorld().machine.process64; }
 }  // namespace ostrell
+
+namespace standin {
+namespace {
+
+// Opens the file `name` (UTF-8) for CreateFileA or CreateFileW, recording `call`.
+HANDLE OpenFileNamed(Call call, const std::string& name, DWORD access, DWORD sharing,
+                     bool injected) {
+    World& world = TheWorld();
+    call.access = access;
+    call.sharing = sharing;
+    const auto found = world.machine.files.find(FileKey(name));
+    const bool refused = world.machine.windows9x && (sharing & FILE_SHARE_DELETE) != 0;
+    if (found == world.machine.files.end() || refused ||
+        (found->second.heldForWriting && (sharing & FILE_SHARE_WRITE) == 0) ||
+        found->second.folder || injected) {
+        Record(call, "INVALID_HANDLE_VALUE");
+        return INVALID_HANDLE_VALUE;
+    }
+    const std::uintptr_t handle = world.nextFile++;
+    world.openFiles[handle] = {found->second, 0};
+    const auto file = reinterpret_cast<HANDLE>(handle);
+    call.handle = FileLabel(file);
+    Record(call, call.handle);
+    return file;
+}
+
+std::vector<std::string> OpenArguments(const std::string& path, DWORD access, DWORD sharing,
+                                       SECURITY_ATTRIBUTES* security, DWORD disposition,
+                                       DWORD attributes, HANDLE templateFile) {
+    return {path,
+            Hex(access),
+            Hex(sharing),
+            security ? "security set" : "security null",
+            Number(disposition),
+            Hex(attributes),
+            templateFile ? "template set" : "template null"};
+}
+
+std::string Utf16ToUtf8(const WCHAR* text, std::size_t units) {
+    std::string bytes(reinterpret_cast<const char*>(text), units * sizeof(WCHAR));
+    std::string out;
+    return Convert("UTF-8", "UTF-16LE", bytes, out) ? out : "\xEF\xBF\xBD";
+}
+
+std::size_t WideLength(const WCHAR* text) {
+    std::size_t length = 0;
+    while (text[length] != 0) ++length;
+    return length;
+}
+
+}  // namespace
+}  // namespace standin
 
 extern "C" {
 
@@ -946,26 +1049,101 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultText, L
 HANDLE CreateFileA(LPCSTR path, DWORD access, DWORD sharing, SECURITY_ATTRIBUTES* security,
                    DWORD disposition, DWORD attributes, HANDLE templateFile) {
     const bool injected = standin::BeforeCall();
-    standin::World& world = TheWorld();
-    standin::Call call = {
-        Function::CreateFileA,
-        {standin::Shown(path), standin::Hex(access), standin::Hex(sharing),
-         security ? "security set" : "security null", standin::Number(disposition),
-         standin::Hex(attributes), templateFile ? "template set" : "template null"}};
+    standin::Call call = {Function::CreateFileA,
+                          standin::OpenArguments(standin::Shown(path), access, sharing, security,
+                                                 disposition, attributes, templateFile)};
     call.name = standin::Shown(path);
-    call.access = access;
-    const auto found = world.machine.files.find(standin::FileKey(call.name));
-    if (path == nullptr || found == world.machine.files.end() || found->second.heldForWriting ||
-        found->second.folder || injected) {
+    if (path == nullptr) {
         standin::Record(call, "INVALID_HANDLE_VALUE");
         return INVALID_HANDLE_VALUE;
     }
-    const std::uintptr_t handle = world.nextFile++;
-    world.openFiles[handle] = {found->second, 0};
-    const auto file = reinterpret_cast<HANDLE>(handle);
-    call.handle = standin::FileLabel(file);
-    standin::Record(call, call.handle);
-    return file;
+    return standin::OpenFileNamed(call, standin::CodePageToUtf8(path), access, sharing, injected);
+}
+
+HANDLE CreateFileW(LPCWSTR path, DWORD access, DWORD sharing, SECURITY_ATTRIBUTES* security,
+                   DWORD disposition, DWORD attributes, HANDLE templateFile) {
+    const bool injected = standin::BeforeCall();
+    const std::string name =
+        path == nullptr ? "null" : standin::Utf16ToUtf8(path, standin::WideLength(path));
+    standin::Call call = {Function::CreateFileW,
+                          standin::OpenArguments(name, access, sharing, security, disposition,
+                                                 attributes, templateFile)};
+    call.name = name;
+    // Windows 95, 98 and Me have the function, as a stub that always fails.
+    const bool stub = TheWorld().machine.windows9x;
+    return standin::OpenFileNamed(call, name, access, sharing, injected || stub || path == nullptr);
+}
+
+DWORD GetVersion() {
+    const bool injected = standin::BeforeCall();
+    const standin::Machine& machine = TheWorld().machine;
+    // The major version in the low byte, the minor in the next; the high bit set on 95, 98, Me.
+    constexpr DWORD kWindows98 = 0xC0000A04;
+    const DWORD version = injected || machine.windows9x
+                              ? kWindows98
+                              : (machine.build << 16) | (machine.minor << 8) | machine.major;
+    standin::Record({Function::GetVersion, {}}, standin::Hex(version));
+    return version;
+}
+
+INT MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, INT length, LPWSTR wide,
+                        INT wideLength) {
+    const bool injected = standin::BeforeCall();
+    const std::string bytes(text, static_cast<std::size_t>(length));
+    std::string utf16;
+    const UINT page = codePage == CP_ACP ? TheWorld().machine.codePage : codePage;
+    const bool read = standin::Convert("UTF-16LE", standin::CodePageName(page), bytes, utf16);
+    const auto units = static_cast<INT>(utf16.size() / sizeof(WCHAR));
+    standin::Call call = {
+        Function::MultiByteToWideChar,
+        {standin::Number(codePage), standin::Hex(flags), standin::CodePageToUtf8(bytes),
+         standin::Signed(length), standin::Signed(wideLength)}};
+    call.name = standin::CodePageToUtf8(bytes);
+    call.bufferSize = static_cast<DWORD>(wideLength);
+    INT result = 0;
+    if (!injected && read && length > 0 && units <= wideLength) {
+        std::memcpy(wide, utf16.data(), utf16.size());
+        result = units;
+    }
+    standin::Record(call, standin::Signed(result));
+    return result;
+}
+
+INT WideCharToMultiByte(UINT codePage, DWORD flags, LPCWSTR wide, INT wideLength, LPSTR text,
+                        INT length, LPCSTR defaultChar, BOOL* usedDefaultChar) {
+    const bool injected = standin::BeforeCall();
+    const UINT page = codePage == CP_ACP ? TheWorld().machine.codePage : codePage;
+    std::string out;
+    bool unspelt = false;
+    // A character at a time, so one the code page lacks becomes its default character.
+    for (INT i = 0; i < wideLength; ++i) {
+        const bool pair = wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wideLength;
+        const std::string character = standin::Utf16ToUtf8(wide + i, pair ? 2 : 1);
+        if (pair) ++i;
+        std::string spelt;
+        if (standin::Convert(standin::CodePageName(page), "UTF-8", character, spelt)) {
+            out += spelt;
+        } else {
+            out += defaultChar != nullptr ? defaultChar : "?";
+            unspelt = true;
+        }
+    }
+    const std::string shown = standin::Utf16ToUtf8(wide, static_cast<std::size_t>(wideLength));
+    standin::Call call = {
+        Function::WideCharToMultiByte,
+        {standin::Number(codePage), standin::Hex(flags), shown, standin::Signed(wideLength),
+         standin::Signed(length), defaultChar ? "default set" : "default null",
+         usedDefaultChar ? "used asked" : "used null"}};
+    call.name = shown;
+    call.bufferSize = static_cast<DWORD>(length);
+    INT result = 0;
+    if (!injected && static_cast<INT>(out.size()) <= length) {
+        std::memcpy(text, out.data(), out.size());
+        result = static_cast<INT>(out.size());
+        if (usedDefaultChar != nullptr) *usedDefaultChar = unspelt ? TRUE : FALSE;
+    }
+    standin::Record(call, standin::Signed(result));
+    return result;
 }
 
 DWORD GetFileSize(HANDLE file, DWORD* sizeHigh) {

@@ -67,7 +67,7 @@ RegistryValue Dword(unsigned int value);
 // on Windows, where read sharing keeps other programs from writing or deleting it.
 struct FileState {
     std::string bytes;
-    // Another program holds it open for writing: CreateFileA with read sharing fails. The
+    // Another program holds it open for writing: an open that doesn't share writing fails. The
     // profile calls still read it (they share reading and writing).
     bool heldForWriting = false;
     // A folder by this name: CreateFileA fails, as it does for a folder unless asked with
@@ -134,6 +134,16 @@ struct Machine {
     HRESULT folderResult = 0;                // what SHGetFolderPathA returns
     std::string appDataFolder = "C:\\Data";  // what it writes, cut to 259 characters
 
+    // The ANSI code page: 1252 (Western European) or 932 (Japanese). File names are Unicode, and
+    // the paths below are given in UTF-8: CreateFileA reads its path in this code page,
+    // CreateFileW its path as UTF-16. The profile calls read a file in it as Wine 8 does: under
+    // 1252 every byte comes back as it is; under 932 the file is read as Shift-JIS, and a byte
+    // pair that is no character of it comes back as 81 45.
+    UINT codePage = 1252;
+    // Windows 95, 98 or Me: GetVersion says so, CreateFileW fails, and CreateFileA refuses
+    // FILE_SHARE_DELETE.
+    bool windows9x = false;
+
     // Files by their path, matched as Windows matches them: without regard to case, "/" the same
     // as "\" (a doubled separator is not one). profiles.ini is one of them: the
     // profile calls read it as an initialisation file.
@@ -175,7 +185,9 @@ struct Machine {
     //   SHGetFolderPathA                  injectedShellResult
     //   GetPrivateProfileIntA             the default it was given (0 is "missing")
     //   GetPrivateProfileStringA          0 characters
-    //   CreateFileA                       INVALID_HANDLE_VALUE; no file is opened
+    //   CreateFileA, CreateFileW          INVALID_HANDLE_VALUE; no file is opened
+    //   GetVersion                        the version of Windows 98, whatever the machine is
+    //   MultiByteToWideChar, WideCharToMultiByte   0
     //   GetFileSize                       0xFFFFFFFF
     //   ReadFile                          FALSE with 0 bytes read
     //   RegCloseKey, CloseHandle, FreeLibrary   6 (ERROR_INVALID_HANDLE) or FALSE
@@ -210,6 +222,10 @@ enum class Function {
     GetPrivateProfileIntA,
     GetPrivateProfileStringA,
     CreateFileA,
+    CreateFileW,
+    GetVersion,
+    MultiByteToWideChar,
+    WideCharToMultiByte,
     GetFileSize,
     ReadFile,
     CloseHandle,
@@ -255,8 +271,10 @@ struct Call {
     // key (it listed the section's key names)
     bool listsNames = false;
     // GetModuleHandleA, LoadLibraryA: the module; GetProcAddress: the function; CreateFileA and
-    // the profile calls: the file
+    // the profile calls: the file; CreateFileW: the file in UTF-8; the code page calls: the text
+    // they were given, in UTF-8
     std::string name;
+    DWORD sharing = 0;          // CreateFileA, CreateFileW: the sharing asked
     DWORD options = 0;          // RegOpenKeyExA: the options
     DWORD access = 0;           // RegOpenKeyExA: the access mask; CreateFileA: the access asked
     DWORD bufferSize = 0;       // the out-buffer's size, for the calls that fill one

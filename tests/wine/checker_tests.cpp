@@ -27,9 +27,14 @@ constexpr char kOtherProcessorText[] = "64-bit x86-64, and this checker is 32-bi
 
 // Files that LoadLibrary refuses with error 193, each for its own reason, made from the module
 // in `folder`: a text file, an empty one, the module's first 1,024 bytes (a download cut
-// short), and the module with the other architecture's machine in its file header.
+// short), the module with the other architecture's machine in its file header, the module
+// whole with its optional header's magic damaged, and the module without its last section
+// (which ends the file; Wine still loads a module that lacks less than that section's 512
+// bytes). `lastSectionGone` is what the checker says of the last: the module's whole size
+// promised, what is left held.
 struct NotModules {
-    std::string text, empty, cutOff, otherMachine;
+    std::string text, empty, cutOff, otherMachine, damagedMagic, withoutLastSection;
+    std::string lastSectionGone;
 };
 
 bool MakeNotModules(const std::string& dll, const std::string& folder, NotModules* files,
@@ -39,18 +44,41 @@ bool MakeNotModules(const std::string& dll, const std::string& folder, NotModule
         *error = "cannot read " + dll;
         return false;
     }
-    const DWORD peOffset = *reinterpret_cast<const DWORD*>(bytes.data() + 0x3C);
+    const auto word = [&bytes](std::size_t at) {
+        return static_cast<DWORD>(static_cast<unsigned char>(bytes[at])) |
+               static_cast<DWORD>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+    };
+    const auto dword = [&word](std::size_t at) { return word(at) | word(at + 2) << 16; };
+    const DWORD peOffset = dword(0x3C);
     std::string otherMachine = bytes;
     otherMachine[peOffset + 4] = static_cast<char>(kOtherMachine & 0xFF);
     otherMachine[peOffset + 5] = static_cast<char>(kOtherMachine >> 8);
+    // The optional header follows the 24 bytes of "PE\0\0" and the file header, its magic
+    // (0x10B, 0x20B) first; the section table follows it.
+    std::string damagedMagic = bytes;
+    damagedMagic[peOffset + 24] = 0x34;
+    damagedMagic[peOffset + 25] = 0x12;
+    const DWORD lastSection = peOffset + 24 + word(peOffset + 20) + 40 * (word(peOffset + 6) - 1);
+    const DWORD lastStart = lastSection + 40 <= bytes.size() ? dword(lastSection + 20) : 0;
+    if (lastStart == 0 || lastStart + dword(lastSection + 16) != bytes.size()) {
+        *error = dll + "'s last section does not end the file";
+        return false;
+    }
+    files->lastSectionGone =
+        Format("it is cut off: its headers promise %lu bytes, the file holds %lu",
+               static_cast<unsigned long>(bytes.size()), static_cast<unsigned long>(lastStart));
     files->text = folder + "\\text.dll";
     files->empty = folder + "\\empty.dll";
     files->cutOff = folder + "\\cut-off.dll";
     files->otherMachine = folder + "\\other-machine.dll";
+    files->damagedMagic = folder + "\\damaged-magic.dll";
+    files->withoutLastSection = folder + "\\without-last-section.dll";
     return WriteWholeFile(files->text, "This text stands where the DLL should be.\r\n", error) &&
            WriteWholeFile(files->empty, "", error) &&
            WriteWholeFile(files->cutOff, bytes.substr(0, 1024), error) &&
-           WriteWholeFile(files->otherMachine, otherMachine, error);
+           WriteWholeFile(files->otherMachine, otherMachine, error) &&
+           WriteWholeFile(files->damagedMagic, damagedMagic, error) &&
+           WriteWholeFile(files->withoutLastSection, bytes.substr(0, lastStart), error);
 }
 
 }  // namespace
@@ -104,6 +132,15 @@ void RunChecker(Report& report, const std::string& dll, const std::string& check
          {"(error 193)", "it is a module for ", kOtherProcessorText,
           "bin\\x64\\ostrell-check.exe asks bin\\x64\\ostrellapi.dll"},
          {"cut off", "MZ"}},
+        // A file of the size its headers promise is not cut off, whatever else is damaged; one a
+        // section short is.
+        {"the module whole, its optional header's magic damaged: exit 2, damaged", nullptr,
+         &notModules.damagedMagic, 2,
+         {"(error 193)", "its headers look whole, but Windows does not take it as a module"},
+         {"cut off", "module for", "MZ"}},
+        {"the module without its last section: exit 2, cut off by that section", nullptr,
+         &notModules.withoutLastSection, 2,
+         {"(error 193)", notModules.lastSectionGone.c_str()}, {"architecture", "module for"}},
         // clang-format on
     };
     for (const auto& row : rows) {
