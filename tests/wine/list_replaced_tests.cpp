@@ -4,8 +4,9 @@
 // here for the call) starts a second process, as Firefox, and waits for it: that process renames
 // the file aside and moves a new one into its place, which is how a save gets past a reader
 // under Wine (Wine refuses MOVEFILE_REPLACE_EXISTING onto a file anyone holds open, whatever its
-// sharing). Both moves succeed only if the module shares deletion, and the call still answers
-// from the bytes it opened.
+// sharing). Both moves succeed only if the module shares deletion. The new list no longer names
+// the extension, as after the user removed it: the call still answers from the bytes it opened,
+// read through to the entry at their end.
 //
 // ostrell_wine_tests move-list-aside LIST NEW_LIST ASIDE is that second process: LIST renamed
 // to ASIDE, then NEW_LIST to LIST, a row each.
@@ -97,7 +98,7 @@ void RunListReplaced(Report& report, const Module& module) {
         return;
     }
     if (!MakeTodaysMachine(big, OldProfile::kFirefox66List, &error) ||
-        !WriteWholeFile(newList, ExtensionList(true), &error)) {
+        !WriteWholeFile(newList, ExtensionList(false), &error)) {
         report.Fail(row, "setting up: " + error);
         ClearBrowserState(&error);
         return;
@@ -139,8 +140,8 @@ void RunListReplaced(Report& report, const Module& module) {
     }
     report.Judge(row + ": both moves succeed while the module reads", why);
     report.NextRow();
-    ExpectAnswer(report, row + ": the answer, from the bytes the module opened", got, kInstalled,
-                 0);
+    ExpectAnswer(report, row + ": the answer of the bytes the module opened, not the new list's",
+                 got, kInstalled, 0);
     if (!cleared) {
         report.NextRow();
         report.Fail(row, "cleaning up: " + error);
