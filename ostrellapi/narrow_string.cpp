@@ -15,6 +15,10 @@ void CopyBytes(char* to, const char* from, DWORD count) {
 
 }  // namespace
 
+char* AllocateZeroed(DWORD size) {
+    return static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size));
+}
+
 DWORD TextLength(const char* text) {
     DWORD length = 0;
     while (text[length] != '\0') ++length;

@@ -20,11 +20,6 @@ constexpr char kVersionKey[] = "Version";
 // Firefox numbers its profiles from 0 on; nine digits are more than any file has.
 constexpr DWORD kLongestIndex = 9;
 
-// The keys kept, by their place in Section::values, of a profile's section and of an
-// installation's.
-constexpr const char* kProfileKeys[kKeptValues] = {kIsRelativeKey, kPathKey, kNameKey};
-constexpr const char* kInstallationKeys[kKeptValues] = {kDefaultKey, nullptr, nullptr};
-
 bool IsLineEnd(char c) { return c == '\r' || c == '\n'; }
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -64,7 +59,7 @@ bool ProfileIndex(const char* name, DWORD length, DWORD& index) {
 
 bool ProfileSections::BeginSection(const char* name, DWORD length) {
     inGeneral_ = IsText(name, length, kGeneralSection);
-    Section section = {kInstallationSection, {kNoValue, kNoValue, kNoValue}};
+    Section section = {kInstallationSection, {}};
     const bool installation = installList_ || (PrefixLength(name, length, kInstallPrefix) != 0 &&
                                                length > sizeof kInstallPrefix - 1);
     if (!installation && !ProfileIndex(name, length, section.index)) return true;
@@ -98,13 +93,17 @@ bool ProfileSections::TakeLine(DWORD lineAt, DWORD length) {
     if (inGeneral_ && IsText(key, keyLength, kVersionKey)) hasVersion_ = true;
     if (!inSection_) return true;
     Section& section = sections_.At(sections_.Count() - 1);
-    const char* const* keys =
-        section.index == kInstallationSection ? kInstallationKeys : kProfileKeys;
-    for (DWORD k = 0; k < kKeptValues; ++k) {
-        if (keys[k] != nullptr && IsText(key, keyLength, keys[k])) {
-            section.values[k] = lineAt + equals + 1;
-        }
+    DWORD* value = nullptr;
+    if (section.index == kInstallationSection) {
+        if (IsText(key, keyLength, kDefaultKey)) value = &section.values[kDefaultValue];
+    } else if (IsText(key, keyLength, kIsRelativeKey)) {
+        value = &section.values[kIsRelativeValue];
+    } else if (IsText(key, keyLength, kPathKey)) {
+        value = &section.values[kPathValue];
+    } else if (IsText(key, keyLength, kNameKey)) {
+        value = &section.values[kNameValue];
     }
+    if (value != nullptr) *value = lineAt + equals + 1;
     return true;
 }
 
@@ -134,27 +133,26 @@ bool ProfileSections::Read(const char* file, bool installList) {
 }
 
 bool ProfileSections::GatherProfiles() {
-    DWORD count = 0;
     for (DWORD i = 0; i < sections_.Count(); ++i) {
-        if (sections_.At(i).index != kInstallationSection) ++count;
+        if (sections_.At(i).index != kInstallationSection) ++profileCount_;
     }
-    const Section none = {0, {kNoValue, kNoValue, kNoValue}};
-    for (DWORD i = 0; i < count; ++i) {
-        if (!profiles_.Append(none)) return false;
-    }
+    profiles_.Reset(AllocateZeroed(profileCount_ * sizeof(Section)));
+    if (!profiles_.IsValid()) return profileCount_ == 0;
+    Section* gathered = reinterpret_cast<Section*>(profiles_.Get());
     for (DWORD i = 0; i < sections_.Count(); ++i) {
         const Section& section = sections_.At(i);
-        if (section.index >= count) continue;  // an installation's too
-        Section& gathered = profiles_.At(section.index);
+        if (section.index >= profileCount_) continue;  // an installation's too
         for (DWORD k = 0; k < kKeptValues; ++k) {
-            if (section.values[k] != kNoValue) gathered.values[k] = section.values[k];
+            if (section.values[k] != kNoValue)
+                gathered[section.index].values[k] = section.values[k];
         }
     }
     return true;
 }
 
 const Section* ProfileSections::Profile(DWORD index) const {
-    return index < profiles_.Count() ? &profiles_.At(index) : nullptr;
+    return index < profileCount_ ? reinterpret_cast<const Section*>(profiles_.Get()) + index
+                                 : nullptr;
 }
 
 }  // namespace ostrell

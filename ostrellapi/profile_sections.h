@@ -9,8 +9,9 @@
 
 namespace ostrell {
 
-// Where a value begins among the texts read; kNoValue when the section has no such key.
-constexpr DWORD kNoValue = 0xFFFFFFFF;
+// Where a value begins in the file; kNoValue when the section has no such key. No value begins
+// at the file's first byte: a key and "=" come before it.
+constexpr DWORD kNoValue = 0;
 
 // The keys kept of a section: a [ProfileN]'s IsRelative, Path and Name, an installation's
 // Default (in the first place).
@@ -85,7 +86,9 @@ private:
 
     ScopedBuffer bytes_;  // the file, its lines ended by zero bytes: the values read
     RecordList<Section> sections_;
-    RecordList<Section> profiles_;  // [Profile0] to [Profile<n-1>], for n [ProfileN] sections
+    // [Profile0] to [Profile<n-1>], for n [ProfileN] sections, all zero before they are gathered.
+    ScopedBuffer profiles_;
+    DWORD profileCount_ = 0;
     bool installList_ = false;
     bool inSection_ = false;  // the lines belong to the last of sections_
     bool inGeneral_ = false;

@@ -64,9 +64,8 @@ using ScopedBuffer = ScopedOwner<HeapBlockTraits>;
 using ScopedRegistryKey = ScopedOwner<RegistryKeyTraits>;
 using ScopedModule = ScopedOwner<ModuleTraits>;
 
-// `size` bytes from the process heap, all zero; null when the heap has no room.
-inline char* AllocateZeroed(DWORD size) {
-    return static_cast<char*>(HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size));
-}
+// `size` bytes from the process heap, all zero; null when the heap has no room. Written once,
+// in narrow_string.cpp, not at every caller.
+char* AllocateZeroed(DWORD size);
 
 }  // namespace ostrell

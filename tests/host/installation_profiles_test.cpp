@@ -474,12 +474,40 @@ TEST(InstallationProfiles, InstallsIniOnlyForAProfilesIniOfTheOlderForm) {
          {{"installs.ini", "", true}, kNewListed}, false, {kOldAll}},
     });
 }
+
+// A profiles.ini of the older form whose bytes can't be read whole says nothing of its
+// installations: installs.ini is not read for it.
+TEST(InstallationProfiles, InstallsIniNotForAProfilesIniThatCantBeRead) {
+    const std::string older = kOldGeneral + kLegacy + Profile(1, "Profiles/new");
+    const std::string list = std::string(kData) + "\\profiles.ini";
+    const struct {
+        const char* name;
+        void (*bend)(standin::FileState&);
+    } cases[] = {
+        {"its read places nothing", [](standin::FileState& f) { f.readPlaces = 0; }},
+        {"its size can't be had", [](standin::FileState& f) { f.sizeQueryFails = true; }},
+        {"it is over 16 MiB", [](standin::FileState& f) { f.reportedSize = 0x1000001; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Machine machine = MachineWith(older, {{"installs.ini", "[A]\nDefault=Profiles/new\n"},
+                                              kNewListed});
+        c.bend(machine.FileAt(list));
+        standin::Install(machine);
+        EXPECT_FALSE(ostrell::IsExtensionInstalled());
+        EXPECT_EQ(Looked(), std::vector<std::string>{kOldAll});
+        for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
+            EXPECT_EQ(call.name.find("installs.ini"), std::string::npos) << call;
+        }
+        EXPECT_EQ(standin::Unreleased(), "");
+    }
+}
 // clang-format on
 
 // The profile calls of a modern machine, in order: the legacy lookups as they always were and
 // the legacy section's IsRelative, and nothing more: the installations and the profile sections
 // come from profiles.ini's own bytes, opened once, sharing reading, writing and deletion
-// (Firefox writes the file in place), and read in pieces of 64 KiB to its end.
+// (Firefox writes the file in place), and read whole.
 TEST(InstallationProfiles, AsksTheProfileListInThisOrder) {
     standin::Install(MachineWith(kUpgraded, {Json("Profiles/new", kListWith)}));
     ASSERT_TRUE(ostrell::IsExtensionInstalled());
@@ -504,8 +532,8 @@ TEST(InstallationProfiles, AsksTheProfileListInThisOrder) {
 }
 
 // Whatever the number of profiles and installations, a call asks the profile calls the same
-// three times and reads profiles.ini once, a piece of 64 KiB a read, to the read that places
-// nothing. The installation's profile is the last profile section, so every one is matched.
+// three times and reads profiles.ini once, whole, with one read. The installation's profile is
+// the last profile section, so every one is matched.
 TEST(InstallationProfiles, ProfileListIsReadOnceWhateverItHolds) {
     const auto many = [](int profiles, int installations) {
         std::string text = kGeneral;
@@ -533,10 +561,9 @@ TEST(InstallationProfiles, ProfileListIsReadOnceWhateverItHolds) {
             standin::CallsOf(Function::GetPrivateProfileIntA).size() +
             standin::CallsOf(Function::GetPrivateProfileStringA).size();
         EXPECT_EQ(profileCalls, 3u);
-        const std::size_t pieces = profiles.size() / 0x10000 + 1;
-        // The reads of profiles.ini, the last placing nothing, then the one of the list that
-        // finds the identifier.
-        EXPECT_EQ(standin::CallsOf(Function::ReadFile).size(), pieces + 1 + 1);
+        const std::vector<Call> listReads = ReadsOf(std::string(kData) + "\\profiles.ini");
+        ASSERT_EQ(listReads.size(), 1u);
+        EXPECT_EQ(listReads[0].arguments[2], std::to_string(profiles.size()));
         EXPECT_EQ(Looked().back(), "BDD\\" + last + ": cache json");
         EXPECT_EQ(standin::Unreleased(), "");
     }

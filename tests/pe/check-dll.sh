@@ -20,14 +20,17 @@ pass() { echo "ok:   $*"; }
 # calls. Anything else would keep the module from loading on the oldest systems. The ones that
 # are newer (SHGetFolderPathA, IsWow64Process) are looked up at run time: GetSystemDirectoryA
 # and LoadLibraryA find the system's shell32, GetModuleHandleA finds KERNEL32, GetProcAddress
-# finds the function in either, FreeLibrary gives shell32 back.
+# finds the function in either, FreeLibrary gives shell32 back. Windows 95's CreateFileW is a
+# stub that fails; the module calls it on the NT family only.
 allowed_imports="
-KERNEL32.dll:CloseHandle KERNEL32.dll:CreateFileA KERNEL32.dll:DisableThreadLibraryCalls
+KERNEL32.dll:CloseHandle KERNEL32.dll:CreateFileA KERNEL32.dll:CreateFileW
+KERNEL32.dll:DisableThreadLibraryCalls
 KERNEL32.dll:FreeLibrary KERNEL32.dll:GetFileSize KERNEL32.dll:GetPrivateProfileIntA
 KERNEL32.dll:GetPrivateProfileStringA KERNEL32.dll:GetProcAddress KERNEL32.dll:GetProcessHeap
-KERNEL32.dll:GetModuleHandleA KERNEL32.dll:GetSystemDirectoryA
+KERNEL32.dll:GetModuleHandleA KERNEL32.dll:GetSystemDirectoryA KERNEL32.dll:GetVersion
 KERNEL32.dll:GetVersionExA KERNEL32.dll:HeapAlloc KERNEL32.dll:HeapFree
-KERNEL32.dll:LoadLibraryA KERNEL32.dll:ReadFile
+KERNEL32.dll:LoadLibraryA KERNEL32.dll:MultiByteToWideChar KERNEL32.dll:ReadFile
+KERNEL32.dll:WideCharToMultiByte
 ADVAPI32.dll:RegCloseKey ADVAPI32.dll:RegOpenKeyExA ADVAPI32.dll:RegQueryValueExA
 $extra_imports"
 
