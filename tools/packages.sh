@@ -10,12 +10,17 @@
 # the 64-bit prefixes in which the 32-bit module runs under WoW64, the installers' toolkits
 # (NSIS, wixl, Xvfb for Inno Setup's windows), the signing tools and unzip for the SDK checks,
 # clang and its run-time for the fuzz build and the sanitizers, clang-format for the check that
-# the tree is formatted. A name with {clang} in it is completed with the major version of the
-# release's own clang (14 on Debian 12, 19 on Debian 13).
+# the tree is formatted, locales for the Japanese locale under which Wine gives the Wine tests
+# code page 932 (made by make_test_locale). A name with {clang} in it is completed with the major
+# version of the release's own clang (14 on Debian 12, 19 on Debian 13).
 readonly BUILD_PACKAGES=(cmake make g++-mingw-w64-i686 g++-mingw-w64-x86-64 llvm wine wine32:i386
                          zip)
 readonly TEST_PACKAGES=(g++ libgtest-dev wine64 nsis clang 'libclang-rt-{clang}-dev' gcovr
-                        libbenchmark-dev osslsigncode openssl unzip xvfb xauth wixl clang-format)
+                        libbenchmark-dev osslsigncode openssl unzip xvfb xauth wixl clang-format
+                        locales)
+# The Unix locale of the Wine tests that run under code page 932: Wine takes its ANSI code page
+# from it, and falls back to 1252 without a word when the locale is not generated.
+readonly TEST_LOCALE=ja_JP.UTF-8
 # The Inno Setup compilers the tests use, fetched with npm into the build tree (not from apt).
 readonly INNO_SETUP_CACHE=build/inno-setup
 
@@ -109,13 +114,35 @@ install_build_deps() {
     install_packages "${BUILD_PACKAGES[@]}"
 }
 
-# What every other command needs: the test tools too, and the Inno Setup compilers.
+# Whether `locale -a` lists TEST_LOCALE, which it spells ja_JP.utf8. Read whole before it is
+# searched, as apt-cache's policy is.
+has_test_locale() {
+    local locales
+    locales=$(locale -a 2>/dev/null) || return 1
+    grep -qix "${TEST_LOCALE/UTF-8/utf8}" <<<"$locales"
+}
+
+# TEST_LOCALE uncommented in /etc/locale.gen (added when the file has no line for it) and
+# generated with the others listed there.
+make_test_locale() {
+    local line="$TEST_LOCALE UTF-8"
+    if grep -q "^# *$line\$" /etc/locale.gen 2>/dev/null; then
+        as_root sed -i "s/^# *$line\$/$line/" /etc/locale.gen
+    elif ! grep -qx "$line" /etc/locale.gen 2>/dev/null; then
+        echo "$line" | as_root tee -a /etc/locale.gen
+    fi
+    as_root locale-gen
+}
+
+# What every other command needs: the test tools too, the locale of the Japanese code page, and
+# the Inno Setup compilers.
 install_deps() {
     local node=()
     # npm fetches the Inno Setup compilers. Debian's npm conflicts with a nodejs from elsewhere
     # that brings its own npm, so Debian's pair is only asked for when there is no npm at all.
     command -v npm >/dev/null || node=(nodejs npm)
     install_packages "${BUILD_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${node[@]}"
+    has_test_locale || step "generating the locale $TEST_LOCALE (once)" locale make_test_locale
     step "fetching the Inno Setup compilers (once)" inno-setup \
         tests/inno/fetch-inno-setup.sh "$INNO_SETUP_CACHE"
 }

@@ -536,60 +536,17 @@ BOOL WINAPI CountedHeapFree(HANDLE heap, DWORD flags, LPVOID block) {
     return realHeapFree(heap, flags, block);
 }
 
-// The entry of `module`'s import table for KERNEL32's `name`; null when it imports no such
-// function by name.
-void** ImportEntry(HMODULE module, const char* name) {
-    auto* base = reinterpret_cast<BYTE*>(module);
-    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
-    const IMAGE_DATA_DIRECTORY& imports =
-        nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
-    if (imports.VirtualAddress == 0) return nullptr;
-    for (auto* entry = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress);
-         entry->Name != 0; ++entry) {
-        if (lstrcmpiA(reinterpret_cast<const char*>(base + entry->Name), "KERNEL32.dll") != 0 ||
-            entry->OriginalFirstThunk == 0) {
-            continue;
-        }
-        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->OriginalFirstThunk);
-        auto* targets = reinterpret_cast<IMAGE_THUNK_DATA*>(base + entry->FirstThunk);
-        for (; names->u1.AddressOfData != 0; ++names, ++targets) {
-            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-            const auto* byName =
-                reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
-            if (lstrcmpA(reinterpret_cast<const char*>(byName->Name), name) == 0) {
-                return reinterpret_cast<void**>(&targets->u1.Function);
-            }
-        }
-    }
-    return nullptr;
-}
-
-bool SetImport(void** entry, void* target) {
-    DWORD protection = 0;
-    if (!VirtualProtect(entry, sizeof *entry, PAGE_READWRITE, &protection)) return false;
-    *entry = target;
-    VirtualProtect(entry, sizeof *entry, protection, &protection);
-    return true;
-}
-
 // One call of the export with its heap counted; false when the DLL's imports can't be found.
 bool CountHeap(HMODULE module, OstrellCompatibilityCheckFn check, HeapCount& count) {
-    void** alloc = ImportEntry(module, "HeapAlloc");
-    void** release = ImportEntry(module, "HeapFree");
-    if (alloc == nullptr || release == nullptr) return false;
-    realHeapAlloc = reinterpret_cast<HeapAllocFunction>(*alloc);
-    realHeapFree = reinterpret_cast<HeapFreeFunction>(*release);
-    if (!SetImport(alloc, reinterpret_cast<void*>(CountedHeapAlloc)) ||
-        !SetImport(release, reinterpret_cast<void*>(CountedHeapFree))) {
-        return false;
-    }
+    const ImportPatch alloc(module, "HeapAlloc", reinterpret_cast<void*>(CountedHeapAlloc));
+    const ImportPatch release(module, "HeapFree", reinterpret_cast<void*>(CountedHeapFree));
+    if (!alloc.Patched() || !release.Patched()) return false;
+    realHeapAlloc = reinterpret_cast<HeapAllocFunction>(alloc.Original());
+    realHeapFree = reinterpret_cast<HeapFreeFunction>(release.Original());
     counting = &count;
     CompatibilityFlags flags = 0;
     check(&flags);
     counting = nullptr;
-    SetImport(alloc, reinterpret_cast<void*>(realHeapAlloc));
-    SetImport(release, reinterpret_cast<void*>(realHeapFree));
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "owners.h"
 #include "report.h"
+#include "text.h"
 
 namespace harness {
 
@@ -62,30 +63,41 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes, std::stri
 }
 
 bool DeleteTree(const std::string& path, std::string* error) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const std::wstring wide = Widen(path, CP_ACP);
+    if (wide.empty()) {
+        *error = "cannot read the path " + Visible(path) + " in this code page";
+        return false;
+    }
+    return DeleteTree(wide, error);
+}
+
+bool DeleteTree(const std::wstring& path, std::string* error) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD lastError = GetLastError();
         if (lastError == ERROR_FILE_NOT_FOUND || lastError == ERROR_PATH_NOT_FOUND) return true;
-        *error = Format("cannot look at %s (error %lu)", path.c_str(), lastError);
+        *error = Format("cannot look at %s (error %lu)", Utf8(path).c_str(), lastError);
         return false;
     }
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-        if (DeleteFileA(path.c_str())) return true;
-        *error = Format("cannot delete %s (error %lu)", path.c_str(), GetLastError());
+        if (DeleteFileW(path.c_str())) return true;
+        const DWORD lastError = GetLastError();
+        *error = Format("cannot delete %s (error %lu)", Utf8(path).c_str(), lastError);
         return false;
     }
-    WIN32_FIND_DATAA found;
-    const ScopedFind search(FindFirstFileA((path + "\\*").c_str(), &found));
+    WIN32_FIND_DATAW found;
+    const ScopedFind search(FindFirstFileW((path + L"\\*").c_str(), &found));
     if (search.IsValid()) {
         bool deleted = true;
         do {
-            const std::string name = found.cFileName;
-            if (name != "." && name != "..") deleted = DeleteTree(path + "\\" + name, error);
-        } while (deleted && FindNextFileA(search.Get(), &found));
+            const std::wstring name = found.cFileName;
+            if (name != L"." && name != L"..") deleted = DeleteTree(path + L"\\" + name, error);
+        } while (deleted && FindNextFileW(search.Get(), &found));
         if (!deleted) return false;
     }
-    if (RemoveDirectoryA(path.c_str())) return true;
-    *error = Format("cannot delete the folder %s (error %lu)", path.c_str(), GetLastError());
+    if (RemoveDirectoryW(path.c_str())) return true;
+    const DWORD lastError = GetLastError();
+    *error = Format("cannot delete the folder %s (error %lu)", Utf8(path).c_str(), lastError);
     return false;
 }
 
@@ -102,6 +114,44 @@ bool MakeFolders(const std::string& path, std::string* error) {
         }
         if (at == std::string::npos) return true;
     }
+}
+
+bool MakeFolders(const std::wstring& path, std::string* error) {
+    for (size_t at = path.find(L'\\', 3);; at = path.find(L'\\', at + 1)) {
+        const std::wstring folder = path.substr(0, at);
+        if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+            const DWORD lastError = GetLastError();
+            *error = Format("cannot make %s (error %lu)", Utf8(folder).c_str(), lastError);
+            return false;
+        }
+        if (at == std::wstring::npos) return true;
+    }
+}
+
+bool WriteWholeFile(const std::wstring& path, const std::string& bytes, std::string* error) {
+    const size_t folderEnd = path.rfind(L'\\');
+    if (folderEnd != std::wstring::npos && folderEnd > 2 &&
+        !MakeFolders(path.substr(0, folderEnd), error)) {
+        return false;
+    }
+    const ScopedFile file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.IsValid()) {
+        const DWORD lastError = GetLastError();
+        *error = Format("cannot make %s (error %lu)", Utf8(path).c_str(), lastError);
+        return false;
+    }
+    DWORD written = 0;
+    const BOOL wrote =
+        bytes.empty() ||
+        WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    const DWORD lastError = GetLastError();
+    if (!wrote || (!bytes.empty() && written != bytes.size())) {
+        *error = Format("cannot write %s: %lu of %lu bytes (error %lu)", Utf8(path).c_str(),
+                        written, static_cast<DWORD>(bytes.size()), lastError);
+        return false;
+    }
+    return true;
 }
 
 std::vector<std::string> FolderEntries(const std::string& path) {

@@ -12,6 +12,10 @@
 //   ostrell_wine_tests.exe thread-calls DLL CUSTOM_ACTION_DLL
 //   ostrell_wine_tests.exe taken-base   DLL
 //   ostrell_wine_tests.exe wow64        DLL CHECKER_EXE   (in a win64 prefix)
+//   ostrell_wine_tests.exe profile-names DLL CODE_PAGE    (1252 or 932, which Wine must give)
+//   ostrell_wine_tests.exe list-replaced DLL
+//   ostrell_wine_tests.exe many-profiles DLL
+//   ostrell_wine_tests.exe move-list-aside LIST NEW_LIST ASIDE   (list-replaced's second process)
 //
 // Paths may be Unix paths; they are reached through Wine's Z: drive. Each group is a table of
 // rows; every row clears the Firefox keys, the product key and the user's Firefox files before
@@ -24,6 +28,8 @@
 //
 // Each group lives in a file of its own (registration_tests.cpp, ...); wine_tests.h gathers what
 // they share, one concern a header (hive_states.h, loaded_module.h, answers.h, rows.h).
+#include <functional>
+
 #include "wine_tests.h"
 
 namespace {
@@ -31,7 +37,8 @@ namespace {
 using namespace wine_tests;
 
 // The groups that ask the module loaded into this process.
-void WithModule(void (*run)(Report&, const Module&), Report& report, const std::string& dll) {
+void WithModule(const std::function<void(Report&, const Module&)>& run, Report& report,
+                const std::string& dll) {
     Module module(dll);
     if (!module.Loaded()) {
         report.Stop(module.Error());
@@ -70,6 +77,19 @@ const harness::TestProgram& harness::ThisTestProgram() {
              [](Report& r, const Arguments& a) { RunWow64(r, a[0], a[1]); }},
             {"both-modules", "DLL X64_CALLER_EXE X64_DLL",
              [](Report& r, const Arguments& a) { RunBothModules(r, a[0], a[1], a[2]); }},
+            {"profile-names", "DLL CODE_PAGE",
+             [](Report& r, const Arguments& a) {
+                 const auto run = [&a](Report& report, const Module& module) {
+                     RunProfileNames(report, module, a[1]);
+                 };
+                 WithModule(run, r, a[0]);
+             }},
+            {"list-replaced", "DLL",
+             [](Report& r, const Arguments& a) { WithModule(RunListReplaced, r, a[0]); }},
+            {"move-list-aside", "LIST NEW_LIST ASIDE",
+             [](Report& r, const Arguments& a) { RunMoveListAside(r, a[0], a[1], a[2]); }},
+            {"many-profiles", "DLL",
+             [](Report& r, const Arguments& a) { WithModule(RunManyProfiles, r, a[0]); }},
         }};
     return program;
 }

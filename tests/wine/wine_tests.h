@@ -30,5 +30,10 @@ void RunTakenBase(Report& report, const std::string& dll);
 void RunControlWord(Report& report, const Module& module);
 void RunX87Exceptions(Report& report, const Module& module);
 void RunX87Stack(Report& report, const Module& module);
+void RunProfileNames(Report& report, const Module& module, const std::string& codePage);
+void RunListReplaced(Report& report, const Module& module);
+void RunMoveListAside(Report& report, const std::string& list, const std::string& newList,
+                      const std::string& aside);
+void RunManyProfiles(Report& report, const Module& module);
 
 }  // namespace wine_tests
