@@ -17,6 +17,10 @@ constexpr char kGeneralSection[] = "General";
 constexpr char kInstallPrefix[] = "Install";
 constexpr char kNameKey[] = "Name";
 constexpr char kVersionKey[] = "Version";
+// The keys kept, in the order of Section::values: a profile's section's and an installation's.
+constexpr const char* kProfileKeys[kKeptValues] = {kIsRelativeKey, kPathKey, kNameKey, kDefaultKey};
+constexpr const char* kInstallationKeys[kKeptValues] = {kDefaultKey, nullptr, nullptr, nullptr};
+
 // Firefox numbers its profiles from 0 on; nine digits are more than any file has.
 constexpr DWORD kLongestIndex = 9;
 
@@ -69,9 +73,10 @@ bool ProfileSections::BeginSection(const char* name, DWORD length) {
     return sections_.Append(section);
 }
 
+// A comment ("#" or ";" first) needs no test of its own: it begins no section, and its key, if
+// it has one, begins with that byte, which no kept key does.
 bool ProfileSections::TakeLine(DWORD lineAt, DWORD length) {
     const char* line = bytes_.Get() + lineAt;
-    if (length == 0 || line[0] == '#' || line[0] == ';') return true;
     DWORD at = 0;
     while (at < length && IsBlank(line[at])) ++at;
     if (at == length) return true;
@@ -94,19 +99,12 @@ bool ProfileSections::TakeLine(DWORD lineAt, DWORD length) {
     if (inGeneral_ && IsText(key, keyLength, kVersionKey)) hasVersion_ = true;
     if (!inSection_) return true;
     Section& section = sections_.At(sections_.Count() - 1);
-    DWORD* value = nullptr;
-    if (section.index == kInstallationSection) {
-        if (IsText(key, keyLength, kDefaultKey)) value = &section.values[kDefaultValue];
-    } else if (IsText(key, keyLength, kIsRelativeKey)) {
-        value = &section.values[kIsRelativeValue];
-    } else if (IsText(key, keyLength, kPathKey)) {
-        value = &section.values[kPathValue];
-    } else if (IsText(key, keyLength, kNameKey)) {
-        value = &section.values[kNameValue];
-    } else if (IsText(key, keyLength, kDefaultKey)) {
-        value = &section.values[kProfileDefaultValue];
+    const bool installation = section.index == kInstallationSection;
+    for (DWORD k = 0; k < kKeptValues; ++k) {
+        const char* kept = installation ? kInstallationKeys[k] : kProfileKeys[k];
+        if (kept != nullptr && IsText(key, keyLength, kept))
+            section.values[k] = lineAt + equals + 1;
     }
-    if (value != nullptr) *value = lineAt + equals + 1;
     return true;
 }
 
