@@ -91,7 +91,11 @@ bool MakeProfileFolder(const ProfileList& list, const char* path, DWORD length, 
 // before the call) holding BrowserDataDir, a backslash and the Path exactly as read, with
 // nothing added at its end. No when the shell gives no folder, the chosen section has no Path or
 // an empty one, or memory for the joined texts can't be had; `profileFolder` is not to be used
-// then. Written here, so it is built only where it is used.
+// then.
+// The export never calls it: IsExtensionInstalled makes the same three calls itself, since it
+// keeps the list and the joined folder for what it reads after the cache. Only the host test
+// (tests/host/default_profile_test.cpp) calls it, to hold those three to their answers and
+// calls on their own; inline, so that it is built into that test alone and not into the DLLs.
 inline bool ResolveDefaultProfile(NarrowString& profileFolder) {
     ProfileList list;
     LegacyDefault legacy;

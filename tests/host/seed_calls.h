@@ -18,9 +18,12 @@ using expected_reads::Step;
 // ProbeBrowserRegistration: the rows of Firefox's own key, up to the first that answers.
 std::vector<Step> OfTheRegistration(const standin::Machine& machine, bool userHiveOnly = false);
 
-// ResolveDefaultProfile: the shell's folder (GetSystemDirectoryA, LoadLibraryA of the system's
-// shell32, GetProcAddress, SHGetFolderPathA, FreeLibrary), the "Default" of Profile0 up to the
-// first non-zero one (of at most Profile19), and the chosen section's "Path".
+// The legacy default profile's lookup (FindProfileList, FindLegacyDefault, JoinToBrowserDataDir),
+// which IsExtensionInstalled makes after the product key, and ResolveDefaultProfile, which only
+// default_profile_test.cpp calls, makes alike: the shell's folder (GetSystemDirectoryA,
+// LoadLibraryA of the system's shell32, GetProcAddress, SHGetFolderPathA, FreeLibrary), the
+// "Default" of Profile0 up to the first non-zero one (of at most Profile19), and the chosen
+// section's "Path".
 std::vector<Step> OfTheDefaultProfile(const standin::Machine& machine);
 
 // IsExtensionInstalled: the product key's rows; unless they answer, the default profile and,
