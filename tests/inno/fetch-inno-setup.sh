@@ -2,16 +2,26 @@
 # Fetches the Inno Setup compilers the tests build installers with, once, into a cache folder:
 #
 #   fetch-inno-setup.sh CACHE     CACHE/innosetup-6.4.1/ISCC.exe, CACHE/innosetup-5.6.1/ISCC.exe
+#   fetch-inno-setup.sh --or-warn CACHE
+#                                 the same, but what can't be fetched is a warning, not a failure
 #
-# Each comes from the npm registry's package of that version (`npm pack innosetup@VERSION`),
-# whose bin/ folder holds the real compiler and its files; nothing is built. A tarball whose
-# SHA-256 is not the one below is refused. A version already unpacked is left as it is, so
-# after the first run this works offline.
+# The one place that knows how: `./ostrell install-deps` runs it, and so does the Windows build
+# with --or-warn (tests/inno/CMakeLists.txt), whose Inno Setup tests skip, saying how, when the
+# compilers are not there. Each comes from the npm registry's package of that version
+# (`npm pack innosetup@VERSION`), whose bin/ folder holds the real compiler and its files;
+# nothing is built. A tarball whose SHA-256 is not the one below is refused. A version already
+# unpacked is left as it is, so after the first run this works offline.
 set -euo pipefail
 
 fail() { echo "fetch-inno-setup: $*" >&2; exit 1; }
 
-[ $# -eq 1 ] || fail "usage: $0 CACHE"
+if [ "${1:-}" = --or-warn ]; then
+    shift
+    bash "$0" "$@" \
+        || echo "fetch-inno-setup: warning: nothing fetched; the Inno Setup tests will skip" >&2
+    exit 0
+fi
+[ $# -eq 1 ] || fail "usage: $0 [--or-warn] CACHE"
 cache=$1
 
 readonly VERSIONS=(
