@@ -4,11 +4,31 @@
 # global (cache entries and functions), so no folder depends on another having been added.
 include_guard(GLOBAL)
 
-find_program(OSTRELL_WINE wine REQUIRED)
-find_program(OSTRELL_WINESERVER wineserver REQUIRED)
-find_program(OSTRELL_WINEBOOT wineboot REQUIRED)
-# The installers' compiler: tests/nsis builds with it, and tests/sdk's signed release too.
-find_program(OSTRELL_MAKENSIS makensis REQUIRED)
+# Wine's programs, and the installers' compiler: tests/nsis builds with it, and tests/sdk's
+# signed release too. A missing one stops the configuring with the Debian package that has it:
+# `./ostrell install-deps` installs them all, `./ostrell run` (which configures without the
+# tests) none of the test tools.
+function(ostrell_find_test_programs)
+    set(missing)
+    foreach(tool wine:OSTRELL_WINE:wine wineserver:OSTRELL_WINESERVER:wine
+                 wineboot:OSTRELL_WINEBOOT:wine makensis:OSTRELL_MAKENSIS:nsis)
+        string(REPLACE ":" ";" tool ${tool})
+        list(GET tool 0 program)
+        list(GET tool 1 variable)
+        list(GET tool 2 package)
+        find_program(${variable} ${program})
+        if(NOT ${variable})
+            list(APPEND missing "${program} (Debian's ${package})")
+        endif()
+    endforeach()
+    if(missing)
+        list(JOIN missing ", " missing)
+        message(FATAL_ERROR "the Windows build's tests need ${missing}: `./ostrell install-deps` "
+                            "installs what every test needs; -DOSTRELL_WINDOWS_TESTS=OFF builds "
+                            "the DLLs, the checker and the SDK without them")
+    endif()
+endfunction()
+ostrell_find_test_programs()
 # The PE file checks (tests/pe) and the signed release's (tests/sdk).
 find_program(OSTRELL_OBJDUMP NAMES ${CMAKE_CXX_COMPILER_TARGET}-objdump ${OSTRELL_MINGW_PREFIX}-objdump
              i686-w64-mingw32-objdump objdump REQUIRED)
