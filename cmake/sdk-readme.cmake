@@ -7,6 +7,9 @@
 #   @OSTRELL_POLICY@         README.md: what the examples do with the answer
 #   @OSTRELL_SUPPORTED_SYSTEMS@  README.md: the Windows and processors the DLLs run on
 #   @OSTRELL_EXIT_STATUSES@  docs/checker.md: the checker's exit statuses
+#   @OSTRELL_PRODUCT_KEY@    docs/answers.md: where the product key is read, and what counts
+#   @OSTRELL_PROFILE_FILES@  docs/answers.md: the files looked at in each profile, and how each
+#                            is read (extensions.json in pieces of 64 KiB)
 # A section must therefore link to nothing but the README's own headings. The Windows build
 # includes this file; the host test DocsSdkReadmeWritten runs it as a script,
 #   cmake -DOSTRELL_SOURCE_DIR=dir -DPROJECT_VERSION=x.y.z -DOUTPUT=file -P sdk-readme.cmake
@@ -40,6 +43,8 @@ function(ostrell_sdk_readme source_dir output)
     ostrell_page_section(OSTRELL_SUPPORTED_SYSTEMS ${source_dir}/README.md supported-systems)
     ostrell_page_section(OSTRELL_NSIS_VERSIONS ${source_dir}/docs/nsis.md nsis-versions)
     ostrell_page_section(OSTRELL_EXIT_STATUSES ${source_dir}/docs/checker.md exit-statuses)
+    ostrell_page_section(OSTRELL_PRODUCT_KEY ${source_dir}/docs/answers.md product-key)
+    ostrell_page_section(OSTRELL_PROFILE_FILES ${source_dir}/docs/answers.md profile-files)
     set(template ${source_dir}/sdk/README.md.in)
     file(READ ${template} text)
     string(REGEX MATCHALL "@[A-Za-z_0-9]+@" names "${text}")
