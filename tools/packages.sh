@@ -21,7 +21,9 @@ readonly TEST_PACKAGES=(g++ libgtest-dev wine64 nsis clang 'libclang-rt-{clang}-
 # The Unix locale of the Wine tests that run under code page 932: Wine takes its ANSI code page
 # from it, and falls back to 1252 without a word when the locale is not generated.
 readonly TEST_LOCALE=ja_JP.UTF-8
-# The Inno Setup compilers the tests use, fetched with npm into the build tree (not from apt).
+# The Inno Setup compilers the tests use, fetched with npm into the build tree (not from apt) by
+# tests/inno/fetch-inno-setup.sh, which the Windows build runs too (tests/inno/CMakeLists.txt
+# names the same folder).
 readonly INNO_SETUP_CACHE=build/inno-setup
 
 as_root() {
