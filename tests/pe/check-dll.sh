@@ -91,8 +91,9 @@ done
 # a writable section, where the loaders of Windows 95 and NT 4.0 write them. The 64-bit module's
 # may lie in read-only data inside the import address table's directory, whose pages the loader
 # makes writable while it binds (Windows XP x64 and later do so for every module).
-read -r iat_rva iat_bytes <<<"$(value import-address-directory)"
-unwritable=$(awk -v arch="$arch" -v iat_start="${iat_rva:-0}" -v iat_stop="$(( ${iat_rva:-0} + ${iat_bytes:-0} ))" '
+read -r iat_start iat_bytes <<<"$(value import-address-directory)"
+iat_start=${iat_start:-0} iat_stop=$((${iat_start:-0} + ${iat_bytes:-0}))
+unwritable=$(awk -v arch="$arch" -v iat_start="$iat_start" -v iat_stop="$iat_stop" '
     $1 == "section" { start[++n] = $3; stop[n] = $3 + $4; writable[n] = / writable/ }
     $1 == "import-addresses" {
         if (arch == "x64" && iat_stop > iat_start && $3 >= iat_start && $3 + $4 <= iat_stop) next
