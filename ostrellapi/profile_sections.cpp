@@ -99,12 +99,19 @@ bool ProfileSections::TakeLine(DWORD lineAt, DWORD length) {
     if (inGeneral_ && IsText(key, keyLength, kVersionKey)) hasVersion_ = true;
     if (!inSection_) return true;
     Section& section = sections_.At(sections_.Count() - 1);
-    const bool installation = section.index == kInstallationSection;
-    for (DWORD k = 0; k < kKeptValues; ++k) {
-        const char* kept = installation ? kInstallationKeys[k] : kProfileKeys[k];
-        if (kept != nullptr && IsText(key, keyLength, kept))
-            section.values[k] = lineAt + equals + 1;
+    DWORD* value = nullptr;
+    if (section.index == kInstallationSection) {
+        if (IsText(key, keyLength, kDefaultKey)) value = &section.values[kDefaultValue];
+    } else if (IsText(key, keyLength, kIsRelativeKey)) {
+        value = &section.values[kIsRelativeValue];
+    } else if (IsText(key, keyLength, kPathKey)) {
+        value = &section.values[kPathValue];
+    } else if (IsText(key, keyLength, kNameKey)) {
+        value = &section.values[kNameValue];
+    } else if (IsText(key, keyLength, kDefaultKey)) {
+        value = &section.values[kProfileDefaultValue];
     }
+    if (value != nullptr) *value = lineAt + equals + 1;
     return true;
 }
 
