@@ -38,23 +38,19 @@ constexpr unsigned PairEndingAt(DWORD at) {
                 static_cast<unsigned char>(kExtensionIdentifier[at]));
 }
 
-struct PairSlot {
-    // A pair of the identifier; in an empty slot 0, two zero bytes, which it doesn't hold.
-    WORD pair;
-    // Where the pair last ends in the identifier, 1 to kLast; 0 in an empty slot.
-    WORD endsAt;
-};
-
 struct PairTable {
-    PairSlot slots[1 << kSlotBits];
+    // Each slot's pair of the identifier; in an empty slot 0, two zero bytes, which it doesn't
+    // hold.
+    WORD pairs[1 << kSlotBits];
+    // Where each slot's pair last ends in the identifier, 1 to kLast; 0 in an empty slot.
+    unsigned char endsAt[1 << kSlotBits];
 };
 
 constexpr PairTable MakePairTable() {
     PairTable table{};
     for (DWORD at = 1; at <= kLast; ++at) {
-        PairSlot& slot = table.slots[SlotOf(PairEndingAt(at))];
-        slot.pair = static_cast<WORD>(PairEndingAt(at));
-        slot.endsAt = static_cast<WORD>(at);
+        table.pairs[SlotOf(PairEndingAt(at))] = static_cast<WORD>(PairEndingAt(at));
+        table.endsAt[SlotOf(PairEndingAt(at))] = static_cast<unsigned char>(at);
     }
     return table;
 }
@@ -64,7 +60,7 @@ constexpr PairTable kPairs = MakePairTable();
 // Every pair of the identifier is in its slot: no later pair took the slot of an earlier one.
 constexpr bool EveryPairHasItsSlot() {
     for (DWORD at = 1; at <= kLast; ++at) {
-        if (kPairs.slots[SlotOf(PairEndingAt(at))].pair != PairEndingAt(at)) return false;
+        if (kPairs.pairs[SlotOf(PairEndingAt(at))] != PairEndingAt(at)) return false;
     }
     return true;
 }
@@ -79,35 +75,34 @@ constexpr bool LastPairOnlyAtTheEnd() {
     for (DWORD at = 1; at < kLast; ++at) {
         if (PairEndingAt(at) == PairEndingAt(kLast)) return false;
     }
-    return kPairs.slots[SlotOf(PairEndingAt(kLast))].endsAt == kLast;
+    return kPairs.endsAt[SlotOf(PairEndingAt(kLast))] == kLast;
 }
 static_assert(LastPairOnlyAtTheEnd(), "a full comparison is never repeated over a byte");
 
 // The slot of the pair that ends the place beginning at `start`.
-const PairSlot& SlotEnding(const unsigned char* text, DWORD start) {
-    return kPairs.slots[SlotOf(PairAt(text + start + kLast - 1))];
+unsigned SlotEnding(const unsigned char* text, DWORD start) {
+    return SlotOf(PairAt(text + start + kLast - 1));
 }
 
 bool EndsInIdentifierPair(const unsigned char* text, DWORD start) {
     const unsigned pair = PairAt(text + start + kLast - 1);
-    return kPairs.slots[SlotOf(pair)].pair == pair;
+    return kPairs.pairs[SlotOf(pair)] == pair;
 }
 
 // The first of the places `start`, `start` + kLast, ... up to `lastStart` that ends in a pair of
 // the identifier; past `lastStart` when none does, by kLast at most (so it doesn't wrap). Most
 // pairs are nowhere in the identifier, which can then begin only at the pair's last byte: the
-// tight loop the search spends its time in, four places a round while the fourth is one.
+// tight loop the search spends its time in, four places a round while the fourth is one. A
+// round that meets a pair of the identifier ends, and its places are taken again one at a time
+// with the last few: one exit for the four, which keeps the loop small.
 DWORD NextPlaceEndingInPair(const unsigned char* text, DWORD start, DWORD lastStart) {
     if (lastStart >= 3 * kLast) {
-        for (const DWORD lastRound = lastStart - 3 * kLast; start <= lastRound;) {
-            if (EndsInIdentifierPair(text, start)) return start;
-            start += kLast;
-            if (EndsInIdentifierPair(text, start)) return start;
-            start += kLast;
-            if (EndsInIdentifierPair(text, start)) return start;
-            start += kLast;
-            if (EndsInIdentifierPair(text, start)) return start;
-            start += kLast;
+        const DWORD lastRound = lastStart - 3 * kLast;
+        while (start <= lastRound && !EndsInIdentifierPair(text, start) &&
+               !EndsInIdentifierPair(text, start + kLast) &&
+               !EndsInIdentifierPair(text, start + 2 * kLast) &&
+               !EndsInIdentifierPair(text, start + 3 * kLast)) {
+            start += 4 * kLast;
         }
     }
     while (start <= lastStart && !EndsInIdentifierPair(text, start)) start += kLast;
@@ -142,7 +137,7 @@ DWORD FirstIdentifierAt(const char* bytes, DWORD size) {
         if (start > lastStart) return kNowhere;
         // Two zero bytes would match an empty slot's 0 and end at 0: a move by kLast, as for any
         // pair the identifier doesn't hold.
-        DWORD endsAt = SlotEnding(text, start).endsAt;
+        DWORD endsAt = kPairs.endsAt[SlotEnding(text, start)];
         if (endsAt == kLast) {
             if (MatchesAt(bytes + start)) return start;
             endsAt = 0;  // the last pair occurs nowhere earlier in it: on by kLast
