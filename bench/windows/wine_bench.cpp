@@ -14,9 +14,9 @@
 //       first call and the next ones against a call with the usual profiles.ini, and the memory
 //       the process holds afterwards
 //   ostrell_wine_bench.exe extension-list DLL [ROUNDS]
-//       today's typical machine with an extensions.json of 1, 10 and 100 MiB: the export
-//       against the floor at each size, the cost of each MiB at each size against that at
-//       1 MiB, and the most heap the DLL holds at once during a call
+//       today's typical machine with an extensions.json of 300 KiB, 1, 10 and 100 MiB: the
+//       export against the floor at each size (the goal), the cost of each MiB at each size
+//       against that at 1 MiB, and the most heap the DLL holds at once during a call
 //
 // Every figure is a median over interleaved rounds (A, B, B, A, A, B, ...), each round a block
 // of runs timed with QueryPerformanceCounter. Like an installer, the program has ADVAPI32 and
@@ -112,7 +112,7 @@ Comparison Compare(const std::vector<std::function<void()>>& contenders, int rou
 
 // The goals the module is held to, each on a ratio.
 constexpr double kTodayGoal = 1.02;   // the export over the floor, today's typical path
-constexpr double kExportGoal = 1.05;  // the export over the floor, the other machines
+constexpr double kExportGoal = 1.05;  // the export over the floor, the other machines and lists
 constexpr double kLoadGoal = 1.20;    // loading, calling, unloading over the empty DLL + floor
 
 // The figures and the ratio, ending without a line break.
@@ -240,7 +240,7 @@ const char* const kStepNames[] = {"GetVersionExA",
                                   "CreateFileA",
                                   "GetFileSize",
                                   "ReadFile",
-                                  "the search (AVX2 or SSE2)",
+                                  "the search",
                                   "CloseHandle",
                                   "HeapAlloc",
                                   "HeapAlloc zeroed",
@@ -646,7 +646,7 @@ int RunExtensionList(const std::string& dll, int rounds) {
         }
     }
     std::printf(
-        "An extensions.json of 1, 10 and 100 MiB on today's typical machine, without the "
+        "An extensions.json of 300 KiB, 1, 10 and 100 MiB on today's typical machine, without the "
         "identifier (Wine, median of %d interleaved rounds)\n",
         rounds);
     for (const ListSize& size : sizes) {
@@ -654,9 +654,10 @@ int RunExtensionList(const std::string& dll, int rounds) {
         for (int round = 0; round < rounds; ++round) {
             ratios.push_back(size.times[0][round] / size.times[1][round]);
         }
-        std::printf("  %-13s export %8.1f us   floor %8.1f us   ratio %.3f  (a figure, no goal)\n",
-                    size.name, Median(size.times[0]) * 1e6, Median(size.times[1]) * 1e6,
-                    Median(ratios));
+        const double ratio = Median(ratios);
+        std::printf("  %-13s export %8.1f us   floor %8.1f us   ratio %.3f  (goal <= %.2f: %s)\n",
+                    size.name, Median(size.times[0]) * 1e6, Median(size.times[1]) * 1e6, ratio,
+                    kExportGoal, ratio <= kExportGoal ? "met" : "MISSED");
         std::printf(
             "      (%lu bytes, %d calls a block; the DLL's heap holds at most %.1f KiB at "
             "once, in %d blocks a call, the largest %.1f KiB)\n",
