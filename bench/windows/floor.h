@@ -1,7 +1,8 @@
 // The floor the export is measured against: the Windows calls one call of
 // OstrellCompatibilityCheck makes, with the same arguments, in the same order, taking the same
 // turns on what the calls answer, made directly by plain code, and the fastest plain search of
-// the bytes the calls read (IdentifierAt below). What it leaves out is the rest of the module's
+// the bytes the calls read that the module's processor can run (IdentifierAt, floor_search.h,
+// compiled for that processor). What it leaves out is the rest of the module's
 // own work between the calls: reading the version number, the module's own search, its
 // zero-filling and copying in its own loops.
 //
@@ -59,12 +60,12 @@
 #pragma once
 
 #include <windows.h>
-#include <immintrin.h>
 #include <shlobj.h>  // CSIDL_APPDATA, SHGFP_TYPE_CURRENT
 
 #include <cstddef>
 #include <cstring>
 
+#include "floor_search.h"
 #include "registry_reads.h"
 
 namespace bench {
@@ -119,97 +120,7 @@ constexpr DWORD kListPiece = 0x10000;
 constexpr DWORD kLargestCacheRead = 0x40000 - 1;
 constexpr DWORD kFirstSectionListSize = 0x400;
 constexpr DWORD kLargestSectionListSize = 0x100000;
-constexpr size_t kNowhere = static_cast<size_t>(-1);
-
-// ---------------------------------------------------------------------------------------------
-// The search: the fastest plain one found for the identifier in these files. Each place where
-// the identifier could begin is tested at once for its first byte ("{") and its last ("}"),
-// 64 places a step with AVX2 (32 with SSE2 where the processor has no AVX2), and the few places
-// that pass are compared whole. On an extensions.json of 300 KiB it takes about two thirds of
-// the module's time on the host (AVX2); SSE2 alone, and memmem, take longer than the module.
-
-inline size_t IdentifierAtByBytes(const char* bytes, size_t from, size_t lastStart) {
-    for (size_t at = from; at <= lastStart; ++at) {
-        if (bytes[at] == '{' &&
-            std::memcmp(bytes + at, contract::kExtensionId, kIdentifierLength) == 0) {
-            return at;
-        }
-    }
-    return kNowhere;
-}
-
-// Where the identifier is among the places whose bits are set in `places` (place `at` + bit).
-inline size_t FirstOfPlaces(const char* bytes, size_t at, unsigned long long places) {
-    while (places != 0) {
-        const size_t place = at + static_cast<size_t>(__builtin_ctzll(places));
-        if (std::memcmp(bytes + place + 1, contract::kExtensionId + 1, kIdentifierLength - 1) ==
-            0) {
-            return place;
-        }
-        places &= places - 1;
-    }
-    return kNowhere;
-}
-
-// The places among the 32 that begin at `at` whose first byte is "{" and whose last is "}".
-__attribute__((target("avx2"))) inline __m256i PlacesAvx2(const char* bytes, size_t at) {
-    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at));
-    const __m256i b =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(bytes + at + kIdentifierLength - 1));
-    return _mm256_and_si256(_mm256_cmpeq_epi8(a, _mm256_set1_epi8('{')),
-                            _mm256_cmpeq_epi8(b, _mm256_set1_epi8('}')));
-}
-
-__attribute__((target("avx2"))) inline size_t IdentifierAtAvx2(const char* bytes, size_t size) {
-    const size_t lastStart = size - kIdentifierLength;
-    size_t at = 0;
-    for (; at + 64 <= lastStart + 1; at += 64) {
-        const __m256i low = PlacesAvx2(bytes, at);
-        const __m256i high = PlacesAvx2(bytes, at + 32);
-        const __m256i any = _mm256_or_si256(low, high);
-        if (_mm256_testz_si256(any, any)) continue;
-        const unsigned long long set =
-            static_cast<unsigned>(_mm256_movemask_epi8(low)) |
-            static_cast<unsigned long long>(static_cast<unsigned>(_mm256_movemask_epi8(high)))
-                << 32;
-        const size_t found = FirstOfPlaces(bytes, at, set);
-        if (found != kNowhere) return found;
-    }
-    return IdentifierAtByBytes(bytes, at, lastStart);
-}
-
-__attribute__((target("sse2"))) inline size_t IdentifierAtSse2(const char* bytes, size_t size) {
-    const size_t lastStart = size - kIdentifierLength;
-    const __m128i first = _mm_set1_epi8('{');
-    const __m128i last = _mm_set1_epi8('}');
-    size_t at = 0;
-    for (; at + 32 <= lastStart + 1; at += 32) {
-        unsigned long long set = 0;
-        for (size_t half = 0; half < 32; half += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at + half));
-            const __m128i b = _mm_loadu_si128(
-                reinterpret_cast<const __m128i*>(bytes + at + half + kIdentifierLength - 1));
-            const __m128i both = _mm_and_si128(_mm_cmpeq_epi8(a, first), _mm_cmpeq_epi8(b, last));
-            set |= static_cast<unsigned long long>(static_cast<unsigned>(_mm_movemask_epi8(both)))
-                   << half;
-        }
-        if (set == 0) continue;
-        const size_t found = FirstOfPlaces(bytes, at, set);
-        if (found != kNowhere) return found;
-    }
-    return IdentifierAtByBytes(bytes, at, lastStart);
-}
-
-// Where the identifier first begins in the `size` bytes, zero bytes and all; kNowhere when it
-// does not occur.
-// The processor is asked on every search, not once into a static: a thread-safe static's first
-// use calls the C++ run-time's guard, which on Debian 13's mingw-w64 wakes a condition variable
-// in ntdll, a call the module doesn't make (the floor check compares every call).
-inline size_t IdentifierAt(const char* bytes, size_t size) {
-    const bool avx2 = __builtin_cpu_supports("avx2");
-    if (size < kIdentifierLength) return kNowhere;
-    return avx2 ? IdentifierAtAvx2(bytes, size) : IdentifierAtSse2(bytes, size);
-}
+constexpr size_t kNowhere = kSearchNowhere;
 
 // ---------------------------------------------------------------------------------------------
 // One call's state: what it found, and the marks.
