@@ -664,10 +664,12 @@ int RunExtensionList(const std::string& dll, int rounds) {
         "today's typical machine (Wine, median of %d interleaved rounds)\n",
         rounds);
     for (const Row& row : rows) {
-        std::vector<double> ratios, toToday;
+        std::vector<double> ratios, toToday[2];
         for (int round = 0; round < rounds; ++round) {
             ratios.push_back(row.times[0][round] / row.times[1][round]);
-            toToday.push_back(row.times[0][round] / rows[0].times[0][round]);
+            for (int side = 0; side < 2; ++side) {
+                toToday[side].push_back(row.times[side][round] / rows[0].times[side][round]);
+            }
         }
         std::printf("  %-14s export %8.1f us   floor %8.1f us   ratio %.3f  (a figure, no goal)\n",
                     row.name, Median(row.times[0]) * 1e6, Median(row.times[1]) * 1e6,
@@ -677,10 +679,10 @@ int RunExtensionList(const std::string& dll, int rounds) {
                 "      (profiles.ini of %zu bytes, each installation's default profile with "
                 "Firefox's own extensions.json, the last one's today's list naming the "
                 "extension at its end: %llu bytes of lists; %zu Windows calls; %d calls a block; "
-                "the export's time a call %.2f times the 300 KiB row's; the DLL's heap holds at "
-                "most %.1f KiB at once, in %d blocks a call, the largest %.1f KiB)\n",
+                "a call takes %.2f times the 300 KiB row's, the floor's %.2f times; the DLL's "
+                "heap holds at most %.1f KiB at once, in %d blocks a call, the largest %.1f KiB)\n",
                 manyIni.size(), row.machine.listRead, row.recording.calls.size(), row.perRound,
-                Median(toToday), row.heap.most / 1024.0, row.heap.blocks,
+                Median(toToday[0]), Median(toToday[1]), row.heap.most / 1024.0, row.heap.blocks,
                 row.heap.largest / 1024.0);
         } else {
             std::printf(
@@ -709,6 +711,12 @@ int RunExtensionList(const std::string& dll, int rounds) {
             side == 0 ? "export" : "floor", Median(lower) * 1e6, Median(upper) * 1e6,
             Median(upper) / Median(lower));
     }
+    if (!lists.Place(many.list) || !profiles.Place(many.profiles)) {
+        std::printf("the lists or profiles.ini can't be renamed\n");
+        return 1;
+    }
+    std::printf("  where the floor's time goes on %s:\n", many.name);
+    PrintBreakdown(many.recording, rounds);
     bench::ClearTodaysState(&error);
     return 0;
 }
