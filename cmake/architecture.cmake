@@ -15,6 +15,7 @@
 #   OSTRELL_RELOCATION_ANCHOR   the source that gives the module a relocation, where its code
 #                               has none of its own
 #   OSTRELL_DEF                 the module's export list
+#   OSTRELL_LINKER_SCRIPT       the DLLs' layout, where it is not ld's own: empty or a script
 #   OSTRELL_LLVM_MACHINE        the machine llvm-dlltool writes the import library for
 #   OSTRELL_ARCH_IN_NAMES       what the checker's description says of its architecture
 #   OSTRELL_MODULE_PREFIX       the Wine prefix the module is asked in: empty for the 32-bit
@@ -52,6 +53,10 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     # linker, gives the module its relocation.
     set(OSTRELL_RELOCATION_ANCHOR ${PROJECT_SOURCE_DIR}/ostrellapi/relocation_anchor.cpp)
     set(OSTRELL_DEF ${PROJECT_SOURCE_DIR}/ostrellapi/ostrellapi-x64.def)
+    # Fewer sections than ld's own layout, each of them rounded up to 512 bytes in the file: the
+    # unwind information and the import tables share .rdata with the constants (the script says
+    # why Windows XP x64 and later load it so).
+    set(OSTRELL_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/ostrellapi/module-x64.ld)
     set(OSTRELL_LLVM_MACHINE i386:x86-64)
     set(OSTRELL_ARCH_IN_NAMES " (64-bit)")
     # A 64-bit process, as the module serves.
@@ -67,8 +72,11 @@ else()
     # Pro unless told otherwise, and its CMOV and FCOMI would fault on the Pentiums, 486s and
     # 386s that Windows 95 to 2000 ran on.
     set(OSTRELL_PROCESSOR_BASELINE -march=i386 -mtune=generic)
-    # 32-bit SEH is frame-based and needs no tables.
-    set(OSTRELL_UNWIND_TABLES -fno-asynchronous-unwind-tables -fno-unwind-tables)
+    # 32-bit SEH is frame-based and needs no tables; its frames are records chained from fs:[0],
+    # not EBP, so the code keeps no frame pointer either, and EBP is one more register (the
+    # 32-bit module some 400 bytes smaller).
+    set(OSTRELL_UNWIND_TABLES -fno-asynchronous-unwind-tables -fno-unwind-tables
+        -fomit-frame-pointer)
     # Windows 95 and NT 4.0.
     set(OSTRELL_OLDEST_WINDOWS 4 0)
     # The stdcall entry point with its decoration; C names take an underscore.
@@ -79,6 +87,9 @@ else()
     set(OSTRELL_RELOCATION_ANCHOR)
     # It maps the stdcall name _OstrellCompatibilityCheck@4 to the undecorated one.
     set(OSTRELL_DEF ${PROJECT_SOURCE_DIR}/ostrellapi/ostrellapi.def)
+    # ld's own layout: the import tables in .idata, a writable section, where the loaders of
+    # Windows 95 and NT 4.0 write the addresses they bind.
+    set(OSTRELL_LINKER_SCRIPT)
     set(OSTRELL_LLVM_MACHINE i386)
     set(OSTRELL_ARCH_IN_NAMES "")
     set(OSTRELL_MODULE_PREFIX)

@@ -42,6 +42,9 @@ int CheckCompatibility(CompatibilityFlags* flags) {
 
 }  // namespace ostrell
 
-extern "C" int OSTRELLAPI_CALL OstrellCompatibilityCheck(CompatibilityFlags* flags) {
+// The export: of the logic, the one function the link sees from outside the DLL (the rest is
+// compiled hidden, ostrellapi/CMakeLists.txt says why).
+extern "C" __attribute__((visibility("default"))) int OSTRELLAPI_CALL
+OstrellCompatibilityCheck(CompatibilityFlags* flags) {
     return ostrell::CheckCompatibility(flags);
 }

@@ -10,7 +10,6 @@ namespace {
 
 constexpr char kBrowserFolder[] = "Mozilla\\Firefox";
 constexpr char kProfileList[] = "\\profiles.ini";
-constexpr DWORD kLegacySections = 20;  // Profile0 to Profile19; later ones are never looked at
 
 // The folder text, a backslash unless the text is empty or already ends in one (a forward
 // slash doesn't count), then "Mozilla\Firefox".
@@ -22,13 +21,12 @@ bool AppendBrowserDataDir(const FolderPath& folder, NarrowString& text) {
 }
 
 // A missing file, section or key reads 0, so the search goes on past sections that aren't there.
-DWORD FindDefaultSection(const char* profileList, SectionName& section) {
+void FindDefaultSection(const char* profileList, SectionName& section) {
     for (DWORD index = 0; index < kLegacySections; ++index) {
         FormatSectionName(index, section);
-        if (GetPrivateProfileIntA(section.bytes, kDefaultKey, 0, profileList) != 0) return index;
+        if (GetPrivateProfileIntA(section.bytes, kDefaultKey, 0, profileList) != 0) return;
     }
     FormatSectionName(0, section);
-    return 0;
 }
 
 }  // namespace
@@ -57,7 +55,7 @@ bool FindProfileList(ProfileList& list) {
 }
 
 bool FindLegacyDefault(const ProfileList& list, LegacyDefault& found) {
-    found.index = FindDefaultSection(list.path.Text(), found.section);
+    FindDefaultSection(list.path.Text(), found.section);
     return ReadProfileString(list.path.Text(), found.section.bytes, kPathKey, found.path) != 0;
 }
 
@@ -67,10 +65,11 @@ bool JoinToBrowserDataDir(const ProfileList& list, const char* path, DWORD lengt
            folder.Append(path, length);
 }
 
-bool HoldsFullPath(const ProfileList& list, const SectionName& section) {
-    ProfileValue isRelative;
-    return ReadProfileString(list.path.Text(), section.bytes, kIsRelativeKey, isRelative) != 0 &&
-           MeansFullPath(isRelative.bytes);
+bool MeansFullPath(const char* isRelative) {
+    while (*isRelative == ' ' || *isRelative == '\t') ++isRelative;
+    if (*isRelative++ != '0') return false;
+    while (*isRelative == ' ' || *isRelative == '\t') ++isRelative;
+    return *isRelative == '\0';
 }
 
 bool IsFullPath(const char* path, DWORD length) {

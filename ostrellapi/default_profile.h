@@ -8,6 +8,9 @@
 namespace ostrell {
 
 constexpr DWORD kSectionNameSize = 256;
+// Firefox before version 67 took its default from Profile0 to Profile19; later ones are never
+// looked at for it.
+constexpr DWORD kLegacySections = 20;
 
 // The keys of profiles.ini's sections that are read, each text once in the module.
 inline constexpr char kDefaultKey[] = "Default";
@@ -56,7 +59,6 @@ DWORD ReadProfileString(const char* file, const char* section, const char* key,
 // Profile0 to Profile19 whose "Default" reads non-zero, or Profile0 when none does; and that
 // section's "Path". No when the Path is missing or empty.
 struct LegacyDefault {
-    DWORD index = 0;
     SectionName section;
     ProfileValue path;
 };
@@ -67,15 +69,10 @@ bool FindLegacyDefault(const ProfileList& list, LegacyDefault& found);
 bool JoinToBrowserDataDir(const ProfileList& list, const char* path, DWORD length,
                           NarrowString& folder);
 
-// Whether `section`'s "IsRelative" reads exactly "0": its Path is then a full path of its own
-// (Firefox writes such profiles for folders of the user's choice). Any other value, or none,
-// leaves the Path relative to BrowserDataDir.
-bool HoldsFullPath(const ProfileList& list, const SectionName& section);
-
-// The same rule over an IsRelative value already read: exactly "0".
-inline bool MeansFullPath(const char* isRelative) {
-    return isRelative[0] == '0' && isRelative[1] == '\0';
-}
+// Whether an IsRelative value reads "0", blanks around it left out (as the profile calls leave
+// them out): the Path is then a full path of its own (Firefox writes such profiles for folders
+// of the user's choice). Any other value, or none, leaves the Path relative to BrowserDataDir.
+bool MeansFullPath(const char* isRelative);
 
 // Whether the `length` bytes of `path` begin a full path: a drive, a colon and a separator, or
 // two separators (a share).

@@ -55,7 +55,8 @@ bool HasDescriptor(const ProfileList& list, const char* path, DWORD length, bool
     return true;
 }
 
-// The folder of the first profile section whose descriptor is `descriptor`, into `folder`.
+// The folder of the first profile section whose descriptor is `descriptor`, into `folder`. A
+// full path that is not one names no profile.
 bool FindProfileByDescriptor(const ProfileList& list, const ProfileSections& profiles,
                              const char* descriptor, ProfileFolder& folder) {
     for (DWORD index = 0;; ++index) {
@@ -70,11 +71,12 @@ bool FindProfileByDescriptor(const ProfileList& list, const ProfileSections& pro
         const bool fullPath = MeansFullPath(isRelative);
         // Firefox takes an empty IsRelative, as anything but "1", for a full path; the module
         // joins anything but "0", as it always did, but not nothing.
-        if (length == 0 || *isRelative == '\0' || (fullPath && !IsFullPath(path, length)) ||
-            !HasDescriptor(list, path, length, fullPath, descriptor)) {
-            continue;
+        folder.path.Clear();
+        if (length != 0 && *isRelative != '\0' &&
+            HasDescriptor(list, path, length, fullPath, descriptor) &&
+            MakeProfileFolder(list, path, length, fullPath, folder)) {
+            return true;
         }
-        return MakeProfileFolder(list, path, length, fullPath, folder);
     }
 }
 

@@ -6,7 +6,6 @@
 #include "narrow_string.h"
 #include "profile_sections.h"
 #include "registry_value.h"
-#include "utf8_name.h"
 #include "wow64_process.h"
 
 namespace ostrell {
@@ -31,48 +30,57 @@ bool HasProductRegistration() {
     return IsSixtyFourBitWindows() && HasProductId(SixtyFourBitView());
 }
 
-// The legacy default profile's Path as the profile calls read it, in the code page, unless the
-// file's own bytes for it are a UTF-8 name: those bytes then, whole (the profile calls cut a
-// value at 259 bytes, and in a double-byte code page change some UTF-8 bytes).
-void LegacyPath(const LegacyDefault& legacy, const ProfileSections* sections, const char*& path,
-                DWORD& length) {
-    path = legacy.path.bytes;
-    length = BoundedTextLength(path, MAX_PATH);
-    const Section* section = sections ? sections->Profile(legacy.index) : nullptr;
-    if (section == nullptr || section->values[kPathValue] == kNoValue) return;
-    const char* bytes = sections->Text(section->values[kPathValue]);
-    const DWORD bytesLength = TextLength(bytes);
-    if (IsUtf8Name(bytes, bytesLength)) path = bytes, length = bytesLength;
+// Whether a Default value reads as a number other than 0, as the profile calls read one: blanks,
+// a sign, then the digits up to the first that is not one.
+bool ReadsNonZero(const char* value) {
+    while (*value == ' ' || *value == '\t') ++value;
+    if (*value == '-' || *value == '+') ++value;
+    for (; *value >= '0' && *value <= '9'; ++value) {
+        if (*value != '0') return true;
+    }
+    return false;
 }
 
-// The legacy default profile (the Default=1 one), after its extensions.cache at the joined
-// path: its IsRelative is read, and a Path that is a full path of its own is looked in as it
-// is, all three signs, as is a folder whose name is UTF-8; the joined folder, whose cache was
-// read already, for the other two.
-bool LegacyProfileHoldsExtension(const ProfileList& list, const LegacyDefault& legacy,
+// The legacy default profile's section in the file's own bytes: the first of Profile0 to
+// Profile19 whose Default reads non-zero, else Profile0, or null when there is none. The profile
+// calls chose one already, but they read the file in the ANSI code page, and in a double-byte
+// one a UTF-8 name's last byte can take the line break after it, and so the next key.
+const Section* LegacySection(const ProfileSections& sections) {
+    for (DWORD index = 0; index < kLegacySections; ++index) {
+        const Section* section = sections.Profile(index);
+        if (section != nullptr && section->values[kProfileDefaultValue] != kNoValue &&
+            ReadsNonZero(sections.Text(section->values[kProfileDefaultValue]))) {
+            return section;
+        }
+    }
+    return sections.Profile(0);
+}
+
+// The legacy default profile's folder after its extensions.cache at `joined` (null when the
+// profile calls found no Path): as the file's own bytes name it (its Path whole, with its
+// IsRelative), or, when they can't be had, the joined folder. The joined folder, whose cache
+// was read already, is asked for the other two signs; any other folder (a full path of its own,
+// a UTF-8 name, a section the profile calls couldn't read) for all three.
+bool LegacyProfileHoldsExtension(const ProfileList& list, const ProfileFolder* joined,
                                  const ProfileSections* sections, FolderSet& looked) {
-    const bool fullPath = HoldsFullPath(list, legacy.section);
-    const char* path = nullptr;
-    DWORD length = 0;
-    LegacyPath(legacy, sections, path, length);
+    const Section* section = sections != nullptr ? LegacySection(*sections) : nullptr;
+    const bool ownBytes = section != nullptr && section->values[kPathValue] != kNoValue;
+    if (!ownBytes && joined == nullptr) return false;
+    const char* path = ownBytes ? sections->Text(section->values[kPathValue])
+                                : joined->path.Text() + list.browserDataDirLength + 1;
+    const bool fullPath = ownBytes && section->values[kIsRelativeValue] != kNoValue &&
+                          MeansFullPath(sections->Text(section->values[kIsRelativeValue]));
     ProfileFolder folder;
-    if (!MakeProfileFolder(list, path, length, fullPath, folder) || !looked.Add(folder.path)) {
+    if (!MakeProfileFolder(list, path, TextLength(path), fullPath, folder) ||
+        !looked.Add(folder.path)) {
         return false;
     }
-    if (fullPath || folder.HasUtf8Name()) return ProfileHoldsExtension(folder);
+    const bool sameFolder =
+        joined != nullptr && !folder.HasUtf8Name() &&
+        folder.path.Length() == joined->path.Length() &&
+        SameBytes(folder.path.Text(), joined->path.Text(), folder.path.Length());
+    if (!sameFolder) return ProfileHoldsExtension(folder);
     return ExtensionListNamesExtension(folder) || ExtensionPackageIsThere(folder);
-}
-
-// The legacy default profile's extensions.cache, its Path joined to BrowserDataDir as the
-// profile calls read it, as it always was: the first file looked at.
-bool LegacyCacheNamesExtension(const ProfileList& list, const LegacyDefault& legacy) {
-    ProfileFolder joined;
-    if (!JoinToBrowserDataDir(list, legacy.path.bytes,
-                              BoundedTextLength(legacy.path.bytes, MAX_PATH), joined.path)) {
-        return false;
-    }
-    joined.utf8From = joined.path.Length();
-    return CacheNamesExtension(joined);
 }
 
 }  // namespace
@@ -81,16 +89,25 @@ bool IsExtensionInstalled() {
     if (HasProductRegistration()) return true;
     ProfileList list;
     if (!FindProfileList(list)) return false;
+    // The legacy profile's extensions.cache, its Path joined to BrowserDataDir as the profile
+    // calls read it, as it always was: the first file looked at.
     LegacyDefault legacy;
-    const bool hasLegacy = FindLegacyDefault(list, legacy);
-    if (hasLegacy && LegacyCacheNamesExtension(list, legacy)) return true;
-    // profiles.ini's own bytes, read once for every profile after the legacy one's cache; when
-    // they can't be read the installations are not looked in.
+    ProfileFolder joined;
+    const bool found = FindLegacyDefault(list, legacy);
+    const bool joinedMade =
+        found && JoinToBrowserDataDir(list, legacy.path.bytes,
+                                      BoundedTextLength(legacy.path.bytes, MAX_PATH), joined.path);
+    joined.utf8From = joined.path.Length();
+    if (joinedMade && CacheNamesExtension(joined)) return true;
+    // profiles.ini's own bytes, read once for every profile after that cache; when they can't
+    // be read the installations are not looked in. Memory that can't be had for the joined
+    // folder is a no for the legacy profile.
     ProfileSections sections;
     const bool sectionsRead = sections.Read(list.path.Text(), false);
     FolderSet looked;
-    if (hasLegacy &&
-        LegacyProfileHoldsExtension(list, legacy, sectionsRead ? &sections : nullptr, looked)) {
+    if (found == joinedMade &&
+        LegacyProfileHoldsExtension(list, joinedMade ? &joined : nullptr,
+                                    sectionsRead ? &sections : nullptr, looked)) {
         return true;
     }
     return sectionsRead && AnyInstallationProfile(list, sections, looked, ProfileHoldsExtension);

@@ -31,6 +31,13 @@ DWORD BoundedTextLength(const char* text, DWORD size) {
     return length;
 }
 
+bool SameBytes(const char* a, const char* b, DWORD length) {
+    for (DWORD i = 0; i < length; ++i) {
+        if (a[i] != b[i]) return false;
+    }
+    return true;
+}
+
 bool NarrowString::MakeRoom(DWORD length) {
     if (length >= kLargestCapacity) return false;
     const DWORD needed = length + 1;

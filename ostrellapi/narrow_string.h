@@ -15,6 +15,9 @@ DWORD TextLength(const char* text);
 // the buffer holds none.
 DWORD BoundedTextLength(const char* text, DWORD size);
 
+// Whether the `length` bytes at `a` and at `b` are the same.
+bool SameBytes(const char* a, const char* b, DWORD length);
+
 class NarrowString {
 public:
     NarrowString() noexcept = default;

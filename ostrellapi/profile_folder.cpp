@@ -9,7 +9,11 @@ namespace {
 
 constexpr DWORD kWithoutDeleteSharing = ~static_cast<DWORD>(FILE_SHARE_DELETE);
 
-bool FileNamesAreUnicode() { return (GetVersion() & OSTRELL_VERSION_NOT_NT) == 0; }
+// The NT family: file names are Unicode, and files can be shared for deletion. A 64-bit process
+// runs on nothing else.
+bool FileNamesAreUnicode() {
+    return ProcessIs64Bit() || (GetVersion() & OSTRELL_VERSION_NOT_NT) == 0;
+}
 
 HANDLE OpenNarrow(const char* path, DWORD sharing) {
     return CreateFileA(path, GENERIC_READ, sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,

@@ -17,6 +17,10 @@ constexpr char kGeneralSection[] = "General";
 constexpr char kInstallPrefix[] = "Install";
 constexpr char kNameKey[] = "Name";
 constexpr char kVersionKey[] = "Version";
+// The keys kept, in the order of Section::values: a profile's section's and an installation's.
+constexpr const char* kProfileKeys[kKeptValues] = {kIsRelativeKey, kPathKey, kNameKey, kDefaultKey};
+constexpr const char* kInstallationKeys[kKeptValues] = {kDefaultKey, nullptr, nullptr, nullptr};
+
 // Firefox numbers its profiles from 0 on; nine digits are more than any file has.
 constexpr DWORD kLongestIndex = 9;
 
@@ -64,13 +68,15 @@ bool ProfileSections::BeginSection(const char* name, DWORD length) {
                                                length > sizeof kInstallPrefix - 1);
     if (!installation && !ProfileIndex(name, length, section.index)) return true;
     hasInstallations_ = hasInstallations_ || installation;
+    if (!installation) ++profileCount_;
     inSection_ = true;
     return sections_.Append(section);
 }
 
+// A comment ("#" or ";" first) needs no test of its own: it begins no section, and its key, if
+// it has one, begins with that byte, which no kept key does.
 bool ProfileSections::TakeLine(DWORD lineAt, DWORD length) {
     const char* line = bytes_.Get() + lineAt;
-    if (length == 0 || line[0] == '#' || line[0] == ';') return true;
     DWORD at = 0;
     while (at < length && IsBlank(line[at])) ++at;
     if (at == length) return true;
@@ -102,6 +108,8 @@ bool ProfileSections::TakeLine(DWORD lineAt, DWORD length) {
         value = &section.values[kPathValue];
     } else if (IsText(key, keyLength, kNameKey)) {
         value = &section.values[kNameValue];
+    } else if (IsText(key, keyLength, kDefaultKey)) {
+        value = &section.values[kProfileDefaultValue];
     }
     if (value != nullptr) *value = lineAt + equals + 1;
     return true;
@@ -133,11 +141,10 @@ bool ProfileSections::Read(const char* file, bool installList) {
 }
 
 bool ProfileSections::GatherProfiles() {
-    for (DWORD i = 0; i < sections_.Count(); ++i) {
-        if (sections_.At(i).index != kInstallationSection) ++profileCount_;
-    }
+    // The legacy default may be any of Profile0 to Profile19, whatever the number of sections.
+    if (profileCount_ < kLegacySections) profileCount_ = kLegacySections;
     profiles_.Reset(AllocateZeroed(profileCount_ * sizeof(Section)));
-    if (!profiles_.IsValid()) return profileCount_ == 0;
+    if (!profiles_.IsValid()) return false;
     Section* gathered = reinterpret_cast<Section*>(profiles_.Get());
     for (DWORD i = 0; i < sections_.Count(); ++i) {
         const Section& section = sections_.At(i);

@@ -13,9 +13,15 @@ namespace ostrell {
 // at the file's first byte: a key and "=" come before it.
 constexpr DWORD kNoValue = 0;
 
-// The keys kept of a section: a [ProfileN]'s IsRelative, Path and Name, an installation's
-// Default (in the first place).
-enum SectionKey : DWORD { kIsRelativeValue, kPathValue, kNameValue, kKeptValues };
+// The keys kept of a section: a [ProfileN]'s IsRelative, Path, Name and Default, an
+// installation's Default (in the first place).
+enum SectionKey : DWORD {
+    kIsRelativeValue,
+    kPathValue,
+    kNameValue,
+    kProfileDefaultValue,
+    kKeptValues
+};
 constexpr SectionKey kDefaultValue = kIsRelativeValue;
 
 struct Section {
@@ -63,7 +69,8 @@ public:
 
     // [Profile<index>], its keys gathered over every section of that name (kNoValue where none
     // has the key), or null past the last one that Firefox could reach: it reads Profile0 on and
-    // stops at the first that is missing, so no index from the number of them on can be reached.
+    // stops at the first that is missing, so no index from the number of them on can be reached
+    // (but for Profile0 to Profile19, of which the legacy default may be any).
     const Section* Profile(DWORD index) const;
     // The sections in the order of the file; installations have kInstallationSection.
     DWORD SectionCount() const { return sections_.Count(); }
@@ -86,7 +93,8 @@ private:
 
     ScopedBuffer bytes_;  // the file, its lines ended by zero bytes: the values read
     RecordList<Section> sections_;
-    // [Profile0] to [Profile<n-1>], for n [ProfileN] sections, all zero before they are gathered.
+    // [Profile0] to [Profile<n-1>], for n [ProfileN] sections and at least 20, all zero before
+    // they are gathered.
     ScopedBuffer profiles_;
     DWORD profileCount_ = 0;
     bool installList_ = false;

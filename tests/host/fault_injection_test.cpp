@@ -498,7 +498,7 @@ bool CacheNamesExtension(const State& state) {
 // reads as "not there" for that one question, and every other finding stands. The extension's
 // question on today's profiles is left to ExpectTodaysAnswer.
 CompatibilityFlags ExpectedAnswer(const State& state, const Machine& machine, const Asked& failed,
-                                  CompatibilityFlags clean) {
+                                  const Call& call, CompatibilityFlags clean) {
     const CompatibilityFlags withoutExtension = clean & ~CompatibilityFlags{ExtensionInstalled};
     switch (failed.question) {
     case Question::System: return clean | SystemUnsupported;
@@ -517,15 +517,20 @@ CompatibilityFlags ExpectedAnswer(const State& state, const Machine& machine, co
         return withoutExtension | (CacheNamesExtension(state) ? ExtensionInstalled : 0);
     }
     case Question::DefaultFound:
-        // The search goes on, finds no other default and takes Profile0: the same profile when
-        // it was the default, the one without a cache otherwise.
-        return state.profile == Profile::Profile0 ? clean : withoutExtension;
+        // The search goes on, finds no other default and takes Profile0, whose cache is looked
+        // at; then profiles.ini's own bytes name the default that was missed, whose folder,
+        // another, is looked in whole.
+        return clean;
     case Question::DefaultPassed:
     case Question::Release:
     case Question::Wow64Process2Lookup: return clean;
     case Question::Profiles:
         // Reached only after the product key said no; the one profile's cache was the only sign.
-        return withoutExtension;
+        // Where the profile calls gave no Path, profiles.ini's own bytes name the profile, whose
+        // folder is looked in whole; any other failure leaves it unread.
+        return call.function == Function::GetPrivateProfileStringA && call.value == "Path"
+                   ? clean
+                   : withoutExtension;
     }
     return clean;
 }
@@ -673,7 +678,7 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
                     ExpectTodaysAnswer(cleanMachine, answer, state.flags, onTheWitness[n - 1]);
                 } else {
                     EXPECT_EQ(answer.flags,
-                              ExpectedAnswer(state, cleanMachine, failed, state.flags));
+                              ExpectedAnswer(state, cleanMachine, failed, call, state.flags));
                 }
                 ExpectWholeTexts(browserData);
                 ++callPoints;

@@ -504,8 +504,8 @@ TEST(InstallationProfiles, InstallsIniNotForAProfilesIniThatCantBeRead) {
 }
 // clang-format on
 
-// The profile calls of a modern machine, in order: the legacy lookups as they always were and
-// the legacy section's IsRelative, and nothing more: the installations and the profile sections
+// The profile calls of a modern machine, in order: the legacy lookups as they always were, and
+// nothing more: the legacy section's IsRelative, the installations and the profile sections
 // come from profiles.ini's own bytes, opened once, sharing reading, writing and deletion
 // (Firefox writes the file in place), and read whole.
 TEST(InstallationProfiles, AsksTheProfileListInThisOrder) {
@@ -523,8 +523,7 @@ TEST(InstallationProfiles, AsksTheProfileListInThisOrder) {
     }
     const std::string in = " in " + list;
     EXPECT_EQ(profileCalls,
-              (std::vector<std::string>{"Profile0 / Default" + in, "Profile0 / Path" + in,
-                                        "Profile0 / IsRelative" + in}));
+              (std::vector<std::string>{"Profile0 / Default" + in, "Profile0 / Path" + in}));
     ASSERT_EQ(listOpens.size(), 1u);
     EXPECT_EQ(listOpens[0].access, GENERIC_READ);
     EXPECT_EQ(listOpens[0].sharing, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
@@ -532,7 +531,7 @@ TEST(InstallationProfiles, AsksTheProfileListInThisOrder) {
 }
 
 // Whatever the number of profiles and installations, a call asks the profile calls the same
-// three times and reads profiles.ini once, whole, with one read. The installation's profile is
+// two times and reads profiles.ini once, whole, with one read. The installation's profile is
 // the last profile section, so every one is matched.
 TEST(InstallationProfiles, ProfileListIsReadOnceWhateverItHolds) {
     const auto many = [](int profiles, int installations) {
@@ -560,7 +559,7 @@ TEST(InstallationProfiles, ProfileListIsReadOnceWhateverItHolds) {
         const std::size_t profileCalls =
             standin::CallsOf(Function::GetPrivateProfileIntA).size() +
             standin::CallsOf(Function::GetPrivateProfileStringA).size();
-        EXPECT_EQ(profileCalls, 3u);
+        EXPECT_EQ(profileCalls, 2u);
         const std::vector<Call> listReads = ReadsOf(std::string(kData) + "\\profiles.ini");
         ASSERT_EQ(listReads.size(), 1u);
         EXPECT_EQ(listReads[0].arguments[2], std::to_string(profiles.size()));

@@ -36,6 +36,13 @@ const std::string kJapanese932 = "Profiles/x3.\x83\x76\x83\x8D";  // "プロ" in
 const std::string kInvalid1252 = "Profiles/x5.\xC3\x28";
 const std::string kInvalidUtf8Name = "Profiles/x5.\xC3\x83(";  // "Ã(", as 1252 reads the bytes
 const std::string kFullPath = "D:\\Profil B\xC3\xA4r\\x";      // "D:\Profil Bär\x"
+// "Arbeit Ä": its last byte, 84, begins a two-byte character in code page 932, which takes the
+// line break after it and so the Default=1 below, as the profile calls read the file.
+const std::string kArbeit = "Profiles/x6.Arbeit \xC3\x84";
+const std::string kArbeitSecond =
+    "[General]\nVersion=2\n\n[Profile0]\nName=old\nIsRelative=1\nPath=Profiles/old\n\n"
+    "[Profile1]\nName=a\nIsRelative=1\nPath=" +
+    kArbeit + "\nDefault=1\n";
 
 std::string Legacy(const std::string& path, const char* isRelative = "1") {
     return std::string("[General]\nVersion=2\n\n[Profile0]\nName=default\nIsRelative=") +
@@ -123,6 +130,8 @@ TEST(ProfileNames, TheDefaultProfileNamedInAnyLanguage) {
          false, true, Opener::Narrow},
         {"bytes that are no UTF-8 are the code page's", Legacy(kInvalid1252), kInvalidUtf8Name,
          1252, false, true, Opener::Narrow},
+        {"code page 932 takes the Default=1 after the name: the file's own bytes have it",
+         kArbeitSecond, kArbeit, 932, false, true, Opener::Wide},
         {"UTF-8 is not read in the code page", Legacy(kJose), "Profiles/x1.Perfil Jos\xC3\x83\xC2\xA9",
          1252, false, false, Opener::None},
     });

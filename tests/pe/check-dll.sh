@@ -90,6 +90,22 @@ for import in $imports; do
     grep -qiw -- "$import" <<<"$allowed_imports" && pass "imports $import" || fail "imports $import"
 done
 
+# Where the loader writes the addresses it binds the imports to. In the 32-bit module they lie in
+# a writable section, where the loaders of Windows 95 and NT 4.0 write them. The 64-bit module's
+# may lie in read-only data inside the import address table's directory, whose pages the loader
+# makes writable while it binds (Windows XP x64 and later do so for every module).
+read -r iat_start iat_bytes <<<"$(value import-address-directory)"
+iat_start=${iat_start:-0} iat_stop=$((${iat_start:-0} + ${iat_bytes:-0}))
+unwritable=$(awk -v arch="$arch" -v iat_start="$iat_start" -v iat_stop="$iat_stop" '
+    $1 == "section" { start[++n] = $3; stop[n] = $3 + $4; writable[n] = / writable/ }
+    $1 == "import-addresses" {
+        if (arch == "x64" && iat_stop > iat_start && $3 >= iat_start && $3 + $4 <= iat_stop) next
+        for (i = 1; i <= n; ++i) if ($3 >= start[i] && $3 + $4 <= stop[i] && writable[i]) next
+        print $2
+    }' <<<"$headers")
+[ -z "$unwritable" ] && pass "the loader may write every import address" \
+    || fail "import addresses the loader may not write: $(tr '\n' ' ' <<<"$unwritable")"
+
 # The export's address, then its first return instruction: stdcall with one argument.
 image_base=$(value image-base)
 if [ -n "${export_rva:-}" ] && [ -n "$image_base" ]; then

@@ -10,6 +10,9 @@
 #   section NAME RVA VIRTUAL_BYTES FILE_OFFSET FILE_BYTES FLAG...   (code, data, bss, writable)
 #   export-module NAME       export-time SECONDS           export-ordinal-base N
 #   export NAME ORDINAL RVA  import DLL FUNCTION (or DLL #ORDINAL)
+#   import-addresses DLL RVA BYTES                         (the addresses the loader writes for
+#                                                          the DLL's imports, the last 0 included)
+#   import-address-directory RVA BYTES                     (0 0 if none)
 #   relocation-directory RVA BYTES                         (0 0 if none)
 #   relocation highlow|dir64|TYPE RVA                      (one a fixup; padding left out)
 #   exception-directory RVA BYTES                          (0 0 if none)
@@ -128,16 +131,21 @@ if ($import_rva) {
         my ($lookup, $name_rva, $address) = (u32($at), u32($at + 12), u32($at + 16));
         last unless $name_rva;
         my $dll = text_at(file_offset($name_rva));
+        my $count = 0;
         for (my $thunk = file_offset($lookup || $address); ; $thunk += $thunk_bytes) {
             my $entry = $wide ? u64($thunk) : u32($thunk);
             last unless $entry;
+            ++$count;
             my $by_ordinal = $wide ? $entry >> 63 : $entry >> 31;
             print "import $dll ",
                 $by_ordinal ? '#' . ($entry & 0xffff) : text_at(file_offset($entry & 0x7fffffff) + 2),
                 "\n";
         }
+        printf "import-addresses %s %d %d\n", $dll, $address, ($count + 1) * $thunk_bytes;
     }
 }
+my ($iat_rva, $iat_bytes) = directory(12);
+print "import-address-directory $iat_rva $iat_bytes\n";
 
 # The base relocations: blocks of one page each, an 8-byte header (the page's address, the
 # block's size) and 16-bit entries, the type in the top four bits; type 0 only pads a block.
