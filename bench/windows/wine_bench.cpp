@@ -15,10 +15,10 @@
 //       first call and the next ones against a call with the usual profiles.ini, and the memory
 //       the process holds afterwards
 //   ostrell_wine_bench.exe extension-list DLL [ROUNDS]
-//       today's typical machine with an extensions.json of 1, 10 and 100 MiB, and with 1,000
-//       profiles and 100 installations: the export against the floor on each, the cost of each
-//       MiB at each size against that at 1 MiB, and the most heap the DLL holds at once during
-//       a call
+//       today's typical machine with an extensions.json of 300 KiB, 1, 10 and 100 MiB, and
+//       with 1,000 profiles and 100 installations: the export against the floor on each (the
+//       goal on the lists), the cost of each MiB at each size against that at 1 MiB, and the
+//       most heap the DLL holds at once during a call
 //
 // Every figure is a median over interleaved rounds (A, B, B, A, A, B, ...), each round a block
 // of runs timed with QueryPerformanceCounter. Like an installer, the program has ADVAPI32 and
@@ -114,7 +114,7 @@ Comparison Compare(const std::vector<std::function<void()>>& contenders, int rou
 
 // The goals the module is held to, each on a ratio.
 constexpr double kTodayGoal = 1.02;   // the export over the floor, today's typical path
-constexpr double kExportGoal = 1.05;  // the export over the floor, the other machines
+constexpr double kExportGoal = 1.05;  // the export over the floor, the other machines and lists
 constexpr double kLoadGoal = 1.20;    // loading, calling, unloading over the empty DLL + floor
 
 // The figures and the ratio, ending without a line break.
@@ -660,8 +660,8 @@ int RunExtensionList(const std::string& dll, int rounds) {
         }
     }
     std::printf(
-        "An extensions.json of 1, 10 and 100 MiB, and 1,000 profiles of 100 installations, on "
-        "today's typical machine (Wine, median of %d interleaved rounds)\n",
+        "An extensions.json of 300 KiB, 1, 10 and 100 MiB, and 1,000 profiles of 100 "
+        "installations, on today's typical machine (Wine, median of %d interleaved rounds)\n",
         rounds);
     for (const Row& row : rows) {
         std::vector<double> ratios, toToday[2];
@@ -671,9 +671,15 @@ int RunExtensionList(const std::string& dll, int rounds) {
                 toToday[side].push_back(row.times[side][round] / rows[0].times[side][round]);
             }
         }
-        std::printf("  %-14s export %8.1f us   floor %8.1f us   ratio %.3f  (a figure, no goal)\n",
-                    row.name, Median(row.times[0]) * 1e6, Median(row.times[1]) * 1e6,
-                    Median(ratios));
+        const double ratio = Median(ratios);
+        std::printf("  %-14s export %8.1f us   floor %8.1f us   ratio %.3f", row.name,
+                    Median(row.times[0]) * 1e6, Median(row.times[1]) * 1e6, ratio);
+        if (&row == &many) {
+            std::printf("  (a figure, no goal)\n");
+        } else {
+            std::printf("  (goal <= %.2f: %s)\n", kExportGoal,
+                        ratio <= kExportGoal ? "met" : "MISSED");
+        }
         if (&row == &many) {
             std::printf(
                 "      (profiles.ini of %zu bytes, each installation's default profile with "
