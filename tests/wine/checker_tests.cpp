@@ -29,9 +29,9 @@ constexpr char kOtherProcessorText[] = "64-bit x86-64, and this checker is 32-bi
 // in `folder`: a text file, an empty one, the module's first 1,024 bytes (a download cut
 // short), the module with the other architecture's machine in its file header, the module
 // whole with its optional header's magic damaged, and the module without its last section
-// (which ends the file; Wine still loads a module that lacks less than that section's 512
-// bytes). `lastSectionGone` is what the checker says of the last: the module's whole size
-// promised, what is left held.
+// (which ends the file but for a signature; Wine still loads a module that lacks less than that
+// section's 512 bytes). `lastSectionGone` is what the checker says of the last: the end of the
+// last section promised, what is left held.
 struct NotModules {
     std::string text, empty, cutOff, otherMachine, damagedMagic, withoutLastSection;
     std::string lastSectionGone;
@@ -59,14 +59,16 @@ bool MakeNotModules(const std::string& dll, const std::string& folder, NotModule
     damagedMagic[peOffset + 24] = 0x34;
     damagedMagic[peOffset + 25] = 0x12;
     const DWORD lastSection = peOffset + 24 + word(peOffset + 20) + 40 * (word(peOffset + 6) - 1);
+    // A signed module holds its signature after its last section.
     const DWORD lastStart = lastSection + 40 <= bytes.size() ? dword(lastSection + 20) : 0;
-    if (lastStart == 0 || lastStart + dword(lastSection + 16) != bytes.size()) {
-        *error = dll + "'s last section does not end the file";
+    const DWORD lastEnd = lastStart + dword(lastSection + 16);
+    if (lastStart == 0 || lastEnd > bytes.size()) {
+        *error = dll + "'s last section does not lie in the file";
         return false;
     }
     files->lastSectionGone =
         Format("it is cut off: its headers promise %lu bytes, the file holds %lu",
-               static_cast<unsigned long>(bytes.size()), static_cast<unsigned long>(lastStart));
+               static_cast<unsigned long>(lastEnd), static_cast<unsigned long>(lastStart));
     files->text = folder + "\\text.dll";
     files->empty = folder + "\\empty.dll";
     files->cutOff = folder + "\\cut-off.dll";
