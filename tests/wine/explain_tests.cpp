@@ -1,0 +1,460 @@
+// ostrell_wine_tests explain: the checker's --explain on the machine states of every question,
+// as text and as JSON lines. Each row makes its machine, runs `ostrell-check --explain` and
+// `ostrell-check --explain --json` on the real module, and checks that both name the call that
+// decided: the registry value read, the file and the byte where the extension's identifier was
+// found, or the package that opened; for two rows the trail's key lines whole, in their order.
+//
+// The machine hive is written in the view a row names (KEY_WOW64_32KEY, KEY_WOW64_64KEY), so the
+// rows hold for the 32-bit module in a 32-bit prefix and under WoW64, and for the 64-bit one in
+// a 64-bit prefix; the rows of the 64-bit view need a 64-bit Windows and are left out on a
+// 32-bit one.
+#include <windows.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "wine_tests.h"
+
+namespace wine_tests {
+
+namespace {
+
+const std::string kFirefoxKeyText = kFirefoxKey;
+const std::string kEsrKeyText = kFirefoxEsrKey;
+const std::string kProductKeyText = kProductKey;
+
+bool SixtyFourBitWindows() {
+    if (sizeof(void*) == 8) return true;
+    const auto isWow64Process =
+        reinterpret_cast<BOOL(WINAPI*)(HANDLE, BOOL*)>(reinterpret_cast<void*>(
+            GetProcAddress(GetModuleHandleA("kernel32.dll"), "IsWow64Process")));
+    BOOL wow64 = FALSE;
+    return isWow64Process != nullptr && isWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+// The machine hive's two views as the trail names them.
+enum class View { k32, k64 };
+
+REGSAM ViewFlag(View view) { return view == View::k32 ? KEY_WOW64_32KEY : KEY_WOW64_64KEY; }
+
+// `name` = `text` (a REG_SZ) under `key` in the machine hive's `view`.
+bool SetMachineValue(View view, const std::string& key, const char* name, const char* text,
+                     std::string* error) {
+    ScopedKey opened;
+    LONG result =
+        RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0,
+                        KEY_ALL_ACCESS | ViewFlag(view), nullptr, opened.Receive(), nullptr);
+    if (result == ERROR_SUCCESS) {
+        result = RegSetValueExA(opened.Get(), name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                                static_cast<DWORD>(std::strlen(text) + 1));
+    }
+    if (result != ERROR_SUCCESS) {
+        *error = Format("cannot write %s\\%s: %s", key.c_str(), name, ResultText(result).c_str());
+    }
+    return result == ERROR_SUCCESS;
+}
+
+// Nothing of Mozilla's or Quenlow's in either view of the machine hive, nor anything else of a
+// row's (the user's hive, the user's Firefox files).
+bool ClearExplainState(std::string* error) {
+    if (!ClearBrowserState(error)) return false;
+    for (const View view : {View::k32, View::k64}) {
+        if (view == View::k64 && !SixtyFourBitWindows()) continue;
+        ScopedKey software;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software", 0, KEY_ALL_ACCESS | ViewFlag(view),
+                          software.Receive()) != ERROR_SUCCESS) {
+            *error = "cannot open Software in the machine hive";
+            return false;
+        }
+        for (const char* vendor : {"Mozilla", "Quenlow"}) {
+            const LONG result = RegDeleteTreeA(software.Get(), vendor);
+            if (result != ERROR_SUCCESS && result != ERROR_FILE_NOT_FOUND) {
+                *error = Format("cannot delete %s: %s", vendor, ResultText(result).c_str());
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Today's Firefox (140.0 in the 32-bit view) with UpgradedProfilesIni(), the installation's
+// profile's extensions.json `list`, and the old default profile empty.
+bool MakeToday(const std::string& list, std::string* error) {
+    return ClearExplainState(error) && MakeTodaysMachine(list, OldProfile::kEmpty, error) &&
+           ClearFirefox(error) &&
+           SetMachineValue(View::k32, kFirefoxKeyText, kFirefoxValue, kTodaysFirefox, error);
+}
+
+// Where the module looks for a profile's files: BrowserDataDir, a backslash and the profile's
+// Path as profiles.ini has it ("/" and all).
+std::string ProfileFolder(const char* descriptor) {
+    return FirefoxDataFolder() + "\\" + descriptor;
+}
+
+const std::string kPackageName = std::string("extensions\\") + kExtensionId + ".xpi";
+
+// extensions.json of 100,000 bytes whose identifier lies across the end of the first 64 KiB
+// read, so it is found only in the second read, with the bytes the first left.
+constexpr size_t kLongListSize = 100000;
+constexpr size_t kIdAcrossReads = 65536 - 10;
+
+// The calls of the text trail a row's key lines are taken from.
+using CallNames = std::vector<std::string>;
+const CallNames kRegistryCalls = {"RegOpenKeyExA", "RegQueryValueExA", "IsWow64Process",
+                                  "IsWow64Process2"};
+const CallNames kFileCalls = {"CreateFileA", "CreateFileW", "GetFileSize", "ReadFile"};
+
+struct ExplainRow {
+    std::string name;
+    std::function<bool(std::string*)> make;
+    bool needsSixtyFourBitWindows;
+    CompatibilityFlags flags;
+    int result;
+    // Texts the text trail holds, its deciding lines among them.
+    std::vector<std::string> printed;
+    // The deciding places in --json's last object: for "firefox" and "extension", the fields
+    // that must be there with these values ("by", "hive", "view", "key", "path", "offset"...).
+    std::vector<std::pair<std::string, std::string>> firefox;
+    std::vector<std::pair<std::string, std::string>> extension;
+    // Key lines: the trail's lines of these calls, each holding the text of its place here.
+    CallNames keyCalls = {};
+    std::vector<std::string> keyLines = {};
+};
+
+// The key lines of the trail's text: those of `calls`, without their numbers.
+std::vector<std::string> KeyLines(const std::string& printed, const CallNames& calls) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < printed.size()) {
+        size_t end = printed.find('\n', at);
+        if (end == std::string::npos) end = printed.size();
+        std::string line = printed.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        at = end + 1;
+        const size_t digits = line.find_first_not_of(' ');
+        const size_t space = line.find(' ', digits);
+        if (digits == std::string::npos || space == std::string::npos ||
+            line.find_first_not_of("0123456789", digits) != space) {
+            continue;
+        }
+        std::string call = line.substr(space + 1);
+        const std::string name = call.substr(0, call.find_first_of(" :"));
+        for (const std::string& wanted : calls) {
+            if (name == wanted) lines.push_back(call);
+        }
+    }
+    return lines;
+}
+
+// The text's "decided:" line of `question` ("Firefox: ..."), without its indent.
+std::string DecidedLine(const std::string& printed, const std::string& question) {
+    const size_t decided = printed.find("\ndecided:");
+    if (decided == std::string::npos) return {};
+    const size_t at = printed.find("\n  " + question + ": ", decided);
+    if (at == std::string::npos) return {};
+    const size_t end = printed.find_first_of("\r\n", at + 3);
+    return printed.substr(at + 3, end == std::string::npos ? std::string::npos : end - at - 3);
+}
+
+// What is wrong with the JSON lines `out`, judged against the row and the text trail `printed`;
+// empty when nothing is.
+std::string JsonDifference(const std::string& out, const std::string& printed,
+                           const ExplainRow& row) {
+    std::vector<JsonValue> lines;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        JsonValue value;
+        std::string error;
+        const std::string line = out.substr(at, end - at);
+        if (!ParseJson(line, &value, &error)) {
+            return "a line is not JSON (" + error + "): " + Visible(line.substr(0, 200));
+        }
+        if (value.kind != JsonValue::kObject || value.Find("kind") == nullptr) {
+            return "a line is not an object with a kind: " + Visible(line.substr(0, 200));
+        }
+        lines.push_back(std::move(value));
+        at = end + 1;
+    }
+    if (lines.empty()) return "no JSON lines";
+    const JsonValue& answer = lines.back();
+    if (answer.Find("kind")->Shown() != "answer") return "the last line is not the answer";
+    std::vector<const JsonValue*> calls;
+    for (const JsonValue& line : lines) {
+        if (line.Find("kind")->Shown() != "call") continue;
+        const JsonValue* n = line.Find("n");
+        const JsonValue* call = line.Find("call");
+        if (n == nullptr || call == nullptr || call->kind != JsonValue::kString ||
+            n->Shown() != std::to_string(calls.size() + 1)) {
+            return Format("call %u has no \"call\", or not its number in \"n\"",
+                          static_cast<unsigned>(calls.size() + 1));
+        }
+        calls.push_back(&line);
+    }
+    std::string why;
+    const auto expect = [&why](const JsonValue* object, const std::string& where,
+                               const std::string& field, const std::string& value) {
+        const JsonValue* found = object != nullptr ? object->Find(field) : nullptr;
+        if (found == nullptr) {
+            why += where + "." + field + " missing; ";
+        } else if (found->Shown() != value) {
+            why += where + "." + field + " is " + Visible(found->Shown()) + ", expected " +
+                   Visible(value) + "; ";
+        }
+    };
+    expect(&answer, "answer", "flags", std::to_string(row.flags));
+    expect(&answer, "answer", "return", std::to_string(row.result));
+    expect(&answer, "answer", "calls", std::to_string(calls.size()));
+    const JsonValue* decided = answer.Find("decided");
+    const std::vector<std::pair<std::string, std::string>> none;
+    const struct {
+        const char* question;  // in "decided"
+        const char* line;      // the text's line
+        const std::vector<std::pair<std::string, std::string>>& fields;
+    } questions[] = {{"windows", "Windows", none},
+                     {"firefox", "Firefox", row.firefox},
+                     {"extension", "extension", row.extension}};
+    for (const auto& question : questions) {
+        const JsonValue* place = decided != nullptr ? decided->Find(question.question) : nullptr;
+        const std::string where = std::string("decided.") + question.question;
+        if (place == nullptr) {
+            why += where + " missing; ";
+            continue;
+        }
+        // The same words as the text's line, and the call they name one of the trail's.
+        expect(place, where, "says", DecidedLine(printed, question.line));
+        const JsonValue* n = place->Find("n");
+        if (n == nullptr ||
+            (n->kind != JsonValue::kNull && (n->kind != JsonValue::kNumber || n->number < 1 ||
+                                             n->number > static_cast<double>(calls.size())))) {
+            why += where + ".n is no call of the trail; ";
+        }
+        for (const auto& field : question.fields) {
+            expect(place, where, field.first, field.second);
+        }
+    }
+    return why;
+}
+
+std::vector<ExplainRow> ExplainRows() {
+    const std::string release = ProfileFolder(kReleaseProfile);
+    const std::string legacy = ProfileFolder(kDefaultProfile);
+    const std::string listWithId = ExtensionList(true);
+    const std::string cacheWithId = ExtensionCache(true);
+    const std::string longList = ExtensionListOfSize(kLongListSize, kIdAcrossReads);
+    const std::string listAt = std::to_string(listWithId.find(kExtensionId));
+    const std::string cacheAt = std::to_string(cacheWithId.find(kExtensionId));
+    const std::string firefox32 =
+        "Firefox: HKLM 32-bit view " + kFirefoxKeyText + " CurrentVersion = ";
+    const bool windows64 = SixtyFourBitWindows();
+    const bool module64 = sizeof(void*) == 8;
+    // The 32-bit view as each module opens it: the 32-bit one's own, the 64-bit one's by its
+    // flag; the 64-bit view the other way round.
+    const std::string open32 = module64 ? " (KEY_WOW64_32KEY)" : " (no view flag)";
+    const std::string open64 = module64 ? " (no view flag)" : " (KEY_WOW64_64KEY)";
+    const auto opened = [](const std::string& place, const std::string& flag, bool found) {
+        return "RegOpenKeyExA " + place + flag + (found ? ": opened" : ": error 2 (not found)");
+    };
+
+    // Firefox in the user's hive alone, the whole registry part of the trail: the machine hive's
+    // 32-bit view; on a 64-bit Windows the 64-bit view, after the 32-bit module asked whether it
+    // runs under WoW64 (the 64-bit module knows); the user's hive; the product key likewise.
+    std::vector<std::string> userHiveLines = {
+        opened("HKLM 32-bit view " + kFirefoxKeyText, open32, false)};
+    if (!module64) {
+        userHiveLines.push_back(windows64 ? ": under WoW64" : ": not under WoW64");
+    }
+    if (windows64)
+        userHiveLines.push_back(opened("HKLM 64-bit view " + kFirefoxKeyText, open64, false));
+    userHiveLines.push_back(opened("HKCU " + kFirefoxKeyText, " (no view flag)", true));
+    userHiveLines.push_back("RegQueryValueExA CurrentVersion: \"2.0\" (4 bytes)");
+    userHiveLines.push_back(opened("HKLM 32-bit view " + kProductKeyText, open32, false));
+    if (!module64) {
+        userHiveLines.push_back(windows64 ? ": under WoW64" : ": not under WoW64");
+    }
+    if (windows64)
+        userHiveLines.push_back(opened("HKLM 64-bit view " + kProductKeyText, open64, false));
+
+    const std::string profiles = FirefoxDataFolder() + "\\profiles.ini";
+    const auto file = [](const std::string& path, const char* sharing, const char* got) {
+        return std::string("CreateFile") + "A " + path + ", sharing " + sharing + ": " + got;
+    };
+    // The extension in the installation's profile's extensions.json, the files of the whole
+    // trail: the legacy profile's cache, profiles.ini read whole, the legacy profile's other
+    // files, the installation's profile's cache, then its extensions.json in two reads.
+    const std::string iniBytes = std::to_string(UpgradedProfilesIni().size());
+    const std::vector<std::string> listLines = {
+        file(legacy + "\\extensions.cache", "read", "error 2 (not found)"),
+        file(profiles, "read|write|delete", "opened"),
+        "GetFileSize profiles.ini: " + iniBytes + " bytes",
+        "ReadFile profiles.ini at byte 0: " + iniBytes + " of " + iniBytes + " bytes",
+        file(legacy + "\\extensions.json", "read|delete", "error 2 (not found)"),
+        file(legacy + "\\" + kPackageName, "read|delete", "error 3 (path not found)"),
+        file(release + "\\extensions.cache", "read", "error 2 (not found)"),
+        file(release + "\\extensions.json", "read|delete", "opened"),
+        "ReadFile extensions.json at byte 0: 65536 of 65536 bytes",
+        "ReadFile extensions.json at byte 65536: 34464 of 65536 bytes; the extension's "
+        "identifier at byte " +
+            std::to_string(kIdAcrossReads),
+    };
+
+    const auto firefoxIn = [](View view, const std::string& key, const char* version) {
+        return [view, key, version](std::string* error) {
+            return ClearExplainState(error) &&
+                   SetMachineValue(view, key, kFirefoxValue, version, error);
+        };
+    };
+    using Fields = std::vector<std::pair<std::string, std::string>>;
+    const auto registry = [](const char* hive, const char* view, const std::string& key,
+                             const char* value, const std::string& text) {
+        Fields fields = {{"by", "registry"}, {"hive", hive},   {"view", view},
+                         {"key", key},       {"value", value}, {"text", text}};
+        return fields;
+    };
+    const Fields nothing = {{"n", "null"}};
+    const auto inFile = [](const std::string& path, const std::string& offset) {
+        return Fields{{"by", "file"}, {"path", path}, {"offset", offset}};
+    };
+    const Fields today = registry("HKLM", "32-bit", kFirefoxKeyText, "CurrentVersion", "140.0");
+
+    // clang-format off
+    std::vector<ExplainRow> rows = {
+        {"no Firefox: nothing registered, the extension not looked for", ClearExplainState, false,
+         kNone, 1,
+         {"Firefox: not registered (no CurrentVersion in the ",
+          "extension: not looked for (no Firefox registered)", "flags:  0x00000000"},
+         nothing, nothing},
+        {"Firefox in the machine hive's 32-bit view",
+         firefoxIn(View::k32, kFirefoxKeyText, "140.0"), false, kRegistered, 0,
+         {firefox32 + "140.0 (call ", "extension: not found ("}, today, nothing},
+        {"Firefox in the machine hive's 64-bit view alone",
+         firefoxIn(View::k64, kFirefoxKeyText, "140.0 (x64 en-US)"), true, kRegistered, 0,
+         {"Firefox: HKLM 64-bit view " + kFirefoxKeyText + " CurrentVersion = 140.0 (x64 en-US) (call "},
+         registry("HKLM", "64-bit", kFirefoxKeyText, "CurrentVersion", "140.0 (x64 en-US)"), nothing},
+        {"Firefox in the user's hive alone: the registry's whole trail",
+         [](std::string* error) {
+             return ClearExplainState(error) &&
+                    SetStringValue(HKEY_CURRENT_USER, kFirefoxKey, kFirefoxValue, "2.0", error);
+         },
+         false, kRegistered, 0,
+         {"Firefox: HKCU " + kFirefoxKeyText + " CurrentVersion = 2.0 (call "},
+         {{"by", "registry"}, {"hive", "HKCU"}, {"view", "null"}, {"key", kFirefoxKeyText},
+          {"text", "2.0"}},
+         nothing, kRegistryCalls, userHiveLines},
+        {"Firefox ESR alone", firefoxIn(View::k32, kEsrKeyText, "128.5.1esr"), false, kRegistered, 0,
+         {"Firefox: HKLM 32-bit view " + kEsrKeyText + " CurrentVersion = 128.5.1esr (call ",
+          opened("HKLM 32-bit view " + kFirefoxKeyText, open32, false)},
+         registry("HKLM", "32-bit", kEsrKeyText, "CurrentVersion", "128.5.1esr"), nothing},
+        {"Firefox 1.0: too old", firefoxIn(View::k32, kFirefoxKeyText, "1.0"), false, kRegisteredOld,
+         0, {firefox32 + "1.0, below 1.5: too old (call "},
+         registry("HKLM", "32-bit", kFirefoxKeyText, "CurrentVersion", "1.0"), nothing},
+        {"the product key in the 32-bit view",
+         [](std::string* error) {
+             return ClearExplainState(error) &&
+                    SetMachineValue(View::k32, kFirefoxKeyText, kFirefoxValue, "140.0", error) &&
+                    SetMachineValue(View::k32, kProductKeyText, kProductValue, "1.0", error);
+         },
+         false, kInstalled, 0,
+         {"extension: HKLM 32-bit view " + kProductKeyText + " id = 1.0 (call "}, today,
+         registry("HKLM", "32-bit", kProductKeyText, "id", "1.0")},
+        {"today's Firefox without the extension: not found", std::bind(MakeToday, ExtensionList(false), std::placeholders::_1),
+         false, kRegistered, 0, {firefox32 + "140.0 (call ", "extension: not found ("}, today,
+         nothing},
+        {"extensions.json of the installation's default profile, the identifier across two "
+         "reads: the files' whole trail",
+         std::bind(MakeToday, longList, std::placeholders::_1), false, kInstalled, 0,
+         {"extension: found in " + release + "\\extensions.json at byte " +
+          std::to_string(kIdAcrossReads) + " (call "},
+         today, inFile(release + "\\extensions.json", std::to_string(kIdAcrossReads)),
+         kFileCalls, listLines},
+        {"extensions.json of the installation's default profile",
+         std::bind(MakeToday, listWithId, std::placeholders::_1), false, kInstalled, 0,
+         {"extension: found in " + release + "\\extensions.json at byte " + listAt + " (call "},
+         today, inFile(release + "\\extensions.json", listAt)},
+        {"extensions.cache of the legacy default profile",
+         [legacy, cacheWithId](std::string* error) {
+             return MakeToday(ExtensionList(false), error) &&
+                    WriteWholeFile(legacy + "\\extensions.cache", cacheWithId, error);
+         },
+         false, kInstalled, 0,
+         {"GetPrivateProfileIntA " + profiles + " [Profile0] Default: 0",
+          "GetPrivateProfileIntA profiles.ini [Profile1] Default: 1",
+          "GetPrivateProfileStringA profiles.ini [Profile1] Path: \"" + std::string(kDefaultProfile) + "\"",
+          "extension: found in " + legacy + "\\extensions.cache at byte " + cacheAt + " (call "},
+         today, inFile(legacy + "\\extensions.cache", cacheAt)},
+        {"the .xpi in the installation's default profile",
+         [release](std::string* error) {
+             return MakeToday(ExtensionList(false), error) &&
+                    WriteWholeFile(release + "\\" + kPackageName, "PK\3\4", error);
+         },
+         false, kInstalled, 0,
+         {"extension: its package is there: " + release + "\\" + kPackageName + " (call "},
+         today, {{"by", "package"}, {"path", release + "\\" + kPackageName}}},
+    };
+    // clang-format on
+    return rows;
+}
+
+}  // namespace
+
+void RunExplain(Report& report, const std::string& dll, const std::string& checker) {
+    report.Note(Format("the %s module on a %s Windows", sizeof(void*) == 8 ? "64-bit" : "32-bit",
+                       SixtyFourBitWindows() ? "64-bit" : "32-bit"));
+    const std::string run = Quote(checker) + " --explain ";
+    for (const ExplainRow& row : ExplainRows()) {
+        report.NextRow();
+        if (row.needsSixtyFourBitWindows && !SixtyFourBitWindows()) {
+            report.Pass(row.name + ": left out, a 32-bit Windows has one view");
+            continue;
+        }
+        std::string error;
+        if (!row.make(&error)) {
+            report.Fail(row.name, "setting up: " + error);
+            ClearExplainState(&error);
+            continue;
+        }
+        const ProcessOutcome text = RunProcess(run + Quote(dll));
+        const ProcessOutcome json = RunProcess(run + "--json " + Quote(dll));
+        if (!ClearExplainState(&error)) {
+            report.Fail(row.name, "cleaning up: " + error);
+            continue;
+        }
+        std::string why;
+        const DWORD exitCode = row.result == 1 ? 0 : 1;
+        if (text.exitCode != exitCode || json.exitCode != exitCode) {
+            why += Format("exit %lu and %lu with --json, expected %lu; ", text.exitCode,
+                          json.exitCode, exitCode);
+        }
+        if (!text.err.empty() || !json.err.empty()) why += "standard error is not empty; ";
+        for (const std::string& wanted : row.printed) {
+            if (text.out.find(wanted) == std::string::npos) {
+                why += Visible(wanted) + " not printed; ";
+            }
+        }
+        if (!row.keyCalls.empty()) {
+            const std::vector<std::string> lines = KeyLines(text.out, row.keyCalls);
+            for (size_t i = 0; i < lines.size() || i < row.keyLines.size(); ++i) {
+                const std::string got = i < lines.size() ? lines[i] : "(none)";
+                const std::string wanted = i < row.keyLines.size() ? row.keyLines[i] : "(none)";
+                if (got.find(wanted) == std::string::npos) {
+                    why += Format("key line %u is %s, expected one holding %s; ",
+                                  static_cast<unsigned>(i + 1), Visible(got).c_str(),
+                                  Visible(wanted).c_str());
+                    break;
+                }
+            }
+        }
+        why += JsonDifference(json.out, text.out, row);
+        if (why.empty()) {
+            report.Pass(row.name);
+        } else {
+            report.Fail(row.name, why + "it printed: " + OneLine(text.out));
+        }
+    }
+}
+
+}  // namespace wine_tests
