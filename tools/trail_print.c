@@ -954,7 +954,7 @@ static void KeyFields(const Trail* trail, const TrailEvent* open) {
 
 static void FileFields(const Trail* trail, DWORD of) {
     const TrailEvent* open = FileOpen(trail, of);
-    NumberField("file", of);
+    NumberField("fileOpen", of);
     if (open != NULL) {
         TextField(trail, "path", open->t[0]);
     } else {
@@ -1019,7 +1019,7 @@ static void JsonOfCall(const Trail* trail, DWORD n) {
         ErrorField(e);
         break;
     case CallGetProcAddress:
-        NumberField("module", e->of);
+        NumberField("moduleLoad", e->of);
         if (e->t[0].present) {
             TextField(trail, "name", e->t[0]);
         } else {
@@ -1030,7 +1030,7 @@ static void JsonOfCall(const Trail* trail, DWORD n) {
         ErrorField(e);
         break;
     case CallFreeLibrary:
-        NumberField("module", e->of);
+        NumberField("moduleLoad", e->of);
         BoolField("ok", e->result != 0);
         ErrorField(e);
         break;

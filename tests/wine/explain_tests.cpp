@@ -88,6 +88,33 @@ bool MakeToday(const std::string& list, std::string* error) {
            SetMachineValue(View::k32, kFirefoxKeyText, kFirefoxValue, kTodaysFirefox, error);
 }
 
+// The rows' machines, each made from nothing of the others'.
+MachineStep FirefoxIn(View view, const std::string& key, const char* version) {
+    return [view, key, version](std::string* error) {
+        return ClearExplainState(error) &&
+               SetMachineValue(view, key, kFirefoxValue, version, error);
+    };
+}
+MachineStep UserFirefox(const char* version) {
+    return [version](std::string* error) {
+        return ClearExplainState(error) &&
+               SetStringValue(HKEY_CURRENT_USER, kFirefoxKey, kFirefoxValue, version, error);
+    };
+}
+MachineStep ProductKey(const char* id) {
+    return [id](std::string* error) {
+        return FirefoxIn(View::k32, kFirefoxKeyText, "140.0")(error) &&
+               SetMachineValue(View::k32, kProductKeyText, kProductValue, id, error);
+    };
+}
+// Today's machine with `list`, and `bytes` as the file `path` when one is given.
+MachineStep Today(const std::string& list, const std::string& path = {},
+                  const std::string& bytes = {}) {
+    return [list, path, bytes](std::string* error) {
+        return MakeToday(list, error) && (path.empty() || WriteWholeFile(path, bytes, error));
+    };
+}
+
 // Where the module looks for a profile's files: BrowserDataDir, a backslash and the profile's
 // Path as profiles.ini has it ("/" and all).
 std::string ProfileFolder(const char* descriptor) {
@@ -109,7 +136,7 @@ const CallNames kFileCalls = {"CreateFileA", "CreateFileW", "GetFileSize", "Read
 
 struct ExplainRow {
     std::string name;
-    std::function<bool(std::string*)> make;
+    MachineStep make;
     bool needsSixtyFourBitWindows;
     CompatibilityFlags flags;
     int result;
@@ -302,12 +329,6 @@ std::vector<ExplainRow> ExplainRows() {
             std::to_string(kIdAcrossReads),
     };
 
-    const auto firefoxIn = [](View view, const std::string& key, const char* version) {
-        return [view, key, version](std::string* error) {
-            return ClearExplainState(error) &&
-                   SetMachineValue(view, key, kFirefoxValue, version, error);
-        };
-    };
     using Fields = std::vector<std::pair<std::string, std::string>>;
     const auto registry = [](const char* hive, const char* view, const std::string& key,
                              const char* value, const std::string& text) {
@@ -321,79 +342,57 @@ std::vector<ExplainRow> ExplainRows() {
     };
     const Fields today = registry("HKLM", "32-bit", kFirefoxKeyText, "CurrentVersion", "140.0");
 
+    const std::string list = release + "\\extensions.json";
+    const std::string cache = legacy + "\\extensions.cache";
+    const std::string package = release + "\\" + kPackageName;
+    const std::string across = std::to_string(kIdAcrossReads);
     // clang-format off
     std::vector<ExplainRow> rows = {
         {"no Firefox: nothing registered, the extension not looked for", ClearExplainState, false,
-         kNone, 1,
-         {"Firefox: not registered (no CurrentVersion in the ",
-          "extension: not looked for (no Firefox registered)", "flags:  0x00000000"},
+         kNone, 1, {"Firefox: not registered (no CurrentVersion in the ",
+                    "extension: not looked for (no Firefox registered)", "flags:  0x00000000"},
          nothing, nothing},
-        {"Firefox in the machine hive's 32-bit view",
-         firefoxIn(View::k32, kFirefoxKeyText, "140.0"), false, kRegistered, 0,
-         {firefox32 + "140.0 (call ", "extension: not found ("}, today, nothing},
+        {"Firefox in the machine hive's 32-bit view", FirefoxIn(View::k32, kFirefoxKeyText, "140.0"),
+         false, kRegistered, 0, {firefox32 + "140.0 (call ", "extension: not found ("}, today,
+         nothing},
         {"Firefox in the machine hive's 64-bit view alone",
-         firefoxIn(View::k64, kFirefoxKeyText, "140.0 (x64 en-US)"), true, kRegistered, 0,
+         FirefoxIn(View::k64, kFirefoxKeyText, "140.0 (x64 en-US)"), true, kRegistered, 0,
          {"Firefox: HKLM 64-bit view " + kFirefoxKeyText + " CurrentVersion = 140.0 (x64 en-US) (call "},
          registry("HKLM", "64-bit", kFirefoxKeyText, "CurrentVersion", "140.0 (x64 en-US)"), nothing},
-        {"Firefox in the user's hive alone: the registry's whole trail",
-         [](std::string* error) {
-             return ClearExplainState(error) &&
-                    SetStringValue(HKEY_CURRENT_USER, kFirefoxKey, kFirefoxValue, "2.0", error);
-         },
-         false, kRegistered, 0,
-         {"Firefox: HKCU " + kFirefoxKeyText + " CurrentVersion = 2.0 (call "},
-         {{"by", "registry"}, {"hive", "HKCU"}, {"view", "null"}, {"key", kFirefoxKeyText},
-          {"text", "2.0"}},
+        {"Firefox in the user's hive alone: the registry's whole trail", UserFirefox("2.0"), false,
+         kRegistered, 0, {"Firefox: HKCU " + kFirefoxKeyText + " CurrentVersion = 2.0 (call "},
+         {{"by", "registry"}, {"hive", "HKCU"}, {"view", "null"}, {"key", kFirefoxKeyText}, {"text", "2.0"}},
          nothing, kRegistryCalls, userHiveLines},
-        {"Firefox ESR alone", firefoxIn(View::k32, kEsrKeyText, "128.5.1esr"), false, kRegistered, 0,
+        {"Firefox ESR alone", FirefoxIn(View::k32, kEsrKeyText, "128.5.1esr"), false, kRegistered, 0,
          {"Firefox: HKLM 32-bit view " + kEsrKeyText + " CurrentVersion = 128.5.1esr (call ",
           opened("HKLM 32-bit view " + kFirefoxKeyText, open32, false)},
          registry("HKLM", "32-bit", kEsrKeyText, "CurrentVersion", "128.5.1esr"), nothing},
-        {"Firefox 1.0: too old", firefoxIn(View::k32, kFirefoxKeyText, "1.0"), false, kRegisteredOld,
-         0, {firefox32 + "1.0, below 1.5: too old (call "},
+        {"Firefox 1.0: too old", FirefoxIn(View::k32, kFirefoxKeyText, "1.0"), false,
+         kRegisteredOld, 0, {firefox32 + "1.0, below 1.5: too old (call "},
          registry("HKLM", "32-bit", kFirefoxKeyText, "CurrentVersion", "1.0"), nothing},
-        {"the product key in the 32-bit view",
-         [](std::string* error) {
-             return ClearExplainState(error) &&
-                    SetMachineValue(View::k32, kFirefoxKeyText, kFirefoxValue, "140.0", error) &&
-                    SetMachineValue(View::k32, kProductKeyText, kProductValue, "1.0", error);
-         },
-         false, kInstalled, 0,
+        {"the product key in the 32-bit view", ProductKey("1.0"), false, kInstalled, 0,
          {"extension: HKLM 32-bit view " + kProductKeyText + " id = 1.0 (call "}, today,
          registry("HKLM", "32-bit", kProductKeyText, "id", "1.0")},
-        {"today's Firefox without the extension: not found", std::bind(MakeToday, ExtensionList(false), std::placeholders::_1),
-         false, kRegistered, 0, {firefox32 + "140.0 (call ", "extension: not found ("}, today,
-         nothing},
+        {"today's Firefox without the extension: not found", Today(ExtensionList(false)), false,
+         kRegistered, 0, {firefox32 + "140.0 (call ", "extension: not found ("}, today, nothing},
         {"extensions.json of the installation's default profile, the identifier across two "
-         "reads: the files' whole trail",
-         std::bind(MakeToday, longList, std::placeholders::_1), false, kInstalled, 0,
-         {"extension: found in " + release + "\\extensions.json at byte " +
-          std::to_string(kIdAcrossReads) + " (call "},
-         today, inFile(release + "\\extensions.json", std::to_string(kIdAcrossReads)),
-         kFileCalls, listLines},
-        {"extensions.json of the installation's default profile",
-         std::bind(MakeToday, listWithId, std::placeholders::_1), false, kInstalled, 0,
-         {"extension: found in " + release + "\\extensions.json at byte " + listAt + " (call "},
-         today, inFile(release + "\\extensions.json", listAt)},
+         "reads: the files' whole trail", Today(longList), false, kInstalled, 0,
+         {"extension: found in " + list + " at byte " + across + " (call "},
+         today, inFile(list, across), kFileCalls, listLines},
+        {"extensions.json of the installation's default profile", Today(listWithId), false,
+         kInstalled, 0, {"extension: found in " + list + " at byte " + listAt + " (call "},
+         today, inFile(list, listAt)},
         {"extensions.cache of the legacy default profile",
-         [legacy, cacheWithId](std::string* error) {
-             return MakeToday(ExtensionList(false), error) &&
-                    WriteWholeFile(legacy + "\\extensions.cache", cacheWithId, error);
-         },
-         false, kInstalled, 0,
+         Today(ExtensionList(false), cache, cacheWithId), false, kInstalled, 0,
          {"GetPrivateProfileIntA " + profiles + " [Profile0] Default: 0",
           "GetPrivateProfileIntA profiles.ini [Profile1] Default: 1",
           "GetPrivateProfileStringA profiles.ini [Profile1] Path: \"" + std::string(kDefaultProfile) + "\"",
-          "extension: found in " + legacy + "\\extensions.cache at byte " + cacheAt + " (call "},
-         today, inFile(legacy + "\\extensions.cache", cacheAt)},
+          "extension: found in " + cache + " at byte " + cacheAt + " (call "},
+         today, inFile(cache, cacheAt)},
         {"the .xpi in the installation's default profile",
-         [release](std::string* error) {
-             return MakeToday(ExtensionList(false), error) &&
-                    WriteWholeFile(release + "\\" + kPackageName, "PK\3\4", error);
-         },
-         false, kInstalled, 0,
-         {"extension: its package is there: " + release + "\\" + kPackageName + " (call "},
-         today, {{"by", "package"}, {"path", release + "\\" + kPackageName}}},
+         Today(ExtensionList(false), package, "PK\3\4"), false, kInstalled, 0,
+         {"extension: its package is there: " + package + " (call "},
+         today, {{"by", "package"}, {"path", package}}},
     };
     // clang-format on
     return rows;
