@@ -115,6 +115,35 @@ MachineStep Today(const std::string& list, const std::string& path = {},
     };
 }
 
+// A profile named in UTF-8, as Firefox writes it: profiles.ini names it, and its folder, made
+// through the wide calls, holds `list` as its extensions.json. Firefox 140.0 is registered.
+constexpr char kUtf8Profile[] = "Profiles/Perfil Jos\xc3\xa9";
+bool MakeUtf8Profile(const std::string& list, std::string* error) {
+    const std::wstring folder =
+        Widen(FirefoxDataFolder(), CP_ACP) + L"\\Profiles\\Perfil Jos\u00e9";
+    const std::string profiles =
+        ModernProfilesIni({InstallSection(kInstallHash, kUtf8Profile),
+                           ProfileSection(0, "Jos\xc3\xa9", kUtf8Profile)});
+    return ClearExplainState(error) &&
+           SetMachineValue(View::k32, kFirefoxKeyText, kFirefoxValue, "140.0", error) &&
+           WriteWholeFile(FirefoxDataFolder() + "\\profiles.ini", profiles, error) &&
+           WriteWholeFile(folder + L"\\extensions.json", list, error);
+}
+
+// How the text trail spells `text` (UTF-8): in the console's output code page, or as <U+XXXX>
+// where that has no such character. The checker shares this program's console.
+std::string OnConsole(const std::string& text) {
+    UINT codePage = GetConsoleOutputCP();
+    if (codePage == 0) codePage = GetOEMCP();
+    std::string shown;
+    for (const wchar_t unit : Widen(text, CP_UTF8)) {
+        const std::string spelt = unit < 0x80 ? std::string(1, static_cast<char>(unit))
+                                              : InCodePage(std::wstring(1, unit), codePage);
+        shown += spelt.empty() ? Format("<U+%04X>", static_cast<unsigned>(unit)) : spelt;
+    }
+    return shown;
+}
+
 // Where the module looks for a profile's files: BrowserDataDir, a backslash and the profile's
 // Path as profiles.ini has it ("/" and all).
 std::string ProfileFolder(const char* descriptor) {
@@ -134,10 +163,15 @@ const CallNames kRegistryCalls = {"RegOpenKeyExA", "RegQueryValueExA", "IsWow64P
                                   "IsWow64Process2"};
 const CallNames kFileCalls = {"CreateFileA", "CreateFileW", "GetFileSize", "ReadFile"};
 
+// Where a row's machine can be: any, a 64-bit Windows (which has a 64-bit view), or one the
+// 32-bit module runs on (no 64-bit Windows 98 was made; Wine, asked to be one for a 64-bit
+// process, drops the view flags).
+enum class Needs { kAny, kSixtyFourBitWindows, kThirtyTwoBitModule };
+
 struct ExplainRow {
     std::string name;
     MachineStep make;
-    bool needsSixtyFourBitWindows;
+    Needs needs;
     CompatibilityFlags flags;
     int result;
     // Texts the text trail holds, its deciding lines among them.
@@ -149,6 +183,9 @@ struct ExplainRow {
     // Key lines: the trail's lines of these calls, each holding the text of its place here.
     CallNames keyCalls = {};
     std::vector<std::string> keyLines = {};
+    // The Windows the checker (and so the module) sees, by Wine's name for it; null: the
+    // prefix's own.
+    const char* windows = nullptr;
 };
 
 // The key lines of the trail's text: those of `calls`, without their numbers.
@@ -252,8 +289,13 @@ std::string JsonDifference(const std::string& out, const std::string& printed,
             why += where + " missing; ";
             continue;
         }
-        // The same words as the text's line, and the call they name one of the trail's.
-        expect(place, where, "says", DecidedLine(printed, question.line));
+        // The same words as the text's line (which spells them for the console), and the call
+        // they name one of the trail's.
+        const JsonValue* says = place->Find("says");
+        if (says == nullptr || OnConsole(says->Shown()) != DecidedLine(printed, question.line)) {
+            why += where + ".says is not the text's line " +
+                   Visible(DecidedLine(printed, question.line)) + "; ";
+        }
         const JsonValue* n = place->Find("n");
         if (n == nullptr ||
             (n->kind != JsonValue::kNull && (n->kind != JsonValue::kNumber || n->number < 1 ||
@@ -346,51 +388,74 @@ std::vector<ExplainRow> ExplainRows() {
     const std::string cache = legacy + "\\extensions.cache";
     const std::string package = release + "\\" + kPackageName;
     const std::string across = std::to_string(kIdAcrossReads);
+    const std::string utf8List = ProfileFolder(kUtf8Profile) + "\\extensions.json";
+    constexpr Needs kAny = Needs::kAny, k64 = Needs::kSixtyFourBitWindows;
+    constexpr Needs k32Module = Needs::kThirtyTwoBitModule;
     // clang-format off
     std::vector<ExplainRow> rows = {
-        {"no Firefox: nothing registered, the extension not looked for", ClearExplainState, false,
+        {"no Firefox: nothing registered, the extension not looked for", ClearExplainState, kAny,
          kNone, 1, {"Firefox: not registered (no CurrentVersion in the ",
                     "extension: not looked for (no Firefox registered)", "flags:  0x00000000"},
          nothing, nothing},
         {"Firefox in the machine hive's 32-bit view", FirefoxIn(View::k32, kFirefoxKeyText, "140.0"),
-         false, kRegistered, 0, {firefox32 + "140.0 (call ", "extension: not found ("}, today,
+         kAny, kRegistered, 0, {firefox32 + "140.0 (call ", "extension: not found ("}, today,
          nothing},
         {"Firefox in the machine hive's 64-bit view alone",
-         FirefoxIn(View::k64, kFirefoxKeyText, "140.0 (x64 en-US)"), true, kRegistered, 0,
+         FirefoxIn(View::k64, kFirefoxKeyText, "140.0 (x64 en-US)"), k64, kRegistered, 0,
          {"Firefox: HKLM 64-bit view " + kFirefoxKeyText + " CurrentVersion = 140.0 (x64 en-US) (call "},
          registry("HKLM", "64-bit", kFirefoxKeyText, "CurrentVersion", "140.0 (x64 en-US)"), nothing},
-        {"Firefox in the user's hive alone: the registry's whole trail", UserFirefox("2.0"), false,
+        {"Firefox in the user's hive alone: the registry's whole trail", UserFirefox("2.0"), kAny,
          kRegistered, 0, {"Firefox: HKCU " + kFirefoxKeyText + " CurrentVersion = 2.0 (call "},
          {{"by", "registry"}, {"hive", "HKCU"}, {"view", "null"}, {"key", kFirefoxKeyText}, {"text", "2.0"}},
          nothing, kRegistryCalls, userHiveLines},
-        {"Firefox ESR alone", FirefoxIn(View::k32, kEsrKeyText, "128.5.1esr"), false, kRegistered, 0,
+        {"Firefox ESR alone", FirefoxIn(View::k32, kEsrKeyText, "128.5.1esr"), kAny, kRegistered, 0,
          {"Firefox: HKLM 32-bit view " + kEsrKeyText + " CurrentVersion = 128.5.1esr (call ",
           opened("HKLM 32-bit view " + kFirefoxKeyText, open32, false)},
          registry("HKLM", "32-bit", kEsrKeyText, "CurrentVersion", "128.5.1esr"), nothing},
-        {"Firefox 1.0: too old", FirefoxIn(View::k32, kFirefoxKeyText, "1.0"), false,
+        {"Firefox 1.0: too old", FirefoxIn(View::k32, kFirefoxKeyText, "1.0"), kAny,
          kRegisteredOld, 0, {firefox32 + "1.0, below 1.5: too old (call "},
          registry("HKLM", "32-bit", kFirefoxKeyText, "CurrentVersion", "1.0"), nothing},
-        {"the product key in the 32-bit view", ProductKey("1.0"), false, kInstalled, 0,
+        {"the product key in the 32-bit view", ProductKey("1.0"), kAny, kInstalled, 0,
          {"extension: HKLM 32-bit view " + kProductKeyText + " id = 1.0 (call "}, today,
          registry("HKLM", "32-bit", kProductKeyText, "id", "1.0")},
-        {"today's Firefox without the extension: not found", Today(ExtensionList(false)), false,
+        {"today's Firefox without the extension: not found", Today(ExtensionList(false)), kAny,
          kRegistered, 0, {firefox32 + "140.0 (call ", "extension: not found ("}, today, nothing},
         {"extensions.json of the installation's default profile, the identifier across two "
-         "reads: the files' whole trail", Today(longList), false, kInstalled, 0,
+         "reads: the files' whole trail", Today(longList), kAny, kInstalled, 0,
          {"extension: found in " + list + " at byte " + across + " (call "},
          today, inFile(list, across), kFileCalls, listLines},
-        {"extensions.json of the installation's default profile", Today(listWithId), false,
+        {"extensions.json of the installation's default profile", Today(listWithId), kAny,
          kInstalled, 0, {"extension: found in " + list + " at byte " + listAt + " (call "},
          today, inFile(list, listAt)},
         {"extensions.cache of the legacy default profile",
-         Today(ExtensionList(false), cache, cacheWithId), false, kInstalled, 0,
+         Today(ExtensionList(false), cache, cacheWithId), kAny, kInstalled, 0,
          {"GetPrivateProfileIntA " + profiles + " [Profile0] Default: 0",
           "GetPrivateProfileIntA profiles.ini [Profile1] Default: 1",
           "GetPrivateProfileStringA profiles.ini [Profile1] Path: \"" + std::string(kDefaultProfile) + "\"",
           "extension: found in " + cache + " at byte " + cacheAt + " (call "},
          today, inFile(cache, cacheAt)},
+        {"Windows NT 4.0 (Wine's nt40, for the checker alone): not supported", ClearExplainState,
+         kAny, SystemUnsupported, 0,
+         {"GetVersionExA: 4.0 build 1381, service pack 6.0",
+          "Windows: 4.0 build 1381 service pack 6, not supported (older than Windows 2000 SP3) (call 1)"},
+         nothing, nothing, {}, {}, "nt40"},
+        // Windows 98 tells the 32-bit module, through GetVersion, to open its files without
+        // delete sharing, which that system refuses.
+        {"Windows 98 (win98): not supported, and the files opened as that Windows takes them",
+         Today(listWithId), k32Module, SystemUnsupported | kInstalled, 0,
+         {"CreateFileA " + list + ", sharing read: opened",
+          "GetVersion: 0xC0000A04, 4.10, Windows 95/98/Me",
+          "Windows: 4.10 build ", ", not supported (older than Windows 2000 SP3) (call 1)",
+          "extension: found in " + list + " at byte " + listAt + " (call "},
+         today, inFile(list, listAt), {}, {}, "win98"},
+        {"a profile named in UTF-8: opened by the wide call, its path in UTF-8 in JSON",
+         std::bind(MakeUtf8Profile, listWithId, std::placeholders::_1), kAny, kInstalled, 0,
+         {"MultiByteToWideChar code page 0 \"" + FirefoxDataFolder() + "\\\"",
+          "CreateFileW " + OnConsole(utf8List) + ", sharing read|delete: opened",
+          "extension: found in " + OnConsole(utf8List) + " at byte " + listAt + " (call "},
+         today, inFile(utf8List, listAt)},
         {"the .xpi in the installation's default profile",
-         Today(ExtensionList(false), package, "PK\3\4"), false, kInstalled, 0,
+         Today(ExtensionList(false), package, "PK\3\4"), kAny, kInstalled, 0,
          {"extension: its package is there: " + package + " (call "},
          today, {{"by", "package"}, {"path", package}}},
     };
@@ -404,21 +469,30 @@ void RunExplain(Report& report, const std::string& dll, const std::string& check
     report.Note(Format("the %s module on a %s Windows", sizeof(void*) == 8 ? "64-bit" : "32-bit",
                        SixtyFourBitWindows() ? "64-bit" : "32-bit"));
     const std::string run = Quote(checker) + " --explain ";
+    // Wine's settings for the checker alone, by its file name.
+    const std::string appDefaults = AppDefaultsKey(checker.substr(checker.find_last_of("/\\") + 1));
     for (const ExplainRow& row : ExplainRows()) {
         report.NextRow();
-        if (row.needsSixtyFourBitWindows && !SixtyFourBitWindows()) {
+        if (row.needs == Needs::kSixtyFourBitWindows && !SixtyFourBitWindows()) {
             report.Pass(row.name + ": left out, a 32-bit Windows has one view");
             continue;
         }
+        if (row.needs == Needs::kThirtyTwoBitModule && sizeof(void*) == 8) {
+            report.Pass(row.name + ": left out, the 64-bit module runs on no such Windows");
+            continue;
+        }
         std::string error;
-        if (!row.make(&error)) {
+        if (!row.make(&error) ||
+            (row.windows != nullptr &&
+             !SetStringValue(HKEY_CURRENT_USER, appDefaults, "Version", row.windows, &error))) {
             report.Fail(row.name, "setting up: " + error);
             ClearExplainState(&error);
+            DeleteKeyTree(HKEY_CURRENT_USER, appDefaults, &error);
             continue;
         }
         const ProcessOutcome text = RunProcess(run + Quote(dll));
         const ProcessOutcome json = RunProcess(run + "--json " + Quote(dll));
-        if (!ClearExplainState(&error)) {
+        if (!ClearExplainState(&error) || !DeleteKeyTree(HKEY_CURRENT_USER, appDefaults, &error)) {
             report.Fail(row.name, "cleaning up: " + error);
             continue;
         }
