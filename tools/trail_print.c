@@ -211,17 +211,6 @@ static int SameText(const Trail* trail, TrailText a, TrailText b) {
     return 1;
 }
 
-static int TextIs(const Trail* trail, TrailText text, const char* ascii) {
-    if (!text.present || text.wide || text.length != TextLength(ascii)) return 0;
-    const char* bytes = TrailBytes(trail, text);
-    for (DWORD i = 0; i < text.length; ++i) {
-        char c = bytes[i] >= 'A' && bytes[i] <= 'Z' ? (char)(bytes[i] - 'A' + 'a') : bytes[i];
-        char d = ascii[i] >= 'A' && ascii[i] <= 'Z' ? (char)(ascii[i] - 'A' + 'a') : ascii[i];
-        if (c != d) return 0;
-    }
-    return 1;
-}
-
 /* Whether the text ends in `ascii` (without regard to case). */
 static int TextEndsWith(const Trail* trail, TrailText text, const char* ascii) {
     DWORD length = TextLength(ascii);
@@ -236,6 +225,10 @@ static int TextEndsWith(const Trail* trail, TrailText text, const char* ascii) {
         if (c != d) return 0;
     }
     return 1;
+}
+
+static int TextIs(const Trail* trail, TrailText text, const char* ascii) {
+    return text.length == TextLength(ascii) && TextEndsWith(trail, text, ascii);
 }
 
 /* ---------------------------------------------------------------------------------------------
