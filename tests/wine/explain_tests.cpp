@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -223,6 +224,36 @@ std::string DecidedLine(const std::string& printed, const std::string& question)
     return printed.substr(at + 3, end == std::string::npos ? std::string::npos : end - at - 3);
 }
 
+// The fields docs/checker.md gives each call's object, beside "kind", "n" and "call" (those a
+// call has only sometimes, such as "error", left out).
+const std::map<std::string, std::vector<std::string>> kCallFields = {
+    {"GetVersionExA", {"ok"}},
+    {"GetVersion", {"value", "major", "minor", "nt"}},
+    {"GetSystemDirectoryA", {"result", "text"}},
+    {"LoadLibraryA", {"path", "loaded"}},
+    {"GetModuleHandleA", {"name", "found"}},
+    {"GetProcAddress", {"moduleLoad", "found", "watched"}},
+    {"FreeLibrary", {"moduleLoad", "ok"}},
+    {"SHGetFolderPathA", {"folder", "flags", "result", "path"}},
+    {"IsWow64Process", {"ok", "wow64"}},
+    {"IsWow64Process2", {"ok", "processMachine", "nativeMachine"}},
+    {"GetPrivateProfileIntA", {"file", "section", "key", "default", "result"}},
+    {"GetPrivateProfileStringA", {"file", "section", "key", "size", "result", "text"}},
+    {"CreateFileA", {"path", "access", "sharing", "share", "opened"}},
+    {"CreateFileW", {"path", "access", "sharing", "share", "opened"}},
+    {"GetFileSize", {"fileOpen", "path", "size"}},
+    {"ReadFile", {"fileOpen", "path", "offset", "asked", "read", "ok"}},
+    {"CloseHandle", {"ok"}},
+    {"MultiByteToWideChar", {"codePage", "flags", "text", "result", "wide"}},
+    {"WideCharToMultiByte", {"codePage", "flags", "wide", "result", "text"}},
+    {"RegOpenKeyExA", {"hive", "view", "key", "access", "result", "opened"}},
+    {"RegQueryValueExA",
+     {"keyOpen", "hive", "view", "key", "value", "offered", "size", "result", "text"}},
+    {"RegCloseKey", {"keyOpen", "hive", "view", "key", "result"}},
+};
+const std::vector<std::string> kAnswerFields = {"module", "flags", "flagsHex", "names",
+                                                "return", "calls", "cutShort", "decided"};
+
 // What is wrong with the JSON lines `out`, judged against the row and the text trail `printed`;
 // empty when nothing is.
 std::string JsonDifference(const std::string& out, const std::string& printed,
@@ -257,7 +288,18 @@ std::string JsonDifference(const std::string& out, const std::string& printed,
             return Format("call %u has no \"call\", or not its number in \"n\"",
                           static_cast<unsigned>(calls.size() + 1));
         }
+        const auto fields = kCallFields.find(call->text);
+        if (fields == kCallFields.end())
+            return "call " + n->Shown() + " is the unknown " + call->text;
+        for (const std::string& field : fields->second) {
+            if (line.Find(field) == nullptr) {
+                return "call " + n->Shown() + " (" + call->text + ") has no \"" + field + "\"";
+            }
+        }
         calls.push_back(&line);
+    }
+    for (const std::string& field : kAnswerFields) {
+        if (answer.Find(field) == nullptr) return "the answer has no \"" + field + "\"";
     }
     std::string why;
     const auto expect = [&why](const JsonValue* object, const std::string& where,
@@ -521,7 +563,11 @@ void RunExplain(Report& report, const std::string& dll, const std::string& check
                 }
             }
         }
-        why += JsonDifference(json.out, text.out, row);
+        const std::string jsonWhy = JsonDifference(json.out, text.out, row);
+        if (!jsonWhy.empty()) {
+            why += jsonWhy +
+                   (jsonWhy.size() > 1 && jsonWhy.substr(jsonWhy.size() - 2) == "; " ? "" : "; ");
+        }
         if (why.empty()) {
             report.Pass(row.name);
         } else {
