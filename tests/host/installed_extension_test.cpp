@@ -312,6 +312,38 @@ TEST(ExtensionIdentifier, AgreesWithAPlainSearch) {
     }
 }
 
+// The search takes four places a round while the last of them fits, and only the last few one
+// at a time, so these texts are longer than the ones above: the identifier at every place of
+// 300 bytes, cut to every size. The bytes are copied to a block of exactly that size, so a read
+// past it shows under the sanitizers. One filler is a list's text; the other holds pairs of zero
+// bytes, which the list's search takes as bytes like any other and the cache's as its end.
+TEST(ExtensionIdentifier, FindsItAtEveryPlaceOfALongerText) {
+    const std::string id = kId;
+    const std::string units[] = {"\"syncGUID\":\"{972ce4c6-7e08-4474-a285-3208198ce6fd}\",",
+                                 std::string("5}\0\0-", 5)};
+    for (const std::string& unit : units) {
+        std::string filler;
+        while (filler.size() < 300) filler += unit;
+        filler.resize(300);
+        for (std::size_t at = 0; at + id.size() <= filler.size(); ++at) {
+            std::string text = filler;
+            text.replace(at, id.size(), id);
+            for (std::size_t size = 0; size <= text.size(); ++size) {
+                const std::string prefix = text.substr(0, size);
+                const std::vector<char> bytes(prefix.begin(), prefix.end());
+                const bool inText =
+                    prefix.substr(0, prefix.find('\0')).find(id) != std::string::npos;
+                const bool inBytes = prefix.find(id) != std::string::npos;
+                const auto dwordSize = static_cast<DWORD>(size);
+                ASSERT_EQ(ostrell::ContainsExtensionIdentifier(bytes.data(), dwordSize), inText)
+                    << "the identifier at " << at << ", size " << size;
+                ASSERT_EQ(ostrell::BytesHoldExtensionIdentifier(bytes.data(), dwordSize), inBytes)
+                    << "the identifier at " << at << ", size " << size;
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // The file: how it is opened, sized, read and given back
 

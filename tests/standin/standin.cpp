@@ -233,10 +233,39 @@ bool Convert(const char* to, const char* from, const std::string& text, std::str
 const char* CodePageName(UINT codePage) { return codePage == 932 ? "CP932" : "CP1252"; }
 
 // A text in the machine's code page as UTF-8; bytes it can't read become U+FFFD.
-std::string CodePageToUtf8(const std::string& text) {
+// A text in `codePage` as UTF-8. Where the text has bytes the code page doesn't define, each
+// character is converted on its own: an undefined byte of 1252 stands for the character of its
+// number, as Windows reads it; anything else unreadable becomes U+FFFD.
+std::string CodePageToUtf8(const std::string& text, UINT codePage) {
     std::string out;
-    if (Convert("UTF-8", CodePageName(TheWorld().machine.codePage), text, out)) return out;
-    return "\xEF\xBF\xBD";
+    if (Convert("UTF-8", CodePageName(codePage), text, out)) return out;
+    out.clear();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool lead = codePage == 932 && ((c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC));
+        const std::string character = text.substr(i, lead ? 2 : 1);
+        std::string one;
+        if (Convert("UTF-8", CodePageName(codePage), character, one)) {
+            out += one;
+        } else if (codePage != 932) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += "\xEF\xBF\xBD";
+        }
+        if (lead) ++i;
+    }
+    return out;
+}
+std::string CodePageToUtf8(const std::string& text) {
+    return CodePageToUtf8(text, TheWorld().machine.codePage);
+}
+
+// A file's name as the stand-in keeps it, in UTF-8: a name a test gave in UTF-8 as it is, one
+// in bytes that are no UTF-8 read in the machine's code page.
+std::string StoredName(const std::string& path, UINT codePage) {
+    std::string wide;
+    return Convert("UTF-16LE", "UTF-8", path, wide) ? path : CodePageToUtf8(path, codePage);
 }
 
 // A file as the profile calls read it in the machine's code page (Wine 8.0's way).
@@ -297,7 +326,7 @@ std::vector<IniSection> ParseIni(const std::string& bytes) {
 // The file the profile calls read; null when there is none by that name, or a folder.
 const FileState* IniFile(const Machine& machine, const char* path) {
     if (path == nullptr) return nullptr;
-    const auto file = machine.files.find(FileKey(path));
+    const auto file = machine.files.find(FileKey(CodePageToUtf8(path, machine.codePage)));
     if (file == machine.files.end() || file->second.folder) return nullptr;
     return &file->second;
 }
@@ -483,24 +512,26 @@ void Install(Machine machine) {
 }
 
 Machine& Machine::File(const std::string& path, std::string bytes) {
-    files[FileKey(path)].bytes = std::move(bytes);
+    files[FileKey(StoredName(path, codePage))].bytes = std::move(bytes);
     return *this;
 }
 
-FileState& Machine::FileAt(const std::string& path) { return files[FileKey(path)]; }
+FileState& Machine::FileAt(const std::string& path) {
+    return files[FileKey(StoredName(path, codePage))];
+}
 
 const FileState* Machine::Find(const std::string& path) const {
-    const auto file = files.find(FileKey(path));
+    const auto file = files.find(FileKey(StoredName(path, codePage)));
     return file == files.end() ? nullptr : &file->second;
 }
 
 Machine& Machine::RemoveFile(const std::string& path) {
-    files.erase(FileKey(path));
+    files.erase(FileKey(StoredName(path, codePage)));
     return *this;
 }
 
 Machine& Machine::Folder(const std::string& path) {
-    FileState& state = files[FileKey(path)];
+    FileState& state = files[FileKey(StoredName(path, codePage))];
     state = {};
     state.folder = true;
     return *this;

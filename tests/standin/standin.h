@@ -145,8 +145,9 @@ struct Machine {
     bool windows9x = false;
 
     // Files by their path, matched as Windows matches them: without regard to case, "/" the same
-    // as "\" (a doubled separator is not one). profiles.ini is one of them: the
-    // profile calls read it as an initialisation file.
+    // as "\" (a doubled separator is not one). A path in UTF-8 names the file of those
+    // characters; one in bytes that are no UTF-8 is read in `codePage` (set it first). profiles.ini
+    // is one of them: the profile calls read it as an initialisation file.
     Machine& File(const std::string& path, std::string bytes);
     FileState& FileAt(const std::string& path);
     // The file or folder by that path, or null.
