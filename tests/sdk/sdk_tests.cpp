@@ -340,7 +340,7 @@ void RunCheckerOptions(Report& report, const std::string& dll, const std::string
     // clang-format off
     // Every text the whole help holds.
     const std::vector<std::string> help = {
-        "usage: ostrell-check", "--quiet", "--json", "--help", "Exit status",
+        "usage: ostrell-check", "--quiet", "--json", "--explain", "--help", "Exit status",
         "  0  the check returned 1", "  1  the check returned 0", "  2  the DLL could not be",
         "  3  the DLL has no OstrellCompatibilityCheck", "  4  the command line"};
     // --json's line for Firefox 1.0, and for no Firefox.
@@ -386,6 +386,10 @@ void RunCheckerOptions(Report& report, const std::string& dll, const std::string
          nullptr, 4, kNothing, {}, {"unknown option -x", "usage:"}},
         {"--quiet with --json: exit 4", run + "--quiet --json " + Quote(dll),
          nullptr, 4, kNothing, {}, {"usage:"}},
+        {"--quiet with --explain: exit 4", run + "--explain -q " + Quote(dll),
+         nullptr, 4, kNothing, {}, {"--quiet and --explain don't go together", "usage:"}},
+        {"--explain, a DLL that doesn't exist: exit 2, the reason on standard error only",
+         run + "--explain --json " + Quote(missing), nullptr, 2, kNothing, {}, {"cannot load"}},
         {"two DLL paths: exit 4", run + Quote(dll) + " " + Quote(dll),
          nullptr, 4, kNothing, {}, {"more than one", "usage:"}},
         // clang-format on
