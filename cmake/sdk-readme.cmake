@@ -3,6 +3,7 @@
 # between `<!-- name -->` and `<!-- /name -->`, and copied in here as they are:
 #   @OSTRELL_CALL@           README.md: the call, its argument, the bits, the return value
 #   @OSTRELL_C_CALL@         README.md: loading the DLL from C by its full path
+#   @OSTRELL_C_LINK@         docs/c.md: linking a 32-bit and a 64-bit program with lib/, lib/x64/
 #   @OSTRELL_NSIS_VERSIONS@  docs/nsis.md: which NSIS the include serves, and why 3.11 is best
 #   @OSTRELL_POLICY@         README.md: what the examples do with the answer
 #   @OSTRELL_SUPPORTED_SYSTEMS@  README.md: the Windows and processors the DLLs run on
@@ -36,6 +37,7 @@ endfunction()
 function(ostrell_sdk_readme source_dir output)
     ostrell_page_section(OSTRELL_CALL ${source_dir}/README.md call)
     ostrell_page_section(OSTRELL_C_CALL ${source_dir}/README.md c-call)
+    ostrell_page_section(OSTRELL_C_LINK ${source_dir}/docs/c.md c-link)
     ostrell_page_section(OSTRELL_POLICY ${source_dir}/README.md policy)
     ostrell_page_section(OSTRELL_SUPPORTED_SYSTEMS ${source_dir}/README.md supported-systems)
     ostrell_page_section(OSTRELL_NSIS_VERSIONS ${source_dir}/docs/nsis.md nsis-versions)
