@@ -52,6 +52,10 @@ declare -A origin=(
 while IFS= read -r file; do
     origin[examples/$file]=$source/examples/$file
 done < <(cd "$source/examples" && find . -type f | sed 's|^\./||')
+# The machine states too.
+while IFS= read -r file; do
+    origin[states/$file]=$source/sdk/states/$file
+done < <(cd "$source/sdk/states" && find . -type f | sed 's|^\./||')
 for required in examples/c/caller.c examples/c/dynamic.c examples/inno/ostrell.iss \
                 examples/wix/ostrell-example.wxs examples/wix/v4/ostrell-example.wxs; do
     [ -n "${origin[$required]:-}" ] || fail "$required is missing from the source tree"
