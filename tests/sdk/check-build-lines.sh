@@ -80,6 +80,19 @@ line "wixl -I ../wix -D OstrellMsiDll=ostrellmsi.dll from bin, the package outsi
     "$sdk/bin" ok "$package" "" \
     "$wixl" -I ../wix -D OstrellMsiDll=ostrellmsi.dll -o "$package" \
     ../examples/wix/ostrell-example.wxs
+# The README's 64-bit package: the example with the changes it names (ProgramFiles64Folder,
+# Win64="yes" on each component), beside it for its readme, built with its wixl line.
+x64_wxs=$sdk/examples/wix/ostrell-example-x64.wxs
+sed -e 's/Id="ProgramFilesFolder"/Id="ProgramFiles64Folder"/' \
+    -e 's/<Component Id="\([A-Za-z]*\)" Guid=/<Component Id="\1" Win64="yes" Guid=/' \
+    "$sdk/examples/wix/ostrell-example.wxs" >"$x64_wxs"
+[ "$(grep -c 'Win64="yes"' "$x64_wxs")" -eq 2 ] \
+    || fail "the 64-bit package's changes did not reach the example's two components"
+line "wixl -a x64 from bin, the example with ProgramFiles64Folder and Win64=\"yes\"" \
+    "$sdk/bin" ok "$package" "" \
+    "$wixl" -a x64 -I ../wix -D OstrellMsiDll=ostrellmsi.dll -o "$package" \
+    ../examples/wix/ostrell-example-x64.wxs
+rm -f "$x64_wxs"
 line "wixl without OstrellMsiDll" "$sdk/bin" fails "$package" "OstrellMsiDll is not set" \
     "$wixl" -I ../wix -o "$package" ../examples/wix/ostrell-example.wxs
 line "wixl given a DLL that is not there" "$sdk/bin" fails "$package" "no-such.dll" \
