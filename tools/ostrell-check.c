@@ -325,6 +325,14 @@ static void PrintWhyNotAModule(const char* path) {
     DWORD sectionsAt = peBytes >= 24 ? peOffset + 24 + Read16(pe + 20) : 0;
     DWORD sections = peBytes >= 24 ? Read16(pe + 6) : 0;
     DWORD needed = peBytes >= 24 + 64 ? Read32(pe + 24 + 60) : 0;
+    /* The optional header is as long as its magic (PE32, PE32+) and its count of directories
+       make it, and the section table ends within the headers: else the headers are damaged,
+       whatever sizes they seem to promise. */
+    DWORD magic = peBytes >= 26 ? Read16(pe + 24) : 0;
+    DWORD base = magic == 0x10B ? 96 : magic == 0x20B ? 112 : 0;
+    DWORD directories = base != 0 ? Read32(pe + 24 + base - 4) : 0;
+    int damaged = base == 0 || directories > 16 || Read16(pe + 20) != base + 8 * directories ||
+                  sectionsAt + 40 * sections > needed;
     for (DWORD i = 0; i < sections; ++i) {
         unsigned char section[40];
         if (ReadAt(file, sectionsAt + 40 * i, section, sizeof section) != sizeof section) {
@@ -354,7 +362,7 @@ static void PrintWhyNotAModule(const char* path) {
         PrintError(
             ": bin\\ostrell-check.exe asks bin\\ostrellapi.dll, bin\\x64\\ostrell-check.exe asks "
             "bin\\x64\\ostrellapi.dll\n");
-    } else if (needed > size) {
+    } else if (!damaged && needed > size) {
         PrintCutOff(needed, size);
     } else {
         PrintCause("its headers look whole, but Windows does not take it as a module (damaged?)");

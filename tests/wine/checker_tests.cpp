@@ -34,6 +34,8 @@ constexpr char kOtherProcessorText[] = "64-bit x86-64, and this checker is 32-bi
 // last section promised, what is left held.
 struct NotModules {
     std::string text, empty, cutOff, otherMachine, damagedMagic, withoutLastSection;
+    // The optional header's size damaged: far past the headers, and 0.
+    std::string optionalHeaderPastHeaders, optionalHeaderEmpty;
     std::string lastSectionGone;
 };
 
@@ -58,6 +60,12 @@ bool MakeNotModules(const std::string& dll, const std::string& folder, NotModule
     std::string damagedMagic = bytes;
     damagedMagic[peOffset + 24] = 0x34;
     damagedMagic[peOffset + 25] = 0x12;
+    std::string pastHeaders = bytes;
+    pastHeaders[peOffset + 20] = static_cast<char>(0xFF);
+    pastHeaders[peOffset + 21] = static_cast<char>(0xFF);
+    std::string emptyOptional = bytes;
+    emptyOptional[peOffset + 20] = 0;
+    emptyOptional[peOffset + 21] = 0;
     const DWORD lastSection = peOffset + 24 + word(peOffset + 20) + 40 * (word(peOffset + 6) - 1);
     // A signed module holds its signature after its last section.
     const DWORD lastStart = lastSection + 40 <= bytes.size() ? dword(lastSection + 20) : 0;
@@ -75,11 +83,15 @@ bool MakeNotModules(const std::string& dll, const std::string& folder, NotModule
     files->otherMachine = folder + "\\other-machine.dll";
     files->damagedMagic = folder + "\\damaged-magic.dll";
     files->withoutLastSection = folder + "\\without-last-section.dll";
+    files->optionalHeaderPastHeaders = folder + "\\optional-header-past-headers.dll";
+    files->optionalHeaderEmpty = folder + "\\optional-header-empty.dll";
     return WriteWholeFile(files->text, "This text stands where the DLL should be.\r\n", error) &&
            WriteWholeFile(files->empty, "", error) &&
            WriteWholeFile(files->cutOff, bytes.substr(0, 1024), error) &&
            WriteWholeFile(files->otherMachine, otherMachine, error) &&
            WriteWholeFile(files->damagedMagic, damagedMagic, error) &&
+           WriteWholeFile(files->optionalHeaderPastHeaders, pastHeaders, error) &&
+           WriteWholeFile(files->optionalHeaderEmpty, emptyOptional, error) &&
            WriteWholeFile(files->withoutLastSection, bytes.substr(0, lastStart), error);
 }
 
@@ -138,6 +150,14 @@ void RunChecker(Report& report, const std::string& dll, const std::string& check
         // section short is.
         {"the module whole, its optional header's magic damaged: exit 2, damaged", nullptr,
          &notModules.damagedMagic, 2,
+         {"(error 193)", "its headers look whole, but Windows does not take it as a module"},
+         {"cut off", "module for", "MZ"}},
+        {"the module whole, its optional header's size 0xFFFF: exit 2, damaged", nullptr,
+         &notModules.optionalHeaderPastHeaders, 2,
+         {"(error 193)", "its headers look whole, but Windows does not take it as a module"},
+         {"cut off", "module for", "MZ"}},
+        {"the module whole, its optional header's size 0: exit 2, damaged", nullptr,
+         &notModules.optionalHeaderEmpty, 2,
          {"(error 193)", "its headers look whole, but Windows does not take it as a module"},
          {"cut off", "module for", "MZ"}},
         {"the module without its last section: exit 2, cut off by that section", nullptr,
