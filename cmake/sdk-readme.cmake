@@ -3,6 +3,13 @@
 # between `<!-- name -->` and `<!-- /name -->`, and copied in here as they are:
 #   @OSTRELL_CALL@           README.md: the call, its argument, the bits, the return value
 #   @OSTRELL_C_CALL@         README.md: loading the DLL from C by its full path
+#   @OSTRELL_C_LINK@         docs/c.md: linking a 32-bit and a 64-bit program, the version
+#                            macros, an import library of one's own, the CMake package
+#   @OSTRELL_NSIS_LOG@       docs/nsis.md: where an NSIS installer's log goes
+#   @OSTRELL_INNO_BUILD@     docs/inno-setup.md: compiling the example, Setup outside the SDK
+#   @OSTRELL_MSI_X64@        docs/msi.md: a 64-bit package with wixl
+#   @OSTRELL_MSI_WARN@       docs/msi.md: what warning means in a package without dialogs
+#   @OSTRELL_APPLY_STATE@    sdk/states/README.md: applying a machine state, an unsupported Windows
 #   @OSTRELL_NSIS_VERSIONS@  docs/nsis.md: which NSIS the include serves, and why 3.11 is best
 #   @OSTRELL_POLICY@         README.md: what the examples do with the answer
 #   @OSTRELL_SUPPORTED_SYSTEMS@  README.md: the Windows and processors the DLLs run on
@@ -39,6 +46,12 @@ endfunction()
 function(ostrell_sdk_readme source_dir output)
     ostrell_page_section(OSTRELL_CALL ${source_dir}/README.md call)
     ostrell_page_section(OSTRELL_C_CALL ${source_dir}/README.md c-call)
+    ostrell_page_section(OSTRELL_C_LINK ${source_dir}/docs/c.md c-link)
+    ostrell_page_section(OSTRELL_NSIS_LOG ${source_dir}/docs/nsis.md nsis-log)
+    ostrell_page_section(OSTRELL_INNO_BUILD ${source_dir}/docs/inno-setup.md inno-build)
+    ostrell_page_section(OSTRELL_MSI_X64 ${source_dir}/docs/msi.md msi-x64)
+    ostrell_page_section(OSTRELL_MSI_WARN ${source_dir}/docs/msi.md msi-warn)
+    ostrell_page_section(OSTRELL_APPLY_STATE ${source_dir}/sdk/states/README.md apply-state)
     ostrell_page_section(OSTRELL_POLICY ${source_dir}/README.md policy)
     ostrell_page_section(OSTRELL_SUPPORTED_SYSTEMS ${source_dir}/README.md supported-systems)
     ostrell_page_section(OSTRELL_NSIS_VERSIONS ${source_dir}/docs/nsis.md nsis-versions)

@@ -22,6 +22,18 @@
 #ifndef OSTRELLAPI_H
 #define OSTRELLAPI_H
 
+/*
+ * The SDK this header comes with, as numbers the preprocessor compares. OSTRELL_VERSION is
+ * MAJOR * 1000000 + MINOR * 1000 + PATCH (1.1.0 is 1001000), so `#if OSTRELL_VERSION >= 1001000`
+ * asks for this SDK or a later one. Headers of SDKs before these macros define none of them, and
+ * `#if` reads a name that is not defined as 0.
+ */
+#define OSTRELL_VERSION_MAJOR 1
+#define OSTRELL_VERSION_MINOR 1
+#define OSTRELL_VERSION_PATCH 0
+#define OSTRELL_VERSION \
+    (OSTRELL_VERSION_MAJOR * 1000000 + OSTRELL_VERSION_MINOR * 1000 + OSTRELL_VERSION_PATCH)
+
 #if defined(_WIN32)
 #define OSTRELLAPI_CALL __stdcall
 #else

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the SDK that installer authors get, from a configured Windows build folder: builds what
 # the SDK holds, lays it out with `cmake --install`, signs the DLLs and the checker when asked to,
-# zips the folder, and writes SHA256SUMS. Everything is made in a staging folder first and moved
+# writes SHA256SUMS into the folder (every file's but its own) and beside it (the zip's and every
+# file's), and zips the folder. Everything is made in a staging folder first and moved
 # into DIST only once it is whole, so a failure leaves DIST as it was.
 #
 #   make-sdk.sh CMAKE BUILD_DIR DIST_DIR
@@ -122,6 +123,14 @@ if [ "$signing" -eq 1 ]; then
     sign "$staging/$package/bin/x64/ostrellapi.dll"
     sign "$staging/$package/bin/x64/ostrell-check.exe"
 fi
+
+# SHA256SUMS inside the SDK too, so it travels with the zip: every other file's SHA-256, by its
+# path in the SDK's folder (`sha256sum -c SHA256SUMS` there checks them), after the signing.
+(
+    cd "$staging/$package" || exit 1
+    mapfile -t sdk_files < <(find . -type f ! -path ./SHA256SUMS | sed 's|^\./||' | LC_ALL=C sort)
+    LC_ALL=C sha256sum "${sdk_files[@]}" >SHA256SUMS
+) || die "sha256sum failed in $package"
 
 # The zip: its entries in one order, each with the same time and none of the builder's own
 # (user and group ids, access times: -X leaves those out), so the same files give the same bytes.

@@ -1,37 +1,33 @@
 /*
  * ostrell-check: loads ostrellapi.dll, asks it once, and prints what it answered.
  *
- *   ostrell-check.exe [--quiet | --json] [path\to\ostrellapi.dll]
+ *   ostrell-check.exe [--quiet | --json] [--explain] [path\to\ostrellapi.dll]
  *
- * Without a path the DLL beside the checker is used. The options and the exit statuses are
- * written once, in the help text below (kHelp), which --help prints; docs/checker.md shows
- * the same table, and DocsCheckerExitStatuses holds the two and the enum together.
+ * Without a path the DLL beside the checker is used. --explain records the DLL's calls during
+ * its one call (call_trail.c) and prints them before the answer (trail_print.c). The options and
+ * the exit statuses are written once, in the help text below (kHelp), which --help prints;
+ * docs/checker.md shows the same table, and DocsCheckerExitStatuses holds the two and the enum
+ * together.
  *
  * Like the module, the checker links no C run-time: it must start on the same machines the
  * module answers on, and the run-time's own start-up code needs a Pentium Pro. It reads its
  * command line with GetCommandLineA, writes with WriteFile and ends with ExitProcess, all of
- * which Windows 95 and NT 4.0 have.
+ * which Windows 95 and NT 4.0 have; so do the functions --explain adds (VirtualProtect for the
+ * module's import table, HeapReAlloc, SetLastError, GetConsoleOutputCP, GetOEMCP).
  */
 #include <windows.h>
 
+#include "call_trail.h"
+#include "checker_text.h"
 #include "ostrellapi.h"
+#include "trail_print.h"
 
 enum { ExitReturnedOne = 0, ExitReturnedZero = 1, ExitNoDll = 2, ExitNoExport = 3, ExitUsage = 4 };
 
 enum Output { OutputText, OutputQuiet, OutputJson };
 
-static const struct {
-    CompatibilityFlags bit;
-    const char* name;
-} kFlagNames[] = {
-    {BrowserRegistered, "BrowserRegistered"},
-    {ExtensionInstalled, "ExtensionInstalled"},
-    {SystemUnsupported, "SystemUnsupported"},
-    {BrowserTooOld, "BrowserTooOld"},
-};
-#define FLAG_NAME_COUNT (sizeof kFlagNames / sizeof kFlagNames[0])
-
-static const char kUsage[] = "usage: ostrell-check [--quiet | --json] [path\\to\\ostrellapi.dll]\n";
+static const char kUsage[] =
+    "usage: ostrell-check [--quiet | --json] [--explain] [path\\to\\ostrellapi.dll]\n";
 
 static const char kHelp[] =
     "\n"
@@ -47,6 +43,10 @@ static const char kHelp[] =
     "{\"module\":\"C:\\\\ostrellapi.dll\",\"flags\":17,\"flagsHex\":\"0x00000011\",\n"
     "                 \"names\":[\"BrowserRegistered\",\"BrowserTooOld\"],\"return\":0}\n"
     "                (nothing on standard output when the DLL or its export is missing)\n"
+    "      --explain print, before the answer, every Windows call the DLL made during the call\n"
+    "                in its order (registry keys and values, profile entries, files, bytes\n"
+    "                read), and last which key, profile entry or file decided each answer;\n"
+    "                with --json, one JSON object a call and one for the answer\n"
     "  -h, --help    print this help and exit with status 0 (/? does the same)\n"
     "\n"
     "Exit status:\n"
@@ -55,74 +55,6 @@ static const char kHelp[] =
     "  2  the DLL could not be loaded\n"
     "  3  the DLL has no OstrellCompatibilityCheck export\n"
     "  4  the command line was not understood\n";
-
-/* Text helpers: the few the checker needs, since no C library is linked. */
-
-static DWORD TextLength(const char* text) {
-    DWORD length = 0;
-    while (text[length] != '\0') ++length;
-    return length;
-}
-
-static int TextEquals(const char* a, const char* b) {
-    while (*a != '\0' && *a == *b) ++a, ++b;
-    return *a == *b;
-}
-
-static void CopyBytes(char* to, const char* from, DWORD count) {
-    while (count-- != 0) *to++ = *from++;
-}
-
-/* Output goes to one of the two standard handles; a handle that isn't there takes nothing. */
-
-static void Write(DWORD which, const char* text) {
-    HANDLE handle = GetStdHandle(which);
-    DWORD written = 0;
-    if (handle != NULL && handle != INVALID_HANDLE_VALUE) {
-        WriteFile(handle, text, TextLength(text), &written, NULL);
-    }
-}
-
-static void Print(const char* text) { Write(STD_OUTPUT_HANDLE, text); }
-static void PrintError(const char* text) { Write(STD_ERROR_HANDLE, text); }
-
-/* `value` in decimal, written into the end of `text`; the digits' start is returned. */
-static const char* DecimalText(char text[12], DWORD value, int negative) {
-    char* at = text + 11;
-    *at = '\0';
-    do {
-        *--at = (char)('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
-    if (negative) *--at = '-';
-    return at;
-}
-
-static void PrintNumber(DWORD value) {
-    char text[12];
-    Print(DecimalText(text, value, 0));
-}
-
-static void PrintResult(int result) {
-    char text[12];
-    Print(DecimalText(text, (DWORD)(result < 0 ? -result : result), result < 0));
-}
-
-/* `value` as `digits` upper-case hexadecimal digits and a terminator. */
-static void HexDigits(char* out, DWORD value, int digits) {
-    static const char kHex[] = "0123456789ABCDEF";
-    for (int i = digits - 1; i >= 0; --i) {
-        out[i] = kHex[value & 0xF];
-        value >>= 4;
-    }
-    out[digits] = '\0';
-}
-
-static void PrintHexWord(DWORD value) {
-    char text[11] = "0x";
-    HexDigits(text + 2, value, 8);
-    Print(text);
-}
 
 /*
  * The command line split as the Microsoft C run-time splits it, so that quoted paths and
@@ -260,28 +192,8 @@ static HMODULE LoadDll(const char* path) {
 static void PrintText(const char* path, CompatibilityFlags flags, int result) {
     Print("module: ");
     Print(path);
-    Print("\nflags:  ");
-    PrintHexWord(flags);
-    if (flags == 0) Print(" (none)");
-    for (DWORD i = 0; i < FLAG_NAME_COUNT; ++i) {
-        if (flags & kFlagNames[i].bit) {
-            Print(" ");
-            Print(kFlagNames[i].name);
-        }
-    }
-    Print("\nreturn: ");
-    PrintResult(result);
-    if (result == 1) {
-        Print(" (Windows is supported and no Firefox is registered)\n");
-    } else {
-        int unsupported = (flags & SystemUnsupported) != 0;
-        int registered = (flags & BrowserRegistered) != 0;
-        Print(" (");
-        if (unsupported) Print("this Windows is not supported");
-        if (unsupported && registered) Print("; ");
-        if (registered) Print("a Firefox is registered");
-        Print(")\n");
-    }
+    Print("\n");
+    PrintFlagsAndReturn(flags, result);
 }
 
 /* One UTF-16 unit of a JSON string, escaped where JSON asks for it. */
@@ -333,16 +245,7 @@ static void PrintJson(const char* path, CompatibilityFlags flags, int result) {
     Print(",\"flagsHex\":\"");
     PrintHexWord(flags);
     Print("\",\"names\":[");
-    const char* separator = "";
-    for (DWORD i = 0; i < FLAG_NAME_COUNT; ++i) {
-        if (flags & kFlagNames[i].bit) {
-            Print(separator);
-            Print("\"");
-            Print(kFlagNames[i].name);
-            Print("\"");
-            separator = ",";
-        }
-    }
+    PrintJsonFlagNames(flags);
     Print("],\"return\":");
     PrintResult(result);
     Print("}\n");
@@ -422,6 +325,14 @@ static void PrintWhyNotAModule(const char* path) {
     DWORD sectionsAt = peBytes >= 24 ? peOffset + 24 + Read16(pe + 20) : 0;
     DWORD sections = peBytes >= 24 ? Read16(pe + 6) : 0;
     DWORD needed = peBytes >= 24 + 64 ? Read32(pe + 24 + 60) : 0;
+    /* The optional header is as long as its magic (PE32, PE32+) and its count of directories
+       make it, and the section table ends within the headers: else the headers are damaged,
+       whatever sizes they seem to promise. */
+    DWORD magic = peBytes >= 26 ? Read16(pe + 24) : 0;
+    DWORD base = magic == 0x10B ? 96 : magic == 0x20B ? 112 : 0;
+    DWORD directories = base != 0 ? Read32(pe + 24 + base - 4) : 0;
+    int damaged = base == 0 || directories > 16 || Read16(pe + 20) != base + 8 * directories ||
+                  sectionsAt + 40 * sections > needed;
     for (DWORD i = 0; i < sections; ++i) {
         unsigned char section[40];
         if (ReadAt(file, sectionsAt + 40 * i, section, sizeof section) != sizeof section) {
@@ -451,14 +362,34 @@ static void PrintWhyNotAModule(const char* path) {
         PrintError(
             ": bin\\ostrell-check.exe asks bin\\ostrellapi.dll, bin\\x64\\ostrell-check.exe asks "
             "bin\\x64\\ostrellapi.dll\n");
-    } else if (needed > size) {
+    } else if (!damaged && needed > size) {
         PrintCutOff(needed, size);
     } else {
         PrintCause("its headers look whole, but Windows does not take it as a module (damaged?)");
     }
 }
 
-static int Check(const char* path, enum Output output) {
+/* The export called once, and what the DLL made of this machine printed as `output` says. */
+static int Ask(HMODULE module, OstrellCompatibilityCheckFn check, const char* path,
+               enum Output output, int explain) {
+    CompatibilityFlags flags = 0xFFFFFFFFu;
+    int result;
+    if (explain) {
+        Trail trail = {0};
+        result = RecordOneCall(module, check, &flags, &trail);
+        FreeLibrary(module);
+        if (output == OutputText) PrintTrail(path, &trail, flags, result);
+        if (output == OutputJson) PrintTrailJson(path, &trail, flags, result);
+    } else {
+        result = check(&flags);
+        FreeLibrary(module);
+        if (output == OutputText) PrintText(path, flags, result);
+        if (output == OutputJson) PrintJson(path, flags, result);
+    }
+    return result == 1 ? ExitReturnedOne : ExitReturnedZero;
+}
+
+static int Check(const char* path, enum Output output, int explain) {
     if (path == NULL) {
         path = DllBesideSelf();
         if (path == NULL) {
@@ -495,13 +426,7 @@ static int Check(const char* path, enum Output output) {
         return ExitNoExport;
     }
 
-    CompatibilityFlags flags = 0xFFFFFFFFu;
-    int result = check(&flags);
-    FreeLibrary(module);
-
-    if (output == OutputText) PrintText(path, flags, result);
-    if (output == OutputJson) PrintJson(path, flags, result);
-    return result == 1 ? ExitReturnedOne : ExitReturnedZero;
+    return Ask(module, check, path, output, explain);
 }
 
 static int Run(void) {
@@ -513,7 +438,7 @@ static int Run(void) {
     Arguments arguments = {commandLine, texts};
     SkipProgramName(&arguments);
 
-    int quiet = 0, json = 0, optionsEnded = 0;
+    int quiet = 0, json = 0, explain = 0, optionsEnded = 0;
     const char* path = NULL;
     const char* argument;
     while ((argument = NextArgument(&arguments)) != NULL) {
@@ -528,6 +453,8 @@ static int Run(void) {
                 quiet = 1;
             } else if (TextEquals(argument, "--json")) {
                 json = 1;
+            } else if (TextEquals(argument, "--explain")) {
+                explain = 1;
             } else {
                 return UsageError("unknown option ", argument);
             }
@@ -542,7 +469,8 @@ static int Run(void) {
         }
     }
     if (quiet && json) return UsageError("--quiet and --json don't go together", "");
-    return Check(path, quiet ? OutputQuiet : json ? OutputJson : OutputText);
+    if (quiet && explain) return UsageError("--quiet and --explain don't go together", "");
+    return Check(path, quiet ? OutputQuiet : json ? OutputJson : OutputText, explain);
 }
 
 /* The process's entry point; the heap block of the arguments goes with the process. */

@@ -1,9 +1,10 @@
 // ostrell_wine_bench: what one call of the real ostrellapi.dll costs under Wine, as ratios.
 //
 //   ostrell_wine_bench.exe export DLL [ROUNDS]
-//       the export against the floor (floor.h) on today's typical machine, on Firefox 2.0's
-//       typical one, on the worst one and on the worst one with a cache of one repeated
-//       hexadecimal digit, and where the floor's time goes, call by call
+//       the export against the floor (floor.h: the module's own Windows calls, recorded and made
+//       again) on today's typical machine, on Firefox 2.0's typical one, on the worst one and on
+//       the worst one with a cache of one repeated hexadecimal digit, and where the floor's time
+//       goes, function by function
 //   ostrell_wine_bench.exe load DLL EMPTY_DLL [ROUNDS]
 //       loading the DLL, one call and unloading it, with no Firefox and on today's typical
 //       machine: against the same for a DLL whose export does nothing followed by the floor's
@@ -14,9 +15,10 @@
 //       first call and the next ones against a call with the usual profiles.ini, and the memory
 //       the process holds afterwards
 //   ostrell_wine_bench.exe extension-list DLL [ROUNDS]
-//       today's typical machine with an extensions.json of 300 KiB, 1, 10 and 100 MiB: the
-//       export against the floor at each size (the goal), the cost of each MiB at each size
-//       against that at 1 MiB, and the most heap the DLL holds at once during a call
+//       today's typical machine with an extensions.json of 300 KiB, 1, 10 and 100 MiB, and
+//       with 1,000 profiles and 100 installations: the export against the floor on each (the
+//       goal on the lists), the cost of each MiB at each size against that at 1 MiB, and the
+//       most heap the DLL holds at once during a call
 //
 // Every figure is a median over interleaved rounds (A, B, B, A, A, B, ...), each round a block
 // of runs timed with QueryPerformanceCounter. Like an installer, the program has ADVAPI32 and
@@ -131,16 +133,15 @@ void PrintRatio(const char* name, const char* aName, const char* bName, const Co
 // Machines
 
 // A machine the bench times the call on: the answer the DLL must give, the goal of the export
-// over the floor, the road the floor must take there (checked by TakeItsRoad), and what it is.
+// over the floor, the bytes the module must read there (checked by TakeItsRoad), and what it is.
 struct Machine {
     const char* name;
     std::function<bool(std::string*)> make;
     CompatibilityFlags flags;
     int result;
     double goal;
-    int defaultSection;           // the legacy section the floor must find; -1: it never gets there
-    DWORD cacheRead;              // the bytes its extensions.cache reads must place
-    unsigned long long listRead;  // and its extensions.json reads
+    unsigned long long cacheRead;  // the bytes its extensions.cache reads must place
+    unsigned long long listRead;   // and its extensions.json reads
     const char* description;
 };
 
@@ -172,114 +173,98 @@ const DWORD kFirefoxCacheSize = static_cast<DWORD>(ExtensionCache(false).size())
 
 // clang-format off
 //                           name           make            flags              result goal
-//                           section cache              list
+//                           cache              list
 const Machine kNoFirefox  = {"no Firefox",  MakeNoFirefox,  0,                 1,     kLoadGoal,
-                             -1,     0,                 0,
+                             0,                 0,
     "no Firefox key, nor Firefox ESR's, in either hive"};
 const Machine kToday      = {"today",       MakeToday,      BrowserRegistered, 0,     kTodayGoal,
-                             1,      0,                 TodaysList().size(),
+                             0,                 TodaysList().size(),
     "Firefox 140.0 in HKLM, no product key, profiles.ini as Firefox 140 writes it (the "
     "installation's section, its Profile0, the legacy default Profile1 without files), an "
     "extensions.json of about 300 KiB without the identifier"};
 const Machine kFirefox2   = {"Firefox 2.0", MakeFirefox2,   BrowserRegistered, 0,     kExportGoal,
-                             0,      kFirefoxCacheSize, 0,
+                             kFirefoxCacheSize, 0,
     "Firefox 2.0 in HKLM, no product key, Profile0 the default with a relative Path, a cache "
     "of Firefox's lines without the identifier, no extensions.json, no installations"};
 const Machine kWorst      = {"worst path",  MakeWorst,      BrowserRegistered, 0,     kExportGoal,
-                             19,     262143,            0,
+                             262143,            0,
     "Firefox 2.0 in HKCU only, a product key with an empty id, Profile19 the default of 20 "
-    "sections (20 GetPrivateProfileIntA calls), a 262,143-byte cache without the identifier"};
+    "sections, a 262,143-byte cache without the identifier"};
 const Machine kWorstFives = {"worst, \"5\"s", MakeWorstFives, BrowserRegistered, 0,     kExportGoal,
-                             19,     262143,            0,
+                             262143,            0,
     "the worst path with a cache of 262,143 bytes of \"5\", where a byte-wise search would "
     "move on by one place only"};
 // clang-format on
 
-// Checks that the DLL and the floor both take the machine's road.
-bool TakeItsRoad(const Machine& machine, OstrellCompatibilityCheckFn check, std::string* error) {
-    CompatibilityFlags flags = 0xFFFFFFFFu;
-    const int result = check(&flags);
-    if (flags != machine.flags || result != machine.result) {
-        *error = Format("the DLL gave flags 0x%08X return %d, expected 0x%08X return %d", flags,
-                        result, machine.flags, machine.result);
+// Records one call of the DLL on the machine into `recording` and checks that it took the
+// machine's road (its answer, the bytes it read) and that the floor's calls get what the
+// module's got.
+bool TakeItsRoad(const Machine& machine, const Module& module, bench::Recording& recording,
+                 std::string* error) {
+    if (!bench::Record(module.Handle(), module.Function(), recording, error)) return false;
+    if (recording.flags != machine.flags || recording.result != machine.result) {
+        *error = Format("the DLL gave flags 0x%08X return %d, expected 0x%08X return %d",
+                        recording.flags, recording.result, machine.flags, machine.result);
         return false;
     }
-    const bench::Outcome outcome = bench::FloorCalls();
-    if (!outcome.fits || outcome.registered != (machine.flags != 0) || outcome.productId ||
-        outcome.found || outcome.defaultSection != machine.defaultSection ||
-        outcome.cacheRead != machine.cacheRead || outcome.listRead != machine.listRead) {
-        *error = Format(
-            "the floor went another way: fits %d registered %d product id %d found %d "
-            "section %d read %lu bytes of caches and %llu of lists",
-            outcome.fits, outcome.registered, outcome.productId, outcome.found,
-            outcome.defaultSection, outcome.cacheRead, outcome.listRead);
+    const unsigned long long cacheRead = recording.BytesReadFrom("\\extensions.cache");
+    const unsigned long long listRead = recording.BytesReadFrom("\\extensions.json");
+    if (cacheRead != machine.cacheRead || listRead != machine.listRead) {
+        *error =
+            Format("the DLL read %llu bytes of caches and %llu of lists, expected %llu and %llu",
+                   cacheRead, listRead, machine.cacheRead, machine.listRead);
         return false;
     }
-    return true;
+    return bench::CheckedFloorCalls(recording, error);
 }
 
-// Makes the machine and checks that the DLL and the floor both take its road.
-bool SetUp(const Machine& machine, OstrellCompatibilityCheckFn check, std::string* error) {
-    return machine.make(error) && TakeItsRoad(machine, check, error);
+// Makes the machine and records the DLL's calls there (TakeItsRoad).
+bool SetUp(const Machine& machine, const Module& module, bench::Recording& recording,
+           std::string* error) {
+    return machine.make(error) && TakeItsRoad(machine, module, recording, error);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The export against the floor
 
-const char* const kStepNames[] = {"GetVersionExA",
-                                  "registry (open, query, close)",
-                                  "IsWow64Process, looked up",
-                                  "GetSystemDirectoryA",
-                                  "LoadLibraryA shell32",
-                                  "GetProcAddress",
-                                  "SHGetFolderPathA",
-                                  "FreeLibrary shell32",
-                                  "GetPrivateProfileIntA",
-                                  "GetPrivateProfileStringA",
-                                  "GetPrivateProfileStringA, names",
-                                  "CreateFileA",
-                                  "GetFileSize",
-                                  "ReadFile",
-                                  "the search",
-                                  "CloseHandle",
-                                  "HeapAlloc",
-                                  "HeapAlloc zeroed",
-                                  "HeapFree"};
-static_assert(sizeof kStepNames / sizeof kStepNames[0] == static_cast<size_t>(bench::Step::kCount),
-              "a name for every step");
-
-// Records the time since the previous mark against each step.
-struct StepClock {
+// The time since the previous mark, against each function the floor called.
+struct CallClock {
+    static constexpr int kFunctions = static_cast<int>(bench::Function::kCount);
     double last = 0;
-    double seconds[static_cast<int>(bench::Step::kCount)] = {};
-    int calls[static_cast<int>(bench::Step::kCount)] = {};
-    void operator()(bench::Step step) {
+    double seconds[kFunctions] = {};
+    int calls[kFunctions] = {};
+    void Mark(bench::Function function) {
         const double now = Now();
-        seconds[static_cast<int>(step)] += now - last;
-        ++calls[static_cast<int>(step)];
+        seconds[static_cast<int>(function)] += now - last;
+        ++calls[static_cast<int>(function)];
         last = now;
     }
+    void operator()(const bench::RecordedCall& call, ULONG_PTR, const ULONG_PTR*) {
+        Mark(call.function);
+    }
+    void Searched(size_t) { Mark(bench::Function::kSearch); }
 };
 
-// The floor's time step by step: medians over `rounds` calls.
-void PrintBreakdown(int rounds) {
-    constexpr int kSteps = static_cast<int>(bench::Step::kCount);
-    std::vector<double> perStep[kSteps];
-    int calls[kSteps] = {};
+// The floor's time function by function: medians over `rounds` calls.
+void PrintBreakdown(bench::Recording& recording, int rounds) {
+    constexpr int kFunctions = CallClock::kFunctions;
+    std::vector<double> perFunction[kFunctions];
+    int calls[kFunctions] = {};
     for (int round = 0; round < rounds; ++round) {
-        StepClock clock;
+        CallClock clock;
         clock.last = Now();
-        bench::FloorCalls(clock);
-        for (int step = 0; step < kSteps; ++step) {
-            perStep[step].push_back(clock.seconds[step]);
-            calls[step] = clock.calls[step];
+        bench::Replay(recording, clock);
+        for (int function = 0; function < kFunctions; ++function) {
+            perFunction[function].push_back(clock.seconds[function]);
+            calls[function] = clock.calls[function];
         }
     }
-    for (int step = 0; step < kSteps; ++step) {
-        if (calls[step] == 0) continue;
-        const double total = Median(perStep[step]);
-        std::printf("      %-30s %3d calls %9.1f us  (%.1f us each)\n", kStepNames[step],
-                    calls[step], total * 1e6, total * 1e6 / calls[step]);
+    for (int function = 0; function < kFunctions; ++function) {
+        if (calls[function] == 0) continue;
+        const double total = Median(perFunction[function]);
+        std::printf("      %-34s %4d calls %9.1f us  (%.1f us each)\n",
+                    bench::FunctionName(static_cast<bench::Function>(function)), calls[function],
+                    total * 1e6, total * 1e6 / calls[function]);
     }
 }
 
@@ -292,24 +277,28 @@ int RunExport(const std::string& dll, int rounds) {
     const OstrellCompatibilityCheckFn check = module.Function();
     int status = 0;
     std::printf(
-        "The export against the floor: the same Windows calls made directly "
-        "(Wine, median of %d interleaved rounds)\n",
+        "The export against the floor: the module's own Windows calls, recorded and made "
+        "again directly (Wine, median of %d interleaved rounds)\n",
         rounds);
     for (const Machine* machine : {&kToday, &kFirefox2, &kWorst, &kWorstFives}) {
         std::string error;
-        if (!SetUp(*machine, check, &error)) {
+        bench::Recording recording;
+        if (!SetUp(*machine, module, recording, &error)) {
             std::printf("  %s: %s\n", machine->name, error.c_str());
             status = 1;
             continue;
         }
         CompatibilityFlags flags = 0;
-        const Comparison c = Compare({[&] { check(&flags); }, [] { bench::FloorCalls(); }}, rounds);
+        const Comparison c =
+            Compare({[&] { check(&flags); }, [&] { bench::FloorCalls(recording); }}, rounds);
         PrintRatio(machine->name, "export", "floor", c, machine->goal);
-        std::printf("      (%s; %d calls a round; the module's own work %.1f us a call)\n",
-                    machine->description, c.perRound, (c.a() - c.b()) * 1e6);
+        std::printf(
+            "      (%s; %d calls a round, %zu Windows calls each; the module's own work %.1f us "
+            "a call)\n",
+            machine->description, c.perRound, recording.calls.size(), (c.a() - c.b()) * 1e6);
         if (machine == &kWorstFives) continue;  // the same calls as the worst path
         std::printf("    where the floor's time goes:\n");
-        PrintBreakdown(rounds * 5);
+        PrintBreakdown(recording, rounds * 5);
     }
     std::string error;
     bench::ClearTodaysState(&error);
@@ -374,13 +363,15 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
         std::string error;
         bool made = false;
         Comparison call;
+        bench::Recording recording;
         {
             // Nothing of the DLL may stay loaded while the loading is timed, or LoadLibraryA
-            // would only count up: it is given back at the end of this block.
+            // would only count up: it is given back at the end of this block. Its recorded
+            // calls are the floor's without it.
             const Module module(dll);
             const OstrellCompatibilityCheckFn check = module.Function();
             if (!module.Loaded()) error = module.Error();
-            made = module.Loaded() && SetUp(*machine, check, &error);
+            made = module.Loaded() && SetUp(*machine, module, recording, &error);
             CompatibilityFlags flags = 0;
             if (made) call = Compare({[&] { check(&flags); }, [] {}}, rounds);
         }
@@ -399,7 +390,7 @@ int RunLoad(const std::string& dll, const std::string& empty, int rounds) {
         const Comparison withCalls = Compare({[&] { LoadCallUnload(dll); },
                                               [&] {
                                                   LoadCallUnload(empty);
-                                                  bench::FloorCalls();
+                                                  bench::FloorCalls(recording);
                                               }},
                                              rounds);
         PrintRatio(machine->name, "DLL", "empty + floor", withCalls, kLoadGoal);
@@ -449,7 +440,8 @@ int RunLargeProfiles(const std::string& dll, int megabytes) {
     const Module module(dll);
     const OstrellCompatibilityCheckFn check = module.Function();
     std::string error;
-    if (!module.Loaded() || !SetUp(kToday, check, &error)) {
+    bench::Recording recording;
+    if (!module.Loaded() || !SetUp(kToday, module, recording, &error)) {
         std::printf("today's typical machine: %s\n",
                     module.Loaded() ? error.c_str() : module.Error().c_str());
         return 1;
@@ -550,32 +542,35 @@ bool CountHeap(HMODULE module, OstrellCompatibilityCheckFn check, HeapCount& cou
     return true;
 }
 
-// The installation profile's extensions.json of each size, all but one parked beside it under
-// another name: the one wanted is put in place by renaming, so the rounds can take turns
-// between the sizes without profiles.ini or a list being written again.
-class ListSizes {
+// One file's variants, all but one parked beside it under another name ("<stem>.<index>"): the
+// one wanted is put in place by renaming, so the rounds can take turns between the machines
+// without a file being written again.
+class Variants {
 public:
-    ListSizes() : folder_(FirefoxDataFolder() + "\\" + kReleaseProfileFolder + "\\") {}
-    // `list` parked as size `index`.
-    bool Park(size_t index, const std::string& list, std::string* error) {
-        return WriteWholeFile(folder_ + Parked(index), list, error);
+    Variants(const std::string& folder, const char* name, const char* stem)
+        : folder_(folder + "\\"), name_(name), stem_(stem) {}
+    // `text` parked as variant `index`.
+    bool Park(size_t index, const std::string& text, std::string* error) {
+        return WriteWholeFile(folder_ + Parked(index), text, error);
     }
-    // Size `index` in place; the one that was there parked again.
+    // Variant `index` in place; the one that was there parked again.
     bool Place(size_t index) {
         if (index == placed_) return true;
-        if (!Move("extensions.json", Parked(placed_))) return false;
-        if (!Move(Parked(index), "extensions.json")) return false;
+        if (!Move(name_, Parked(placed_))) return false;
+        if (!Move(Parked(index), name_)) return false;
         placed_ = index;
         return true;
     }
 
 private:
-    static std::string Parked(size_t index) { return Format("extensions.%zu", index); }
+    std::string Parked(size_t index) const { return Format("%s.%zu", stem_, index); }
     bool Move(const std::string& from, const std::string& to) {
         return MoveFileExA((folder_ + from).c_str(), (folder_ + to).c_str(), 0) != FALSE;
     }
     std::string folder_;
-    size_t placed_ = 0;  // the machine is made with the first size in place
+    std::string name_;
+    const char* stem_;
+    size_t placed_ = 0;  // the machine is made with the first variant in place
 };
 
 int RunExtensionList(const std::string& dll, int rounds) {
@@ -586,95 +581,135 @@ int RunExtensionList(const std::string& dll, int rounds) {
     }
     const HMODULE module = loaded.Handle();
     const OstrellCompatibilityCheckFn check = loaded.Function();
-    struct ListSize {
+    // Today's typical machine with the installation's list of each size, and with today's list
+    // and a profiles.ini of many profiles (bench::MakeManyProfiles), each a row.
+    struct Row {
         const char* name;
-        size_t asked;  // of ExtensionList: the list is a little longer
-        size_t bytes;  // the list's
+        size_t asked;     // of ExtensionList: the list is a little longer; 0 for the many profiles
+        size_t list;      // the installation's extensions.json in place
+        size_t profiles;  // profiles.ini in place: 0 today's, 1 the many profiles'
+        Machine machine;
+        bench::Recording recording;
         HeapCount heap;
         int perRound;
         std::vector<double> times[2];  // the export's and the floor's, a round each
     };
-    ListSize sizes[] = {{"300 KiB", bench::kUsualExtensionListSize, 0, {}, 0, {}},
-                        {"1 MiB", 1u << 20, 0, {}, 0, {}},
-                        {"10 MiB", 10u << 20, 0, {}, 0, {}},
-                        {"100 MiB", 100u << 20, 0, {}, 0, {}}};
-    constexpr size_t kCount = sizeof sizes / sizeof sizes[0];
+    Row rows[] = {{"300 KiB", bench::kUsualExtensionListSize, 0, 0, kToday, {}, {}, 0, {}},
+                  {"1 MiB", 1u << 20, 1, 0, kToday, {}, {}, 0, {}},
+                  {"10 MiB", 10u << 20, 2, 0, kToday, {}, {}, 0, {}},
+                  {"100 MiB", 100u << 20, 3, 0, kToday, {}, {}, 0, {}},
+                  {"1,000 profiles", 0, 0, 1, kToday, {}, {}, 0, {}}};
+    constexpr size_t kCount = sizeof rows / sizeof rows[0];
+    constexpr size_t kListCount = kCount - 1;
+    Row& many = rows[kCount - 1];
     std::string error;
-    ListSizes lists;
-    for (size_t i = 0; i < kCount && error.empty(); ++i) {
-        const std::string list = bench::ExtensionList(sizes[i].asked);
-        sizes[i].bytes = list.size();
+    Variants lists(FirefoxDataFolder() + "\\" + kReleaseProfileFolder, "extensions.json",
+                   "extensions");
+    Variants profiles(FirefoxDataFolder(), "profiles.ini", "profiles");
+    for (size_t i = 0; i < kListCount && error.empty(); ++i) {
+        const std::string list = bench::ExtensionList(rows[i].asked);
+        rows[i].machine.listRead = list.size();
         if (i == 0) {
             bench::MakeTodaysMachine(list, &error);
         } else {
             lists.Park(i, list, &error);
         }
     }
+    std::string manyIni;
+    if (error.empty() &&
+        bench::MakeManyProfiles(TodaysList(), &many.machine.listRead, &manyIni, &error)) {
+        profiles.Park(1, manyIni, &error);
+    }
+    many.machine.flags = BrowserRegistered | ExtensionInstalled;
     CompatibilityFlags flags = 0;
-    const std::function<void()> sides[2] = {[&] { check(&flags); }, [] { bench::FloorCalls(); }};
+    const std::function<void()> exportSide = [&] { check(&flags); };
     for (size_t i = 0; i < kCount && error.empty(); ++i) {
-        Machine machine = kToday;
-        machine.listRead = sizes[i].bytes;
-        if (!lists.Place(i) || !TakeItsRoad(machine, check, &error)) {
-            if (error.empty()) error = "the lists can't be renamed";
+        Row& row = rows[i];
+        if (!lists.Place(row.list) || !profiles.Place(row.profiles)) {
+            error = "the lists or profiles.ini can't be renamed";
             break;
         }
-        if (!CountHeap(module, check, sizes[i].heap))
-            error = "the DLL's heap calls can't be counted";
-        for (const auto& side : sides) side();
+        if (!TakeItsRoad(row.machine, loaded, row.recording, &error)) break;
+        if (!CountHeap(module, check, row.heap)) error = "the DLL's heap calls can't be counted";
+        exportSide();
+        bench::FloorCalls(row.recording);
         // Blocks of about 200 ms each: a MiB of the list is a few hundredths of a call.
-        sizes[i].perRound =
-            std::max(1, std::min(1000, static_cast<int>(0.2 / TimeBlock(sides[0], 3))));
+        row.perRound =
+            std::max(1, std::min(1000, static_cast<int>(0.2 / TimeBlock(exportSide, 3))));
     }
     if (!error.empty()) {
-        std::printf("today's typical machine with large lists: %s\n", error.c_str());
+        std::printf("today's typical machine with large lists and many profiles: %s\n",
+                    error.c_str());
         return 1;
     }
-    // Every other round the sizes, and the two sides of each, in the other order.
+    // Every other round the rows, and the two sides of each, in the other order.
     for (int round = 0; round < rounds; ++round) {
         const bool forward = round % 2 == 0;
         for (size_t k = 0; k < kCount; ++k) {
-            ListSize& size = sizes[forward ? k : kCount - 1 - k];
-            if (!lists.Place(static_cast<size_t>(&size - sizes))) {
-                std::printf("the lists can't be renamed\n");
+            Row& row = rows[forward ? k : kCount - 1 - k];
+            if (!lists.Place(row.list) || !profiles.Place(row.profiles)) {
+                std::printf("the lists or profiles.ini can't be renamed\n");
                 return 1;
             }
+            const std::function<void()> sides[2] = {exportSide,
+                                                    [&] { bench::FloorCalls(row.recording); }};
             for (int s = 0; s < 2; ++s) {
                 const int side = forward ? s : 1 - s;
-                size.times[side].push_back(TimeBlock(sides[side], size.perRound));
+                row.times[side].push_back(TimeBlock(sides[side], row.perRound));
             }
         }
     }
     std::printf(
-        "An extensions.json of 300 KiB, 1, 10 and 100 MiB on today's typical machine, without the "
-        "identifier (Wine, median of %d interleaved rounds)\n",
+        "An extensions.json of 300 KiB, 1, 10 and 100 MiB, and 1,000 profiles of 100 "
+        "installations, on today's typical machine (Wine, median of %d interleaved rounds)\n",
         rounds);
-    for (const ListSize& size : sizes) {
-        std::vector<double> ratios;
+    for (const Row& row : rows) {
+        std::vector<double> ratios, toToday[2];
         for (int round = 0; round < rounds; ++round) {
-            ratios.push_back(size.times[0][round] / size.times[1][round]);
+            ratios.push_back(row.times[0][round] / row.times[1][round]);
+            for (int side = 0; side < 2; ++side) {
+                toToday[side].push_back(row.times[side][round] / rows[0].times[side][round]);
+            }
         }
         const double ratio = Median(ratios);
-        std::printf("  %-13s export %8.1f us   floor %8.1f us   ratio %.3f  (goal <= %.2f: %s)\n",
-                    size.name, Median(size.times[0]) * 1e6, Median(size.times[1]) * 1e6, ratio,
-                    kExportGoal, ratio <= kExportGoal ? "met" : "MISSED");
-        std::printf(
-            "      (%lu bytes, %d calls a block; the DLL's heap holds at most %.1f KiB at "
-            "once, in %d blocks a call, the largest %.1f KiB)\n",
-            static_cast<unsigned long>(size.bytes), size.perRound, size.heap.most / 1024.0,
-            size.heap.blocks, size.heap.largest / 1024.0);
+        std::printf("  %-14s export %8.1f us   floor %8.1f us   ratio %.3f", row.name,
+                    Median(row.times[0]) * 1e6, Median(row.times[1]) * 1e6, ratio);
+        if (&row == &many) {
+            std::printf("  (a figure, no goal)\n");
+        } else {
+            std::printf("  (goal <= %.2f: %s)\n", kExportGoal,
+                        ratio <= kExportGoal ? "met" : "MISSED");
+        }
+        if (&row == &many) {
+            std::printf(
+                "      (profiles.ini of %zu bytes, each installation's default profile with "
+                "Firefox's own extensions.json, the last one's today's list naming the "
+                "extension at its end: %llu bytes of lists; %zu Windows calls; %d calls a block; "
+                "a call takes %.2f times the 300 KiB row's, the floor's %.2f times; the DLL's "
+                "heap holds at most %.1f KiB at once, in %d blocks a call, the largest %.1f KiB)\n",
+                manyIni.size(), row.machine.listRead, row.recording.calls.size(), row.perRound,
+                Median(toToday[0]), Median(toToday[1]), row.heap.most / 1024.0, row.heap.blocks,
+                row.heap.largest / 1024.0);
+        } else {
+            std::printf(
+                "      (%llu bytes without the identifier, %zu Windows calls, %d calls a block; "
+                "the DLL's heap holds at most %.1f KiB at once, in %d blocks a call, the largest "
+                "%.1f KiB)\n",
+                row.machine.listRead, row.recording.calls.size(), row.perRound,
+                row.heap.most / 1024.0, row.heap.blocks, row.heap.largest / 1024.0);
+        }
     }
     // What a MiB more of the list costs, from 1 to 10 MiB and from 10 to 100 MiB, in each round;
     // their ratio is that of the medians, the lower one being the noisier.
     for (int side = 0; side < 2; ++side) {
         std::vector<double> lower, upper;
-        const auto perMiB = [&](const ListSize& from, const ListSize& to, int round) {
+        const auto perMiB = [&](const Row& from, const Row& to, int round) {
             return (to.times[side][round] - from.times[side][round]) /
-                   ((to.bytes - from.bytes) / 1048576.0);
+                   ((to.machine.listRead - from.machine.listRead) / 1048576.0);
         };
         for (int round = 0; round < rounds; ++round) {
-            lower.push_back(perMiB(sizes[1], sizes[2], round));
-            upper.push_back(perMiB(sizes[2], sizes[3], round));
+            lower.push_back(perMiB(rows[1], rows[2], round));
+            upper.push_back(perMiB(rows[2], rows[3], round));
         }
         std::printf(
             "  %-6s a MiB more of the list costs %.1f us from 1 to 10 MiB, %.1f us from 10 to "
@@ -682,6 +717,12 @@ int RunExtensionList(const std::string& dll, int rounds) {
             side == 0 ? "export" : "floor", Median(lower) * 1e6, Median(upper) * 1e6,
             Median(upper) / Median(lower));
     }
+    if (!lists.Place(many.list) || !profiles.Place(many.profiles)) {
+        std::printf("the lists or profiles.ini can't be renamed\n");
+        return 1;
+    }
+    std::printf("  where the floor's time goes on %s:\n", many.name);
+    PrintBreakdown(many.recording, rounds);
     bench::ClearTodaysState(&error);
     return 0;
 }

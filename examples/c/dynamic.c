@@ -76,9 +76,10 @@ int main(int argc, char** argv) {
         fprintf(stderr, "cannot load %s (error %lu)\n", path, GetLastError());
         return 2;
     }
-    /* Exported undecorated: the name carries no _ prefix and no @4 suffix. */
-    OstrellCompatibilityCheckFn check =
-        (OstrellCompatibilityCheckFn)(void*)GetProcAddress(module, "OstrellCompatibilityCheck");
+    /* Exported undecorated: the name carries no _ prefix and no @4 suffix. The cast goes through
+     * void (*)(void), the one function type GCC's -Wcast-function-type lets any other become. */
+    OstrellCompatibilityCheckFn check = (OstrellCompatibilityCheckFn)(void (*)(void))GetProcAddress(
+        module, "OstrellCompatibilityCheck");
     if (check == NULL) {
         fprintf(stderr, "%s has no export OstrellCompatibilityCheck\n", path);
         FreeLibrary(module);

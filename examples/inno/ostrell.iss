@@ -3,8 +3,11 @@
 ; about a Firefox older than 1.5 and goes on (or refuses, compiled with /DOstrellRefuseOldFirefox),
 ; and leaves out only the extension's part when the extension is already installed.
 ;
-;   ISCC.exe [/DOstrellDll=path\to\ostrellapi.dll] [/DOstrellRefuseOldFirefox] [/DOstrellSetup64]
-;            ostrell.iss
+;   ISCC.exe /O"C:\path\to\output" [/DOstrellDll=path\to\ostrellapi.dll]
+;            [/DOstrellRefuseOldFirefox] [/DOstrellSetup64] ostrell.iss
+;
+; /O names the folder the Setup is written to, outside the SDK: without it ISCC writes
+; Output\ostrell-setup.exe beside this script, into the SDK's own folder.
 ;
 ; It compiles as it is with Inno Setup 6 and 5.6 from the SDK's examples\inno folder: the include
 ; ..\..\inno\OstrellCompatibility.iss packs the SDK's bin\ostrellapi.dll (unless /DOstrellDll

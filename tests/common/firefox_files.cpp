@@ -121,6 +121,36 @@ std::string UpgradedProfilesIni() {
                               ProfileSection(1, "default", kDefaultProfile, "1", true)});
 }
 
+std::string ManyProfiles::Descriptor(int index) const {
+    return Format("Profiles/%08x.profile%d", static_cast<unsigned>(index) * 2654435761u, index);
+}
+
+int ManyProfiles::DefaultOf(int installation) const {
+    return installation * (profiles / installations) + profiles / installations - 1;
+}
+
+std::string ManyProfiles::DefaultFolder(int installation) const {
+    std::string folder = Descriptor(DefaultOf(installation));
+    for (char& c : folder) {
+        if (c == '/') c = '\\';
+    }
+    return folder;
+}
+
+std::string ManyProfiles::Ini() const {
+    std::string text;
+    for (int installation = 0; installation < installations; ++installation) {
+        text += InstallSection(Format("%016llX", 0x308046B0AF4A0000ull + installation),
+                               Descriptor(DefaultOf(installation))) +
+                "\n";
+    }
+    text += ProfileSection(0, "default", kDefaultProfile, "1", true) + "\n";
+    for (int index = 1; index < profiles; ++index) {
+        text += ProfileSection(index, Format("profile%d", index), Descriptor(index)) + "\n";
+    }
+    return text + "[General]\nStartWithLastProfile=1\nVersion=2\n";
+}
+
 namespace {
 
 // One entry of extensions.json's "addons", with the fields Firefox 128 writes, in its order.

@@ -73,6 +73,23 @@ std::string ModernProfilesIni(std::initializer_list<std::string> sections);
 // still marked Default=1 for older Firefox versions), [General] with Version=2.
 std::string UpgradedProfilesIni();
 
+// profiles.ini of a machine shared by many users of one account, or a profile manager's:
+// `installations` installations' sections, then Profile0 (the old default, kDefaultProfile,
+// with Default=1) and `profiles` - 1 others, then [General], as Firefox writes them. Installation
+// i's default is profile DefaultOf(i), the last of the i-th run of profiles / installations
+// profiles: with 100 and 1,000, profiles 9, 19, ... 999, the last installation's the last one.
+struct ManyProfiles {
+    int installations;
+    int profiles;
+
+    std::string Ini() const;
+    // Profile `index`'s descriptor: Profiles/<salt>.profile<index>, its salt made from the index.
+    std::string Descriptor(int index) const;
+    int DefaultOf(int installation) const;
+    // Installation `installation`'s default profile's folder below FirefoxDataFolder().
+    std::string DefaultFolder(int installation) const;
+};
+
 // extensions.json as Firefox writes it, one line: {"schemaVersion":36,"addons":[...]} with the
 // add-ons Firefox brings with it and, when `withOstrell`, the Ostrell extension installed into
 // the profile (its identifier in "id", "path" and "rootURI"), enabled or disabled by the user.

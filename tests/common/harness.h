@@ -2,8 +2,8 @@
 // tests/msi) share: their main and its groups, the report they print, paths and command lines,
 // the Firefox keys and the product key, child processes and a run on a machine Firefox, this
 // process's private bytes, a loaded module's import table, the temporary folder, folders and
-// files, Firefox's files under the user's application-data folder, and the owners of what they
-// take from Windows (owners.h).
+// files, Firefox's files under the user's application-data folder, JSON text read (json.h), and
+// the owners of what they take from Windows (owners.h).
 //
 // Every program prints a line a row, "ok    [n] name" or "FAIL  [n] name: why", "note  ..."
 // lines between them, and last "N passed, M failed". It exits 1 when a row failed or none
@@ -15,6 +15,7 @@
 #include "files.h"
 #include "firefox_files.h"
 #include "import_table.h"
+#include "json.h"
 #include "machine_firefox_run.h"
 #include "machines.h"
 #include "owners.h"

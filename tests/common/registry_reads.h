@@ -1,10 +1,10 @@
 // The registry reads one call of the export makes, as a table: which hive, which view of the
 // machine hive, which key and value, and what counts as an answer. The host tests derive from it
 // the opens and calls they expect of the module on each machine state (tests/host/
-// expected_reads.h), and the bench's floor makes exactly these reads (bench/windows/floor.h),
-// which BenchFloorMatchesTheModule compares with the module's own calls under Wine in both
-// architectures. A new registry read is a row here and the probe's line that makes it; only the
-// tests of the behaviour that changes say more (docs/design.md, "Adding a registry read").
+// expected_reads.h); the bench's floor needs no table, since it records the module's own calls
+// (bench/windows/floor.h). A new registry read is a row here and the probe's line that makes
+// it; only the tests of the behaviour that changes say more (docs/design.md, "Adding a registry
+// read").
 #pragma once
 
 #include "contract.h"

@@ -3,7 +3,7 @@
 # an installer author needs is there, byte for byte what was built or written, nothing else (no
 # test program) is, the C example builds against the installed header and libraries, and the
 # zip that tools/make-sdk.sh makes, the one that ships, holds the same files under one top
-# folder. The 64-bit module, checker and import libraries come from the windows-x64 build that
+# folder, with SHA256SUMS, whose sums (and those beside the zip) check. The 64-bit module, checker and import libraries come from the windows-x64 build that
 # the build names (X64_BUILD).
 # Usage: check-install-tree.sh CMAKE BUILD_DIR SOURCE_DIR CC PACKAGE_NAME X64_BUILD
 set -u
@@ -37,12 +37,14 @@ declare -A origin=(
     [wix/v4/OstrellCompatibility.wxs]=$source/wix/v4/OstrellCompatibility.wxs
     [bin/ostrell-check.exe]=$build/bin/ostrell-check.exe
     [include/ostrellapi.h]=$source/ostrellapi/ostrellapi.h
+    [lib/cmake/Ostrell/OstrellConfig.cmake]=$source/sdk/cmake/OstrellConfig.cmake
+    [lib/cmake/Ostrell/OstrellConfigVersion.cmake]=$build/generated/OstrellConfigVersion.cmake
     [lib/libostrellapi.dll.a]=$build/lib/libostrellapi.dll.a
     [lib/ostrellapi.lib]=$build/lib/ostrellapi.lib
-    [lib/ostrellapi.def]=$source/ostrellapi/ostrellapi.def
+    [lib/ostrellapi.def]=$source/sdk/ostrellapi.def
     [nsis/OstrellCompatibility.nsh]=$source/nsis/OstrellCompatibility.nsh
     [README.md]=$build/generated/README.md
-    [CHANGELOG.md]=$source/CHANGELOG.md
+    [CHANGELOG.md]=$build/generated/CHANGELOG.md
     [LICENSE]=$source/LICENSE
     [inno/OstrellCompatibility.iss]=$source/inno/OstrellCompatibility.iss
 )
@@ -50,6 +52,10 @@ declare -A origin=(
 while IFS= read -r file; do
     origin[examples/$file]=$source/examples/$file
 done < <(cd "$source/examples" && find . -type f | sed 's|^\./||')
+# The machine states too.
+while IFS= read -r file; do
+    origin[states/$file]=$source/sdk/states/$file
+done < <(cd "$source/sdk/states" && find . -type f | sed 's|^\./||')
 for required in examples/c/caller.c examples/c/dynamic.c examples/inno/ostrell.iss \
                 examples/wix/ostrell-example.wxs examples/wix/v4/ostrell-example.wxs; do
     [ -n "${origin[$required]:-}" ] || fail "$required is missing from the source tree"
@@ -86,6 +92,17 @@ fi
 newest=$(sed -n 's/^## \[\([0-9][0-9.]*\)\].*/\1/p' "$sdk/CHANGELOG.md" | head -n 1)
 [ "$newest" = "$version" ] && pass "CHANGELOG.md's newest release is $version" \
     || fail "CHANGELOG.md's newest release is '$newest', not $version"
+# Released versions only: the source tree's changelog without its [Unreleased] section, the
+# releases' sections as they are written.
+releases() { sed -n '/^## \[[0-9]/,$p' "$1"; }
+if grep -n 'Unreleased' "$sdk/CHANGELOG.md" >"$work/unreleased"; then
+    fail "CHANGELOG.md tells what is not released: $(head -n 2 "$work/unreleased" | tr '\n' ' ')"
+elif [ "$(releases "$sdk/CHANGELOG.md")" != "$(releases "$source/CHANGELOG.md")" ] \
+        || [ "$(sed '/^## \[/,$d' "$sdk/CHANGELOG.md")" != "$(sed '/^## \[/,$d' "$source/CHANGELOG.md")" ]; then
+    fail "CHANGELOG.md's releases are not the source tree's"
+else
+    pass "CHANGELOG.md holds the released versions only, as the source tree tells them"
+fi
 
 # The C examples against the installed SDK, with the commands their comments give.
 examples=$sdk/examples/c
@@ -124,8 +141,8 @@ if env -u OSTRELL_SIGN_PKCS12 bash "$source/tools/make-sdk.sh" "$cmake" "$build"
         >"$work/make-sdk.log" 2>&1 && [ -f "$dist/$package.zip" ]; then
     pass "make-sdk.sh made $package.zip"
     listed=$(cd "$work" && "$cmake" -E tar tf "$dist/$package.zip" | grep -v '/$' | sort)
-    in_zip=$(sed "s|^|$package/|" <<<"$expected" | sort)
-    [ "$listed" = "$in_zip" ] && pass "the zip holds the same files under $package/" \
+    in_zip=$(printf '%s\n' "${!origin[@]}" SHA256SUMS | sed "s|^|$package/|" | sort)
+    [ "$listed" = "$in_zip" ] && pass "the zip holds the same files under $package/, and SHA256SUMS" \
         || fail "the zip's files differ: $(diff <(echo "$in_zip") <(echo "$listed") | grep '^[<>]')"
     mkdir "$work/unzipped"
     (cd "$work/unzipped" && "$cmake" -E tar xf "$dist/$package.zip") \
@@ -135,6 +152,22 @@ if env -u OSTRELL_SIGN_PKCS12 bash "$source/tools/make-sdk.sh" "$cmake" "$build"
         cmp -s "$work/unzipped/$package/$file" "$sdk/$file" || { fail "the zip's $file differs"; differing=1; }
     done
     [ "$differing" -eq 0 ] && pass "the zip's files are the installed ones, byte for byte"
+    # The sums in the zip: every file of the SDK's folder but SHA256SUMS itself, by its path there,
+    # each right; and the sums beside the zip: the zip's and every file's in it, each right.
+    inner=$work/unzipped/$package/SHA256SUMS
+    summed=$(sed 's/^[0-9a-f]\{64\}  //' "$inner" 2>/dev/null | sort)
+    [ "$summed" = "$expected" ] && pass "the zip's SHA256SUMS lists each of its other files" \
+        || fail "the zip's SHA256SUMS lists otherwise: $(diff <(echo "$expected") <(echo "$summed") | grep '^[<>]' | head -n 5 | tr '\n' ' ')"
+    (cd "$work/unzipped/$package" && sha256sum --quiet -c SHA256SUMS) >"$work/sums.log" 2>&1 \
+        && pass "sha256sum -c SHA256SUMS in the unpacked SDK" \
+        || fail "the zip's SHA256SUMS does not check: $(head -n 3 "$work/sums.log" | tr '\n' ' ')"
+    outer=$(sed 's/^[0-9a-f]\{64\}  //' "$dist/SHA256SUMS" | sort)
+    [ "$outer" = "$(printf '%s\n' "$package.zip" $in_zip | sort)" ] \
+        && pass "the SHA256SUMS beside the zip lists the zip and each file in it" \
+        || fail "the SHA256SUMS beside the zip lists otherwise"
+    (cd "$dist" && sha256sum --quiet -c SHA256SUMS) >"$work/sums.log" 2>&1 \
+        && pass "sha256sum -c SHA256SUMS beside the zip" \
+        || fail "the SHA256SUMS beside the zip does not check: $(head -n 3 "$work/sums.log" | tr '\n' ' ')"
 else
     cat "$work/make-sdk.log"
     fail "make-sdk.sh made no $package.zip"

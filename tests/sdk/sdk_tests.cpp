@@ -1,7 +1,8 @@
 // ostrell_sdk_tests: what an installer author gets besides the DLL's logic, checked under Wine.
 //
 //   ostrell_sdk_tests.exe version DLL CHECKER_EXE [MSI_DLL]
-//       each file's version resource, read back with GetFileVersionInfoA and VerQueryValueA
+//       ostrellapi.h's version macros, and each file's version resource, read back with
+//       GetFileVersionInfoA and VerQueryValueA
 //   ostrell_sdk_tests.exe callers DLL CALLER_MINGW CALLER_MSVC_LIB DYNAMIC DYNAMIC_REFUSING
 //       examples/c/caller.c linked with each import library, and examples/c/dynamic.c, each run
 //       from a folder that holds it and a copy of the DLL
@@ -44,11 +45,47 @@ std::string Replace(std::string text, const std::string& from, const std::string
 // Left as written: clang-format takes the macros for calls and joins the texts past 100 columns.
 // clang-format off
 constexpr char kVersionText[] =
-    OSTRELL_STRINGIFY(OSTRELL_VERSION_MAJOR) "." OSTRELL_STRINGIFY(OSTRELL_VERSION_MINOR) "."
-    OSTRELL_STRINGIFY(OSTRELL_VERSION_PATCH) "." OSTRELL_STRINGIFY(OSTRELL_VERSION_TWEAK);
+    OSTRELL_STRINGIFY(OSTRELL_PROJECT_VERSION_MAJOR) "."
+    OSTRELL_STRINGIFY(OSTRELL_PROJECT_VERSION_MINOR) "."
+    OSTRELL_STRINGIFY(OSTRELL_PROJECT_VERSION_PATCH) "."
+    OSTRELL_STRINGIFY(OSTRELL_PROJECT_VERSION_TWEAK);
 // clang-format on
-constexpr DWORD kVersionMs = (OSTRELL_VERSION_MAJOR << 16) | OSTRELL_VERSION_MINOR;
-constexpr DWORD kVersionLs = (OSTRELL_VERSION_PATCH << 16) | OSTRELL_VERSION_TWEAK;
+constexpr DWORD kVersionMs = (OSTRELL_PROJECT_VERSION_MAJOR << 16) | OSTRELL_PROJECT_VERSION_MINOR;
+constexpr DWORD kVersionLs = (OSTRELL_PROJECT_VERSION_PATCH << 16) | OSTRELL_PROJECT_VERSION_TWEAK;
+
+// ostrellapi.h's version: a number the preprocessor can compare, made of the three.
+#if OSTRELL_VERSION != \
+    OSTRELL_VERSION_MAJOR * 1000000 + OSTRELL_VERSION_MINOR * 1000 + OSTRELL_VERSION_PATCH
+#error "ostrellapi.h's OSTRELL_VERSION is not MAJOR * 1000000 + MINOR * 1000 + PATCH"
+#endif
+
+// The header's macros hold the project's version, the one every version resource holds: the
+// header is shipped as it is in the tree, so a release that raises the project's version and not
+// the header's fails here.
+void RunHeaderVersion(Report& report) {
+    const struct {
+        const char* macro;
+        long got;
+        long expected;
+    } macros[] = {
+        {"OSTRELL_VERSION_MAJOR", OSTRELL_VERSION_MAJOR, OSTRELL_PROJECT_VERSION_MAJOR},
+        {"OSTRELL_VERSION_MINOR", OSTRELL_VERSION_MINOR, OSTRELL_PROJECT_VERSION_MINOR},
+        {"OSTRELL_VERSION_PATCH", OSTRELL_VERSION_PATCH, OSTRELL_PROJECT_VERSION_PATCH},
+        {"OSTRELL_VERSION", OSTRELL_VERSION,
+         OSTRELL_PROJECT_VERSION_MAJOR * 1000000L + OSTRELL_PROJECT_VERSION_MINOR * 1000L +
+             OSTRELL_PROJECT_VERSION_PATCH},
+    };
+    for (const auto& macro : macros) {
+        report.NextRow();
+        const std::string name = Format("ostrellapi.h: %s is %ld, the project's (%s)", macro.macro,
+                                        macro.expected, kVersionText);
+        if (macro.got == macro.expected) {
+            report.Pass(name);
+        } else {
+            report.Fail(name, Format("it is %ld", macro.got));
+        }
+    }
+}
 
 // What each shipped file's version resource names besides the version, which all share.
 struct VersionedFile {
@@ -191,6 +228,7 @@ void RunVersionOf(Report& report, const std::string& path) {
 
 // Every file given: the DLL, the checker and, in the 32-bit build, the custom action DLL.
 void RunVersion(Report& report, const std::vector<std::string>& files) {
+    RunHeaderVersion(report);
     for (const std::string& file : files) RunVersionOf(report, file);
 }
 
@@ -340,7 +378,7 @@ void RunCheckerOptions(Report& report, const std::string& dll, const std::string
     // clang-format off
     // Every text the whole help holds.
     const std::vector<std::string> help = {
-        "usage: ostrell-check", "--quiet", "--json", "--help", "Exit status",
+        "usage: ostrell-check", "--quiet", "--json", "--explain", "--help", "Exit status",
         "  0  the check returned 1", "  1  the check returned 0", "  2  the DLL could not be",
         "  3  the DLL has no OstrellCompatibilityCheck", "  4  the command line"};
     // --json's line for Firefox 1.0, and for no Firefox.
@@ -386,6 +424,10 @@ void RunCheckerOptions(Report& report, const std::string& dll, const std::string
          nullptr, 4, kNothing, {}, {"unknown option -x", "usage:"}},
         {"--quiet with --json: exit 4", run + "--quiet --json " + Quote(dll),
          nullptr, 4, kNothing, {}, {"usage:"}},
+        {"--quiet with --explain: exit 4", run + "--explain -q " + Quote(dll),
+         nullptr, 4, kNothing, {}, {"--quiet and --explain don't go together", "usage:"}},
+        {"--explain, a DLL that doesn't exist: exit 2, the reason on standard error only",
+         run + "--explain --json " + Quote(missing), nullptr, 2, kNothing, {}, {"cannot load"}},
         {"two DLL paths: exit 4", run + Quote(dll) + " " + Quote(dll),
          nullptr, 4, kNothing, {}, {"more than one", "usage:"}},
         // clang-format on

@@ -29,11 +29,13 @@ constexpr char kOtherProcessorText[] = "64-bit x86-64, and this checker is 32-bi
 // in `folder`: a text file, an empty one, the module's first 1,024 bytes (a download cut
 // short), the module with the other architecture's machine in its file header, the module
 // whole with its optional header's magic damaged, and the module without its last section
-// (which ends the file; Wine still loads a module that lacks less than that section's 512
-// bytes). `lastSectionGone` is what the checker says of the last: the module's whole size
-// promised, what is left held.
+// (which ends the file but for a signature; Wine still loads a module that lacks less than that
+// section's 512 bytes). `lastSectionGone` is what the checker says of the last: the end of the
+// last section promised, what is left held.
 struct NotModules {
     std::string text, empty, cutOff, otherMachine, damagedMagic, withoutLastSection;
+    // The optional header's size damaged: far past the headers, and 0.
+    std::string optionalHeaderPastHeaders, optionalHeaderEmpty;
     std::string lastSectionGone;
 };
 
@@ -58,26 +60,38 @@ bool MakeNotModules(const std::string& dll, const std::string& folder, NotModule
     std::string damagedMagic = bytes;
     damagedMagic[peOffset + 24] = 0x34;
     damagedMagic[peOffset + 25] = 0x12;
+    std::string pastHeaders = bytes;
+    pastHeaders[peOffset + 20] = static_cast<char>(0xFF);
+    pastHeaders[peOffset + 21] = static_cast<char>(0xFF);
+    std::string emptyOptional = bytes;
+    emptyOptional[peOffset + 20] = 0;
+    emptyOptional[peOffset + 21] = 0;
     const DWORD lastSection = peOffset + 24 + word(peOffset + 20) + 40 * (word(peOffset + 6) - 1);
+    // A signed module holds its signature after its last section.
     const DWORD lastStart = lastSection + 40 <= bytes.size() ? dword(lastSection + 20) : 0;
-    if (lastStart == 0 || lastStart + dword(lastSection + 16) != bytes.size()) {
-        *error = dll + "'s last section does not end the file";
+    const DWORD lastEnd = lastStart + dword(lastSection + 16);
+    if (lastStart == 0 || lastEnd > bytes.size()) {
+        *error = dll + "'s last section does not lie in the file";
         return false;
     }
     files->lastSectionGone =
         Format("it is cut off: its headers promise %lu bytes, the file holds %lu",
-               static_cast<unsigned long>(bytes.size()), static_cast<unsigned long>(lastStart));
+               static_cast<unsigned long>(lastEnd), static_cast<unsigned long>(lastStart));
     files->text = folder + "\\text.dll";
     files->empty = folder + "\\empty.dll";
     files->cutOff = folder + "\\cut-off.dll";
     files->otherMachine = folder + "\\other-machine.dll";
     files->damagedMagic = folder + "\\damaged-magic.dll";
     files->withoutLastSection = folder + "\\without-last-section.dll";
+    files->optionalHeaderPastHeaders = folder + "\\optional-header-past-headers.dll";
+    files->optionalHeaderEmpty = folder + "\\optional-header-empty.dll";
     return WriteWholeFile(files->text, "This text stands where the DLL should be.\r\n", error) &&
            WriteWholeFile(files->empty, "", error) &&
            WriteWholeFile(files->cutOff, bytes.substr(0, 1024), error) &&
            WriteWholeFile(files->otherMachine, otherMachine, error) &&
            WriteWholeFile(files->damagedMagic, damagedMagic, error) &&
+           WriteWholeFile(files->optionalHeaderPastHeaders, pastHeaders, error) &&
+           WriteWholeFile(files->optionalHeaderEmpty, emptyOptional, error) &&
            WriteWholeFile(files->withoutLastSection, bytes.substr(0, lastStart), error);
 }
 
@@ -136,6 +150,14 @@ void RunChecker(Report& report, const std::string& dll, const std::string& check
         // section short is.
         {"the module whole, its optional header's magic damaged: exit 2, damaged", nullptr,
          &notModules.damagedMagic, 2,
+         {"(error 193)", "its headers look whole, but Windows does not take it as a module"},
+         {"cut off", "module for", "MZ"}},
+        {"the module whole, its optional header's size 0xFFFF: exit 2, damaged", nullptr,
+         &notModules.optionalHeaderPastHeaders, 2,
+         {"(error 193)", "its headers look whole, but Windows does not take it as a module"},
+         {"cut off", "module for", "MZ"}},
+        {"the module whole, its optional header's size 0: exit 2, damaged", nullptr,
+         &notModules.optionalHeaderEmpty, 2,
          {"(error 193)", "its headers look whole, but Windows does not take it as a module"},
          {"cut off", "module for", "MZ"}},
         {"the module without its last section: exit 2, cut off by that section", nullptr,

@@ -23,7 +23,7 @@ for tool in "$wine" "$wineserver" "$wineboot"; do
     [ -n "$tool" ] && [ -x "$tool" ] || fail "wine, wineserver or wineboot is not installed"
 done
 
-# OSTRELL_WINEDEBUG gives one run other debug channels (the floor's check runs under +relay).
+# OSTRELL_WINEDEBUG gives one run other debug channels (+relay, say, to see the calls it makes).
 export WINEDEBUG=${OSTRELL_WINEDEBUG:--all} WINEDLLOVERRIDES=winemenubuilder.exe=d
 # A copy runs as what its pristine prefix was made as; WINEARCH only counts when one is made.
 unset WINEARCH WINELOADER WINESERVER_PORT
