@@ -61,8 +61,9 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 8)
     set(OSTRELL_ARCH_IN_NAMES " (64-bit)")
     # A 64-bit process, as the module serves.
     set(OSTRELL_MODULE_PREFIX WIN64)
-    # The 64-bit module's own build: its files and their tests. The 32-bit build makes these
-    # files again for the SDK and the tests that ask both modules (cmake/x64-build.cmake).
+    # The 64-bit module's own build: its files and their tests. The 32-bit build holds these
+    # files too, for the SDK and the tests that ask both modules, from a 64-bit build of its own
+    # or from this one (cmake/x64-build.cmake).
     set(OSTRELL_MAKES_SDK FALSE)
     set(OSTRELL_MODULE_FOLDERS ostrellapi)
     set(OSTRELL_WINE_FOLDERS tests/wine tests/sdk bench/windows)
