@@ -571,8 +571,11 @@ struct Import {
     const char* name;
     void* recorder;
 };
-#define OSTRELL_RECORDER(dll, name) \
-    { dll, #name, reinterpret_cast<void*>(Record##name) }
+// A function, not a braced list in the macro, which two versions of clang-format lay out alike.
+Import Recorder(const char* dll, const char* name, void* recorder) {
+    return Import{dll, name, recorder};
+}
+#define OSTRELL_RECORDER(dll, name) Recorder(dll, #name, reinterpret_cast<void*>(Record##name))
 const Import kImports[] = {
     OSTRELL_RECORDER("KERNEL32.dll", CloseHandle),
     OSTRELL_RECORDER("KERNEL32.dll", CreateFileA),
