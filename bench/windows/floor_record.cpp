@@ -572,10 +572,11 @@ struct Import {
     void* recorder;
 };
 // A function, not a braced list in the macro, which two versions of clang-format lay out alike.
-Import Recorder(const char* dll, const char* name, void* recorder) {
+Import ImportRecorder(const char* dll, const char* name, void* recorder) {
     return Import{dll, name, recorder};
 }
-#define OSTRELL_RECORDER(dll, name) Recorder(dll, #name, reinterpret_cast<void*>(Record##name))
+#define OSTRELL_RECORDER(dll, name) \
+    ImportRecorder(dll, #name, reinterpret_cast<void*>(Record##name))
 const Import kImports[] = {
     OSTRELL_RECORDER("KERNEL32.dll", CloseHandle),
     OSTRELL_RECORDER("KERNEL32.dll", CreateFileA),
