@@ -90,16 +90,19 @@ for import in $imports; do
     grep -qiw -- "$import" <<<"$allowed_imports" && pass "imports $import" || fail "imports $import"
 done
 
-# Where the loader writes the addresses it binds the imports to. In the 32-bit module they lie in
-# a writable section, where the loaders of Windows 95 and NT 4.0 write them. The 64-bit module's
-# may lie in read-only data inside the import address table's directory, whose pages the loader
-# makes writable while it binds (Windows XP x64 and later do so for every module).
+# Where the loader writes the addresses it binds the imports to: in a writable section, or in
+# read-only data inside the import address table's directory, whose pages the loader makes
+# writable while it binds. Windows NT's loader has done so since NT 3.51, and Windows 98's
+# takes such modules too: Microsoft's linker has kept the table in .rdata since Visual C++ .NET,
+# whose programs ran on both. Debian 12's ld puts the 32-bit module's table in a writable
+# .idata, Debian 13's ld 2.44 makes .idata read-only; the 64-bit module's script puts it in
+# .rdata.
 read -r iat_start iat_bytes <<<"$(value import-address-directory)"
 iat_start=${iat_start:-0} iat_stop=$((${iat_start:-0} + ${iat_bytes:-0}))
-unwritable=$(awk -v arch="$arch" -v iat_start="$iat_start" -v iat_stop="$iat_stop" '
+unwritable=$(awk -v iat_start="$iat_start" -v iat_stop="$iat_stop" '
     $1 == "section" { start[++n] = $3; stop[n] = $3 + $4; writable[n] = / writable/ }
     $1 == "import-addresses" {
-        if (arch == "x64" && iat_stop > iat_start && $3 >= iat_start && $3 + $4 <= iat_stop) next
+        if (iat_stop > iat_start && $3 >= iat_start && $3 + $4 <= iat_stop) next
         for (i = 1; i <= n; ++i) if ($3 >= start[i] && $3 + $4 <= stop[i] && writable[i]) next
         print $2
     }' <<<"$headers")
