@@ -66,10 +66,8 @@ bool JoinToBrowserDataDir(const ProfileList& list, const char* path, DWORD lengt
 }
 
 bool MeansFullPath(const char* isRelative) {
-    while (*isRelative == ' ' || *isRelative == '\t') ++isRelative;
-    if (*isRelative++ != '0') return false;
-    while (*isRelative == ' ' || *isRelative == '\t') ++isRelative;
-    return *isRelative == '\0';
+    isRelative = SkipBlanks(isRelative);
+    return *isRelative == '0' && *SkipBlanks(isRelative + 1) == '\0';
 }
 
 bool IsFullPath(const char* path, DWORD length) {

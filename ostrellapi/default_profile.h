@@ -19,6 +19,12 @@ inline constexpr char kIsRelativeKey[] = "IsRelative";
 // The profiles' sections: "Profile" and the index in decimal.
 inline constexpr char kProfileSectionPrefix[] = "Profile";
 
+// `text` past the blanks and tabs at its start, as the profile calls pass them over.
+inline const char* SkipBlanks(const char* text) {
+    while (*text == ' ' || *text == '\t') ++text;
+    return text;
+}
+
 // A path separator, as Windows takes either.
 inline bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 

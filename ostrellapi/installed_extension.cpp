@@ -33,7 +33,7 @@ bool HasProductRegistration() {
 // Whether a Default value reads as a number other than 0, as the profile calls read one: blanks,
 // a sign, then the digits up to the first that is not one.
 bool ReadsNonZero(const char* value) {
-    while (*value == ' ' || *value == '\t') ++value;
+    value = SkipBlanks(value);
     if (*value == '-' || *value == '+') ++value;
     for (; *value >= '0' && *value <= '9'; ++value) {
         if (*value != '0') return true;

@@ -53,8 +53,9 @@ private:
 // but blanks after it begins a section (a name that holds "[" or is empty begins none, and the
 // lines up to the next section belong to none). "key=value" sets the key, matched with its case, to
 // the bytes after the first "=", as they are; a later value takes the place of an earlier one.
-// Memory: the file and a byte, and 16 bytes a kept section (32 for a [ProfileN]): some 1.3 MiB for
-// 10,000 profiles as Firefox writes them (100 bytes each), 1 MiB of it the file.
+// Memory: the file and a byte, and 20 bytes a kept section (40 for a [ProfileN]): about
+// 1,400 KiB for 10,000 profiles as Firefox writes them and 100 installations, 954 KiB of it the
+// file.
 class ProfileSections {
 public:
     ProfileSections() = default;

@@ -6,6 +6,18 @@
 
 namespace harness {
 
+namespace {
+
+// A path in the ANSI code page as the wide calls take it, as the narrow calls would read it.
+bool WidePath(const std::string& path, std::wstring* wide, std::string* error) {
+    *wide = Widen(path, CP_ACP);
+    if (!wide->empty()) return true;
+    *error = "cannot read the path " + Visible(path) + " in this code page";
+    return false;
+}
+
+}  // namespace
+
 std::string ReadWhole(HANDLE file) {
     std::string text;
     char buffer[4096];
@@ -37,38 +49,13 @@ bool CopyInto(const std::string& from, const std::string& folder, const std::str
 }
 
 bool WriteWholeFile(const std::string& path, const std::string& bytes, std::string* error) {
-    // The folder it is in, unless that is a drive's root.
-    const size_t folderEnd = path.rfind('\\');
-    if (folderEnd != std::string::npos && folderEnd > 2 &&
-        !MakeFolders(path.substr(0, folderEnd), error)) {
-        return false;
-    }
-    const ScopedFile file(CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.IsValid()) {
-        *error = Format("cannot make %s (error %lu)", path.c_str(), GetLastError());
-        return false;
-    }
-    DWORD written = 0;
-    const BOOL wrote =
-        bytes.empty() ||
-        WriteFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-    const DWORD lastError = GetLastError();
-    if (!wrote || (!bytes.empty() && written != bytes.size())) {
-        *error = Format("cannot write %s: %lu of %lu bytes (error %lu)", path.c_str(), written,
-                        static_cast<DWORD>(bytes.size()), lastError);
-        return false;
-    }
-    return true;
+    std::wstring wide;
+    return WidePath(path, &wide, error) && WriteWholeFile(wide, bytes, error);
 }
 
 bool DeleteTree(const std::string& path, std::string* error) {
-    const std::wstring wide = Widen(path, CP_ACP);
-    if (wide.empty()) {
-        *error = "cannot read the path " + Visible(path) + " in this code page";
-        return false;
-    }
-    return DeleteTree(wide, error);
+    std::wstring wide;
+    return WidePath(path, &wide, error) && DeleteTree(wide, error);
 }
 
 bool DeleteTree(const std::wstring& path, std::string* error) {
@@ -106,14 +93,8 @@ bool Exists(const std::string& path) {
 }
 
 bool MakeFolders(const std::string& path, std::string* error) {
-    for (size_t at = path.find('\\', 3);; at = path.find('\\', at + 1)) {
-        const std::string folder = path.substr(0, at);
-        if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-            *error = Format("cannot make %s (error %lu)", folder.c_str(), GetLastError());
-            return false;
-        }
-        if (at == std::string::npos) return true;
-    }
+    std::wstring wide;
+    return WidePath(path, &wide, error) && MakeFolders(wide, error);
 }
 
 bool MakeFolders(const std::wstring& path, std::string* error) {
