@@ -22,14 +22,15 @@ struct Family {
     WCHAR units[sizeof kBrowserPackageFamily];
 };
 
-// The family's name is ASCII: each byte is its UTF-16 unit.
-Family WideFamily() {
+// The family's name is ASCII: each byte is its UTF-16 unit. Made when the module is compiled.
+constexpr Family WideFamily() {
     Family family = {};
     for (DWORD i = 0; kBrowserPackageFamily[i] != '\0'; ++i) {
         family.units[i] = static_cast<unsigned char>(kBrowserPackageFamily[i]);
     }
     return family;
 }
+constexpr Family kWideFamily = WideFamily();
 
 // The version of the full name at `name`, in the `units` units before the end of the call's
 // buffer: the number the text after the first "_" begins with, read into `version`. No when the
@@ -76,13 +77,14 @@ PackageVersions ListVersions(GetPackagesByPackageFamilyFunction list, const WCHA
     for (int attempt = 0; attempt < kListAttempts && result == ERROR_INSUFFICIENT_BUFFER;
          ++attempt) {
         if (count == 0 || count > kMostPackages || units == 0 || units > kMostNameUnits) break;
-        const ScopedBuffer names(AllocateZeroed(count * sizeof(WCHAR*)));
-        const ScopedBuffer buffer(AllocateZeroed(units * sizeof(WCHAR)));
-        if (!names.IsValid() || !buffer.IsValid()) break;
+        // One block: the name pointers, then the names.
+        const auto size = static_cast<DWORD>(count * sizeof(WCHAR*) + units * sizeof(WCHAR));
+        const ScopedBuffer block(AllocateZeroed(size));
+        if (!block.IsValid()) break;
         UINT listed = count;
         UINT written = units;
-        auto* const nameList = reinterpret_cast<WCHAR**>(names.Get());
-        auto* const text = reinterpret_cast<WCHAR*>(buffer.Get());
+        auto* const nameList = reinterpret_cast<WCHAR**>(block.Get());
+        auto* const text = reinterpret_cast<WCHAR*>(nameList + count);
         result = list(family, &listed, nameList, &written, text);
         if (result == ERROR_SUCCESS) {
             return ReadVersions(nameList, listed < count ? listed : count, text, units);
@@ -102,8 +104,7 @@ bool ProbePackagedBrowser(DWORD* tooOld) {
     if (kernel == nullptr) return false;
     const auto list = ProcAddress<GetPackagesByPackageFamilyFunction>(kernel, kPackageQuery);
     if (list == nullptr) return false;
-    const Family family = WideFamily();
-    const PackageVersions versions = ListVersions(list, family.units);
+    const PackageVersions versions = ListVersions(list, kWideFamily.units);
     if (tooOld != nullptr && versions.listed && !versions.current) *tooOld = 1;
     return versions.listed;
 }
