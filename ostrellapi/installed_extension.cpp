@@ -72,7 +72,7 @@ bool LegacyProfileHoldsExtension(const ProfileList& list, const ProfileFolder* j
                           MeansFullPath(sections->Text(section->values[kIsRelativeValue]));
     ProfileFolder folder;
     if (!MakeProfileFolder(list, path, TextLength(path), fullPath, folder) ||
-        !looked.Add(folder.path)) {
+        looked.Contains(folder.path) || !looked.Add(folder.path)) {
         return false;
     }
     const bool sameFolder =

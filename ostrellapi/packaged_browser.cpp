@@ -29,16 +29,19 @@ void WidenFamily(Family& family) {
     }
 }
 
-// The version of the full name at `name`, in the `units` units before the end of the call's
-// buffer: the number the text after the first "_" begins with, read into `version`. No when the
-// name lies outside the buffer, has no "_" before its end, or no number follows it.
+// The version of the full name at `name`, which must lie in the `units` units of the call's
+// buffer and end there: the number the text after the first "_" begins with, read into
+// `version`. No when the name lies outside the buffer, is not terminated inside it, has no "_",
+// or no number follows it.
 bool ReadPackageVersion(const WCHAR* name, const WCHAR* buffer, UINT units, double& version) {
     const ULONG_PTR offset =
         reinterpret_cast<ULONG_PTR>(name) - reinterpret_cast<ULONG_PTR>(buffer);
     if (offset >= units * sizeof(WCHAR) || offset % sizeof(WCHAR) != 0) return false;
-    const WCHAR* const end = buffer + units;
-    while (name != end && *name != kFieldEnd && *name != '\0') ++name;
-    if (name == end || *name != kFieldEnd) return false;
+    const WCHAR* end = name;
+    while (end != buffer + units && *end != '\0') ++end;
+    if (end == buffer + units) return false;
+    while (name != end && *name != kFieldEnd) ++name;
+    if (name == end) return false;
     // The reader takes bytes: a unit beyond ASCII stands as one that ends a number.
     char text[kVersionTextSize] = {};
     DWORD length = 0;
