@@ -16,6 +16,7 @@
 //   ostrell_wine_tests.exe profile-names DLL CODE_PAGE    (1252 or 932, which Wine must give)
 //   ostrell_wine_tests.exe list-replaced DLL
 //   ostrell_wine_tests.exe many-profiles DLL
+//   ostrell_wine_tests.exe store        DLL   (the package API stood in: package_api.h)
 //   ostrell_wine_tests.exe move-list-aside LIST NEW_LIST ASIDE   (list-replaced's second process)
 //
 // Paths may be Unix paths; they are reached through Wine's Z: drive. Each group is a table of
@@ -93,6 +94,7 @@ const harness::TestProgram& harness::ThisTestProgram() {
              [](Report& r, const Arguments& a) { RunMoveListAside(r, a[0], a[1], a[2]); }},
             {"many-profiles", "DLL",
              [](Report& r, const Arguments& a) { WithModule(RunManyProfiles, r, a[0]); }},
+            {"store", "DLL", [](Report& r, const Arguments& a) { WithModule(RunStore, r, a[0]); }},
         }};
     return program;
 }

@@ -36,5 +36,6 @@ void RunListReplaced(Report& report, const Module& module);
 void RunMoveListAside(Report& report, const std::string& list, const std::string& newList,
                       const std::string& aside);
 void RunManyProfiles(Report& report, const Module& module);
+void RunStore(Report& report, const Module& module);
 
 }  // namespace wine_tests
