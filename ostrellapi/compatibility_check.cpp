@@ -9,6 +9,7 @@
 
 #include "browser_registration.h"
 #include "installed_extension.h"
+#include "packaged_browser.h"
 #include "sse_control.h"
 #include "system_requirement.h"
 #include "x87.h"
@@ -28,7 +29,9 @@ int CheckCompatibility(CompatibilityFlags* flags) {
     }
 
     DWORD tooOld = 0;
-    if (ostrell::ProbeBrowserRegistration(0, &tooOld)) {
+    // The package list is asked only when no registry place answered, so wherever one does, the
+    // answer is what it always was.
+    if (ostrell::ProbeBrowserRegistration(0, &tooOld) || ostrell::ProbePackagedBrowser(&tooOld)) {
         found |= BrowserRegistered;
         if (tooOld != 0) found |= BrowserTooOld;
         // Only a registered Firefox can have the extension installed.

@@ -2,6 +2,7 @@
 
 #include "application_data_folder.h"
 #include "decimal_text.h"
+#include "packaged_browser.h"
 #include "utf8_name.h"
 
 namespace ostrell {
@@ -10,14 +11,31 @@ namespace {
 
 constexpr char kBrowserFolder[] = "Mozilla\\Firefox";
 constexpr char kProfileList[] = "\\profiles.ini";
+// Below the local application-data folder, the package's own folder for what it writes into the
+// roaming one: "Packages", the family, "LocalCache\Roaming".
+constexpr char kPackagesFolder[] = "Packages\\";
+constexpr char kPackageRoamingFolder[] = "\\LocalCache\\Roaming";
 
-// The folder text, a backslash unless the text is empty or already ends in one (a forward
-// slash doesn't count), then "Mozilla\Firefox".
-bool AppendBrowserDataDir(const FolderPath& folder, NarrowString& text) {
-    const DWORD length = BoundedTextLength(folder.bytes, MAX_PATH);
-    if (!text.Append(folder.bytes, length)) return false;
-    if (length != 0 && folder.bytes[length - 1] != '\\' && !text.Append("\\")) return false;
-    return text.Append(kBrowserFolder);
+// A backslash after `text` unless it is empty or already ends in one (a forward slash doesn't
+// count).
+bool AppendSeparator(NarrowString& text) {
+    const DWORD length = text.Length();
+    return length == 0 || text.Text()[length - 1] == '\\' || text.Append("\\");
+}
+
+// The shell's folder `csidl` into `text`, empty before.
+bool AppendShellFolder(int csidl, NarrowString& text) {
+    FolderPath folder;
+    return GetShellFolder(csidl, folder) &&
+           text.Append(folder.bytes, BoundedTextLength(folder.bytes, MAX_PATH));
+}
+
+// The list's paths after the folder its path holds: a separator, "Mozilla\Firefox" (the
+// BrowserDataDir), then "\profiles.ini".
+bool EndProfileList(ProfileList& list) {
+    if (!AppendSeparator(list.path) || !list.path.Append(kBrowserFolder)) return false;
+    list.browserDataDirLength = list.path.Length();
+    return list.path.Append(kProfileList);
 }
 
 // A missing file, section or key reads 0, so the search goes on past sections that aren't there.
@@ -47,11 +65,13 @@ DWORD ReadProfileString(const char* file, const char* section, const char* key,
 }
 
 bool FindProfileList(ProfileList& list) {
-    FolderPath appData;
-    if (!GetApplicationDataFolder(appData)) return false;
-    if (!AppendBrowserDataDir(appData, list.path)) return false;
-    list.browserDataDirLength = list.path.Length();
-    return list.path.Append(kProfileList);
+    return AppendShellFolder(CSIDL_APPDATA, list.path) && EndProfileList(list);
+}
+
+bool FindPackagedProfileList(ProfileList& list) {
+    return AppendShellFolder(CSIDL_LOCAL_APPDATA, list.path) && AppendSeparator(list.path) &&
+           list.path.Append(kPackagesFolder) && list.path.Append(kBrowserPackageFamily) &&
+           list.path.Append(kPackageRoamingFolder) && EndProfileList(list);
 }
 
 bool FindLegacyDefault(const ProfileList& list, LegacyDefault& found) {

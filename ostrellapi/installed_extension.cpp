@@ -83,10 +83,8 @@ bool LegacyProfileHoldsExtension(const ProfileList& list, const ProfileFolder* j
     return ExtensionListNamesExtension(folder) || ExtensionPackageIsThere(folder);
 }
 
-}  // namespace
-
-bool IsExtensionInstalled() {
-    if (HasProductRegistration()) return true;
+// The profiles of the application-data folder's profiles.ini, as they always were looked in.
+bool ListedProfileHoldsExtension(FolderSet& looked) {
     ProfileList list;
     if (!FindProfileList(list)) return false;
     // The legacy profile's extensions.cache, its Path joined to BrowserDataDir as the profile
@@ -104,13 +102,36 @@ bool IsExtensionInstalled() {
     // folder is a no for the legacy profile.
     ProfileSections sections;
     const bool sectionsRead = sections.Read(list.path.Text(), false);
-    FolderSet looked;
     if (found == joinedMade &&
         LegacyProfileHoldsExtension(list, joinedMade ? &joined : nullptr,
                                     sectionsRead ? &sections : nullptr, looked)) {
         return true;
     }
     return sectionsRead && AnyInstallationProfile(list, sections, looked, ProfileHoldsExtension);
+}
+
+// The profiles of Firefox from the Microsoft Store, in the package's own profiles.ini, read from
+// its bytes alone: its legacy default profile, then every installation's.
+bool PackagedProfileHoldsExtension(FolderSet& looked) {
+    ProfileList list;
+    ProfileSections sections;
+    // Without a profiles.ini of its own the package's Firefox has no profile, whatever an
+    // installs.ini beside it says.
+    if (!FindPackagedProfileList(list) || !sections.Read(list.path.Text(), false) ||
+        sections.SectionCount() == 0) {
+        return false;
+    }
+    return LegacyProfileHoldsExtension(list, nullptr, &sections, looked) ||
+           AnyInstallationProfile(list, sections, looked, ProfileHoldsExtension);
+}
+
+}  // namespace
+
+// A folder both lists name is looked in once, for the first.
+bool IsExtensionInstalled() {
+    if (HasProductRegistration()) return true;
+    FolderSet looked;
+    return ListedProfileHoldsExtension(looked) || PackagedProfileHoldsExtension(looked);
 }
 
 }  // namespace ostrell
