@@ -7,9 +7,9 @@
 //
 // Each row makes its Firefox keys and files, asks with the row's packages stood in, and checks
 // the answer, how often the package API was looked up and called (a classic Firefox registered
-// in any registry place: not even looked up), that the calls kept to the API's protocol, whether
-// the package's profiles.ini was read (from its own bytes, never through the profile calls), and
-// that no file was opened twice.
+// in any registry place: not even looked up), that the calls kept to the API's protocol, that
+// the package's profiles.ini was opened exactly when Firefox is registered (and read from its
+// own bytes, never through the profile calls), and that no file was opened twice.
 #include <windows.h>
 
 #include <algorithm>
@@ -42,10 +42,6 @@ enum class StoreList {
     kFullPathToAppData,  // Profile0 %APPDATA%'s installation profile by its full path, Default=1
 };
 
-// Whether the package's profiles.ini is read: after a yes from %APPDATA%'s profiles it may be
-// or not.
-enum class Read { kNo, kYes, kEither };
-
 struct StoreRow {
     std::string name;
     Packages packages;
@@ -59,7 +55,6 @@ struct StoreRow {
     int result;
     int lookups;  // GetProcAddress asked for the function
     int calls;    // the function called; kAFew: 2 to 8 times, then no more
-    Read storeListRead;
 };
 constexpr int kAFew = -1;
 
@@ -154,10 +149,12 @@ std::string TrailDifference(const StoreRow& row, const PackageTrail& trail) {
         if (path == storeIni) storeListOpened = true;
         if (++opens[path] == 2) add(use.path + " opened twice");
     }
-    if (row.storeListRead != Read::kEither &&
-        storeListOpened != (row.storeListRead == Read::kYes)) {
-        add(storeListOpened ? "the package's profiles.ini read"
-                            : "the package's profiles.ini not read");
+    // Opened (or tried, when there is none) exactly when Firefox is registered; after a yes
+    // from %APPDATA%'s profiles it may be or not.
+    const bool registered = (row.flags & BrowserRegistered) != 0;
+    if ((row.extension & kAppData) == 0 && storeListOpened != registered) {
+        add(storeListOpened ? "the package's profiles.ini opened"
+                            : "the package's profiles.ini not opened");
     }
     return why;
 }
@@ -214,43 +211,42 @@ std::vector<StoreRow> StoreRows() {
     constexpr StoreList kNoList = StoreList::kNone;
     constexpr StoreList kLegacy = StoreList::kLegacy;
     constexpr StoreList kInstall = StoreList::kInstall;
-    constexpr Read kNo = Read::kNo, kYes = Read::kYes, kEither = Read::kEither;
     // clang-format off
     return {
         // The package API: the registration and its version.
-        {"no package API (Windows 7)", None(), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 0, kNo},
-        {"no package of the family", nothing, none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 1, kNo},
-        {"one package, 146.0.1.0", one, none, none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 1, 2, kNo},
-        {"one package, 1.4.9.0: too old", Installed({StoreFirefox(L"1.4.9.0")}), none, none, noEsr, false, kNoList, kNowhere, kRegisteredOld, 0, 1, 2, kNo},
-        {"one package, 1.5.0.0: not too old", Installed({StoreFirefox(L"1.5.0.0")}), none, none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 1, 2, kNo},
-        {"two packages, the old one first: the highest counts", Installed({old, today}), none, none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 1, 2, kNo},
-        {"two packages, the old one last: the highest counts", Installed({today, old}), none, none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 1, 2, kNo},
-        {"the sizes' call fails (access denied)", Failing(ERROR_ACCESS_DENIED, 0), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 1, kNo},
-        {"the names' call fails (access denied)", Failing(0, ERROR_ACCESS_DENIED), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 2, kNo},
-        {"a name without \"_\"", Installed({L"MozillaFirefox"}), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 2, kNo},
-        {"a name with an empty version", Installed({L"Mozilla.Firefox__x64__n80bbvh6b1yt2"}), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 2, kNo},
-        {"the list grows between the calls: asked again with the new sizes, the new name counts", Growing(1), none, none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 1, 3, kNo},
-        {"the list grows before every call: given up after a few", Growing(1000), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, kAFew, kNo},
-        {"the only name outside the buffer: passed over", Damaged({today}, D::kOutside, 0), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 2, kNo},
-        {"1.0 in the buffer, 146 outside it: only 1.0 counts", Damaged({old, today}, D::kOutside, 1), none, none, noEsr, false, kNoList, kNowhere, kRegisteredOld, 0, 1, 2, kNo},
-        {"the only name not terminated inside the buffer: passed over", Damaged({today}, D::kUnterminated, 0), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 2, kNo},
+        {"no package API (Windows 7)", None(), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 0},
+        {"no package of the family", nothing, none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 1},
+        {"one package, 146.0.1.0", one, none, none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 1, 2},
+        {"one package, 1.4.9.0: too old", Installed({StoreFirefox(L"1.4.9.0")}), none, none, noEsr, false, kNoList, kNowhere, kRegisteredOld, 0, 1, 2},
+        {"one package, 1.5.0.0: not too old", Installed({StoreFirefox(L"1.5.0.0")}), none, none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 1, 2},
+        {"two packages, the old one first: the highest counts", Installed({old, today}), none, none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 1, 2},
+        {"two packages, the old one last: the highest counts", Installed({today, old}), none, none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 1, 2},
+        {"the sizes' call fails (access denied)", Failing(ERROR_ACCESS_DENIED, 0), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 1},
+        {"the names' call fails (access denied)", Failing(0, ERROR_ACCESS_DENIED), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 2},
+        {"a name without \"_\"", Installed({L"MozillaFirefox"}), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 2},
+        {"a name with an empty version", Installed({L"Mozilla.Firefox__x64__n80bbvh6b1yt2"}), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 2},
+        {"the list grows between the calls: asked again with the new sizes, the new name counts", Growing(1), none, none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 1, 3},
+        {"the list grows before every call: given up after a few", Growing(1000), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, kAFew},
+        {"the only name outside the buffer: passed over", Damaged({today}, D::kOutside, 0), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 2},
+        {"1.0 in the buffer, 146 outside it: only 1.0 counts", Damaged({old, today}, D::kOutside, 1), none, none, noEsr, false, kNoList, kNowhere, kRegisteredOld, 0, 1, 2},
+        {"the only name not terminated inside the buffer: passed over", Damaged({today}, D::kUnterminated, 0), none, none, noEsr, false, kNoList, kNowhere, kNone, 1, 1, 2},
         // A classic Firefox in any registry place: the package API not even looked up.
-        {"Firefox 140.0 in the machine hive and a package", one, Sz("140.0"), none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 0, 0, kNo},
-        {"Firefox 1.0 in the machine hive and a package of 146: the registry decides", one, Sz("1.0"), none, noEsr, false, kNoList, kNowhere, kRegisteredOld, 0, 0, 0, kNo},
-        {"Firefox 2.0 in the user's hive and a package", one, none, Sz("2.0"), noEsr, false, kNoList, kNowhere, kRegistered, 0, 0, 0, kNo},
-        {"Firefox ESR in the machine hive and a package", one, none, none, esr, false, kNoList, kNowhere, kRegistered, 0, 0, 0, kNo},
-        {"the Firefox key without CurrentVersion and a package: the package asked", one, KeyOnly(), none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 1, 2, kNo},
+        {"Firefox 140.0 in the machine hive and a package", one, Sz("140.0"), none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 0, 0},
+        {"Firefox 1.0 in the machine hive and a package of 146: the registry decides", one, Sz("1.0"), none, noEsr, false, kNoList, kNowhere, kRegisteredOld, 0, 0, 0},
+        {"Firefox 2.0 in the user's hive and a package", one, none, Sz("2.0"), noEsr, false, kNoList, kNowhere, kRegistered, 0, 0, 0},
+        {"Firefox ESR in the machine hive and a package", one, none, none, esr, false, kNoList, kNowhere, kRegistered, 0, 0, 0},
+        {"the Firefox key without CurrentVersion and a package: the package asked", one, KeyOnly(), none, noEsr, false, kNoList, kNowhere, kRegistered, 0, 1, 2},
         // The package's profiles.
-        {"the extension only in the package's Default=1 profile", one, none, none, noEsr, true, kLegacy, kStoreLegacy, kInstalled, 0, 1, 2, kYes},
-        {"the extension only in the package's installation's default profile", one, none, none, noEsr, true, kInstall, kStoreInstall, kInstalled, 0, 1, 2, kYes},
-        {"the extension only in %APPDATA%'s profile, a package list beside it", one, none, none, noEsr, true, kInstall, kAppData, kInstalled, 0, 1, 2, kEither},
-        {"the extension in both lists' profiles", one, none, none, noEsr, true, kLegacy, kAppData | kStoreLegacy, kInstalled, 0, 1, 2, kEither},
-        {"the extension in neither list's profiles: both read", one, none, none, noEsr, true, kInstall, kNowhere, kRegistered, 0, 1, 2, kYes},
-        {"the package's list alone, without %APPDATA%'s", one, none, none, noEsr, false, kLegacy, kStoreLegacy, kInstalled, 0, 1, 2, kYes},
-        {"a left-over package folder with the extension, no package API, no key: not read", None(), none, none, noEsr, false, kLegacy, kStoreLegacy, kNone, 1, 1, 0, kNo},
-        {"a left-over package folder with the extension, no package, no key: not read", nothing, none, none, noEsr, false, kLegacy, kStoreLegacy, kNone, 1, 1, 1, kNo},
-        {"classic Firefox 140.0 and a package folder with the extension: the folder read", None(), Sz("140.0"), none, noEsr, true, kInstall, kStoreInstall, kInstalled, 0, 0, 0, kYes},
-        {"the package's list names %APPDATA%'s profile by its full path: looked in once", one, none, none, noEsr, true, StoreList::kFullPathToAppData, kNowhere, kRegistered, 0, 1, 2, kYes},
+        {"the extension only in the package's Default=1 profile", one, none, none, noEsr, true, kLegacy, kStoreLegacy, kInstalled, 0, 1, 2},
+        {"the extension only in the package's installation's default profile", one, none, none, noEsr, true, kInstall, kStoreInstall, kInstalled, 0, 1, 2},
+        {"the extension only in %APPDATA%'s profile, a package list beside it", one, none, none, noEsr, true, kInstall, kAppData, kInstalled, 0, 1, 2},
+        {"the extension in both lists' profiles", one, none, none, noEsr, true, kLegacy, kAppData | kStoreLegacy, kInstalled, 0, 1, 2},
+        {"the extension in neither list's profiles: both read", one, none, none, noEsr, true, kInstall, kNowhere, kRegistered, 0, 1, 2},
+        {"the package's list alone, without %APPDATA%'s", one, none, none, noEsr, false, kLegacy, kStoreLegacy, kInstalled, 0, 1, 2},
+        {"a left-over package folder with the extension, no package API, no key: not read", None(), none, none, noEsr, false, kLegacy, kStoreLegacy, kNone, 1, 1, 0},
+        {"a left-over package folder with the extension, no package, no key: not read", nothing, none, none, noEsr, false, kLegacy, kStoreLegacy, kNone, 1, 1, 1},
+        {"classic Firefox 140.0 and a package folder with the extension: the folder read", None(), Sz("140.0"), none, noEsr, true, kInstall, kStoreInstall, kInstalled, 0, 0, 0},
+        {"the package's list names %APPDATA%'s profile by its full path: looked in once", one, none, none, noEsr, true, StoreList::kFullPathToAppData, kNowhere, kRegistered, 0, 1, 2},
     };
     // clang-format on
 }
