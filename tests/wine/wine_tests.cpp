@@ -9,7 +9,9 @@
 //   ostrell_wine_tests.exe x87-stack    DLL
 //   ostrell_wine_tests.exe versions     DLL CALLER_EXE
 //   ostrell_wine_tests.exe checker      DLL CHECKER_EXE
-//   ostrell_wine_tests.exe explain      DLL CHECKER_EXE   (the checker's --explain)
+//   ostrell_wine_tests.exe explain      DLL CHECKER_EXE STORE_EXPLAIN_EXE
+//                                      (the checker's --explain; ostrell_store_explain for the
+//                                      rows with the package API stood in)
 //   ostrell_wine_tests.exe thread-calls DLL CUSTOM_ACTION_DLL
 //   ostrell_wine_tests.exe taken-base   DLL
 //   ostrell_wine_tests.exe wow64        DLL CHECKER_EXE   (in a win64 prefix)
@@ -72,8 +74,8 @@ const harness::TestProgram& harness::ThisTestProgram() {
              [](Report& r, const Arguments& a) { RunVersions(r, a[0], a[1]); }},
             {"checker", "DLL CHECKER_EXE",
              [](Report& r, const Arguments& a) { RunChecker(r, a[0], a[1]); }},
-            {"explain", "DLL CHECKER_EXE",
-             [](Report& r, const Arguments& a) { RunExplain(r, a[0], a[1]); }},
+            {"explain", "DLL CHECKER_EXE STORE_EXPLAIN_EXE",
+             [](Report& r, const Arguments& a) { RunExplain(r, a[0], a[1], a[2]); }},
             {"thread-calls", "DLL CUSTOM_ACTION_DLL",
              [](Report& r, const Arguments& a) { RunThreadCalls(r, a[0], a[1]); }},
             {"taken-base", "DLL", [](Report& r, const Arguments& a) { RunTakenBase(r, a[0]); }},
