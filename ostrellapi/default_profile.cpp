@@ -11,31 +11,28 @@ namespace {
 
 constexpr char kBrowserFolder[] = "Mozilla\\Firefox";
 constexpr char kProfileList[] = "\\profiles.ini";
-// Below the local application-data folder, the package's own folder for what it writes into the
-// roaming one: "Packages", the family, "LocalCache\Roaming".
+// Below the local application-data folder, the package's own folder for what Firefox from the
+// Microsoft Store writes into the roaming one: "Packages", the family, "LocalCache\Roaming".
 constexpr char kPackagesFolder[] = "Packages\\";
-constexpr char kPackageRoamingFolder[] = "\\LocalCache\\Roaming";
+constexpr char kPackageRoamingFolder[] = "\\LocalCache\\Roaming\\";
 
-// A backslash after `text` unless it is empty or already ends in one (a forward slash doesn't
-// count).
-bool AppendSeparator(NarrowString& text) {
-    const DWORD length = text.Length();
-    return length == 0 || text.Text()[length - 1] == '\\' || text.Append("\\");
-}
-
-// The shell's folder `csidl` into `text`, empty before.
-bool AppendShellFolder(int csidl, NarrowString& text) {
+// The list of Firefox below the shell's folder `csidl`: the folder text, a backslash unless the
+// text is empty or already ends in one (a forward slash doesn't count), the package's folder
+// when `packaged`, then "Mozilla\Firefox" (BrowserDataDir) and "\profiles.ini".
+bool MakeProfileList(int csidl, bool packaged, ProfileList& list) {
     FolderPath folder;
-    return GetShellFolder(csidl, folder) &&
-           text.Append(folder.bytes, BoundedTextLength(folder.bytes, MAX_PATH));
-}
-
-// The list's paths after the folder its path holds: a separator, "Mozilla\Firefox" (the
-// BrowserDataDir), then "\profiles.ini".
-bool EndProfileList(ProfileList& list) {
-    if (!AppendSeparator(list.path) || !list.path.Append(kBrowserFolder)) return false;
-    list.browserDataDirLength = list.path.Length();
-    return list.path.Append(kProfileList);
+    if (!GetShellFolder(csidl, folder)) return false;
+    const DWORD length = BoundedTextLength(folder.bytes, MAX_PATH);
+    NarrowString& path = list.path;
+    if (!path.Append(folder.bytes, length)) return false;
+    if (length != 0 && folder.bytes[length - 1] != '\\' && !path.Append("\\")) return false;
+    if (packaged && !(path.Append(kPackagesFolder) && path.Append(kBrowserPackageFamily) &&
+                      path.Append(kPackageRoamingFolder))) {
+        return false;
+    }
+    if (!path.Append(kBrowserFolder)) return false;
+    list.browserDataDirLength = path.Length();
+    return path.Append(kProfileList);
 }
 
 // A missing file, section or key reads 0, so the search goes on past sections that aren't there.
@@ -64,14 +61,10 @@ DWORD ReadProfileString(const char* file, const char* section, const char* key,
     return copied == 0 ? 0 : BoundedTextLength(value.bytes, MAX_PATH);
 }
 
-bool FindProfileList(ProfileList& list) {
-    return AppendShellFolder(CSIDL_APPDATA, list.path) && EndProfileList(list);
-}
+bool FindProfileList(ProfileList& list) { return MakeProfileList(CSIDL_APPDATA, false, list); }
 
 bool FindPackagedProfileList(ProfileList& list) {
-    return AppendShellFolder(CSIDL_LOCAL_APPDATA, list.path) && AppendSeparator(list.path) &&
-           list.path.Append(kPackagesFolder) && list.path.Append(kBrowserPackageFamily) &&
-           list.path.Append(kPackageRoamingFolder) && EndProfileList(list);
+    return MakeProfileList(CSIDL_LOCAL_APPDATA, true, list);
 }
 
 bool FindLegacyDefault(const ProfileList& list, LegacyDefault& found) {

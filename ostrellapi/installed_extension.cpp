@@ -83,15 +83,14 @@ bool LegacyProfileHoldsExtension(const ProfileList& list, const ProfileFolder* j
     return ExtensionListNamesExtension(folder) || ExtensionPackageIsThere(folder);
 }
 
-// The profiles of the application-data folder's profiles.ini, as they always were looked in.
-bool ListedProfileHoldsExtension(FolderSet& looked) {
-    ProfileList list;
-    if (!FindProfileList(list)) return false;
-    // The legacy profile's extensions.cache, its Path joined to BrowserDataDir as the profile
-    // calls read it, as it always was: the first file looked at.
+// The profiles `list` names. With `profileCalls` (the application-data folder's profiles.ini, as
+// it always was read) the legacy profile's Default and Path come from the profile calls first,
+// and its extensions.cache at the joined path is the first file looked at. The Store Firefox's
+// list is read from the file's own bytes alone.
+bool ListedProfileHoldsExtension(const ProfileList& list, bool profileCalls, FolderSet& looked) {
     LegacyDefault legacy;
     ProfileFolder joined;
-    const bool found = FindLegacyDefault(list, legacy);
+    const bool found = profileCalls && FindLegacyDefault(list, legacy);
     const bool joinedMade =
         found && JoinToBrowserDataDir(list, legacy.path.bytes,
                                       BoundedTextLength(legacy.path.bytes, MAX_PATH), joined.path);
@@ -102,6 +101,9 @@ bool ListedProfileHoldsExtension(FolderSet& looked) {
     // folder is a no for the legacy profile.
     ProfileSections sections;
     const bool sectionsRead = sections.Read(list.path.Text(), false);
+    // Without a profiles.ini of its own the package's Firefox has no profile, whatever an
+    // installs.ini beside it says.
+    if (!profileCalls && sections.SectionCount() == 0) return false;
     if (found == joinedMade &&
         LegacyProfileHoldsExtension(list, joinedMade ? &joined : nullptr,
                                     sectionsRead ? &sections : nullptr, looked)) {
@@ -110,28 +112,17 @@ bool ListedProfileHoldsExtension(FolderSet& looked) {
     return sectionsRead && AnyInstallationProfile(list, sections, looked, ProfileHoldsExtension);
 }
 
-// The profiles of Firefox from the Microsoft Store, in the package's own profiles.ini, read from
-// its bytes alone: its legacy default profile, then every installation's.
-bool PackagedProfileHoldsExtension(FolderSet& looked) {
-    ProfileList list;
-    ProfileSections sections;
-    // Without a profiles.ini of its own the package's Firefox has no profile, whatever an
-    // installs.ini beside it says.
-    if (!FindPackagedProfileList(list) || !sections.Read(list.path.Text(), false) ||
-        sections.SectionCount() == 0) {
-        return false;
-    }
-    return LegacyProfileHoldsExtension(list, nullptr, &sections, looked) ||
-           AnyInstallationProfile(list, sections, looked, ProfileHoldsExtension);
-}
-
 }  // namespace
 
 // A folder both lists name is looked in once, for the first.
 bool IsExtensionInstalled() {
     if (HasProductRegistration()) return true;
     FolderSet looked;
-    return ListedProfileHoldsExtension(looked) || PackagedProfileHoldsExtension(looked);
+    ProfileList roaming;
+    if (FindProfileList(roaming) && ListedProfileHoldsExtension(roaming, true, looked)) return true;
+    ProfileList packaged;
+    return FindPackagedProfileList(packaged) &&
+           ListedProfileHoldsExtension(packaged, false, looked);
 }
 
 }  // namespace ostrell

@@ -22,15 +22,12 @@ struct Family {
     WCHAR units[sizeof kBrowserPackageFamily];
 };
 
-// The family's name is ASCII: each byte is its UTF-16 unit. Made when the module is compiled.
-constexpr Family WideFamily() {
-    Family family = {};
-    for (DWORD i = 0; kBrowserPackageFamily[i] != '\0'; ++i) {
+// The family's name is ASCII: each byte is its UTF-16 unit.
+void WidenFamily(Family& family) {
+    for (DWORD i = 0; i < sizeof kBrowserPackageFamily; ++i) {
         family.units[i] = static_cast<unsigned char>(kBrowserPackageFamily[i]);
     }
-    return family;
 }
-constexpr Family kWideFamily = WideFamily();
 
 // The version of the full name at `name`, in the `units` units before the end of the call's
 // buffer: the number the text after the first "_" begins with, read into `version`. No when the
@@ -104,7 +101,9 @@ bool ProbePackagedBrowser(DWORD* tooOld) {
     if (kernel == nullptr) return false;
     const auto list = ProcAddress<GetPackagesByPackageFamilyFunction>(kernel, kPackageQuery);
     if (list == nullptr) return false;
-    const PackageVersions versions = ListVersions(list, kWideFamily.units);
+    Family family;
+    WidenFamily(family);
+    const PackageVersions versions = ListVersions(list, family.units);
     if (tooOld != nullptr && versions.listed && !versions.current) *tooOld = 1;
     return versions.listed;
 }
