@@ -254,8 +254,12 @@ std::string MsiRowName(const MsiRow& row) {
 void RunMsiRow(Report& report, const MsiRow& row, const std::string& package,
                const std::string& base) {
     const RowFolder folder(RowPath(base, "msi", *row.machine));
-    const MsiInstall install = {"msiexec",    package,    row.properties,
-                                row.exitCode, row.record, kMsiInstallFolder};
+    const MsiInstall install = {.msiexec = "msiexec",
+                                .package = package,
+                                .properties = row.properties,
+                                .exitCode = row.exitCode,
+                                .record = row.record,
+                                .installFolder = kMsiInstallFolder};
     const auto installAndUninstall = [&] { return InstallAndUninstall(install, folder); };
     report.Judge(MsiRowName(row), RunOnFreshMachine(row.machine->machine, "msiexec.exe", folder,
                                                     installAndUninstall));
