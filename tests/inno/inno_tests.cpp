@@ -240,7 +240,8 @@ const Row kRows[] = {
 // clang-format on
 
 // The readme always, and the extension's part, left out when the extension is already installed.
-constexpr InstalledFiles kInstalledFiles = {"README.md", "ostrell-extension.txt"};
+constexpr InstalledFiles kInstalledFiles = {.always = "README.md",
+                                            .extension = "ostrell-extension.txt"};
 // The program Wine's own settings would be made for; no row here makes any (a Windows version
 // comes through the registry, which every program started sees).
 constexpr char kSetupProgram[] = "setup.exe";
@@ -270,7 +271,8 @@ std::string JudgeEndedEarly(const SetupRun& run, const RowFolder& folder) {
     if (!Contains(run.log, "This program does not support the version of Windows")) {
         why += "Setup did not refuse the Windows version; ";
     }
-    const Expected nothingInstalled = {nullptr, nullptr, {}, false};
+    const Expected nothingInstalled = {
+        .result = nullptr, .flags = nullptr, .decisions = {}, .installed = false};
     return why + JudgeTraces(nothingInstalled, kInstalledFiles, folder);
 }
 

@@ -47,7 +47,8 @@ struct Row {
 
 // The readme always, and the extension's section, left out when the extension is already
 // installed.
-constexpr InstalledFiles kInstalledFiles = {"ostrell-readme.txt", "ostrell-extension.txt"};
+constexpr InstalledFiles kInstalledFiles = {.always = "ostrell-readme.txt",
+                                            .extension = "ostrell-extension.txt"};
 
 // Windows 2000 and XP keep TEMP under "Documents and Settings": the extracted module's path
 // has spaces.

@@ -127,7 +127,8 @@ const NsisRow kNsisRows[] = {
 // clang-format on
 
 // 1.0.0's installer has no part for the extension alone.
-constexpr InstalledFiles kNsisInstalledFiles = {"ostrell-readme.txt", nullptr};
+constexpr InstalledFiles kNsisInstalledFiles = {.always = "ostrell-readme.txt",
+                                                .extension = nullptr};
 
 void RunNsisRow(Report& report, const NsisRow& row, const std::string& installer,
                 const std::string& base) {
@@ -184,7 +185,7 @@ const InnoRow kInnoRows[] = {
 // clang-format on
 
 // 1.0.0's Setup has no part for the extension alone.
-constexpr InstalledFiles kInnoInstalledFiles = {"README.md", nullptr};
+constexpr InstalledFiles kInnoInstalledFiles = {.always = "README.md", .extension = nullptr};
 
 // `ISCC.exe ostrell.iss` in the SDK's examples\inno, as the 1.0.0 example's first lines say; the
 // Setup it writes (Output\ostrell-setup.exe there) is moved to WORK_DIR\inno-MAJOR. A warning is a
