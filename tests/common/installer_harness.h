@@ -41,8 +41,10 @@ struct RegistryWindows {
     DWORD csdVersion;     // the service pack, 0x100 a pack
 };
 
-constexpr RegistryWindows kWindows2000Sp2 = {"Windows 2000 SP2", "5.0", "2195", 0x200};
-constexpr RegistryWindows kWindows2000Sp3 = {"Windows 2000 SP3", "5.0", "2195", 0x300};
+constexpr RegistryWindows kWindows2000Sp2 = {
+    .name = "Windows 2000 SP2", .version = "5.0", .build = "2195", .csdVersion = 0x200};
+constexpr RegistryWindows kWindows2000Sp3 = {
+    .name = "Windows 2000 SP3", .version = "5.0", .build = "2195", .csdVersion = 0x300};
 
 struct Machine {
     const char* firefox = nullptr;  // the machine hive's CurrentVersion; null: no Firefox key

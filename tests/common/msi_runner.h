@@ -30,7 +30,7 @@ struct MsiRecord {
     bool extension;
 };
 
-constexpr MsiRecord kNothingRecorded = {nullptr, nullptr, false};
+constexpr MsiRecord kNothingRecorded = {.result = nullptr, .flags = nullptr, .extension = false};
 
 // One installation and what must come of it.
 struct MsiInstall {

@@ -529,7 +529,7 @@ bool Witnessed(const Machine& machine) {
     if (expected_reads::Ask(contract::kProductReads, machine).answered) return true;
     std::string opened;
     for (const standin::Call& call : standin::CallsOf(standin::Function::CreateFileA)) {
-        if (call.result != "INVALID_HANDLE_VALUE") opened = call.name;
+        if (standin::OpenedAFile(call)) opened = *call.path;
     }
     const standin::FileState* file = machine.Find(opened);
     if (file == nullptr) return false;
@@ -554,8 +554,8 @@ void ExpectSoundAnswer(const Machine& machine, const char* module, int result,
         Fail("an extension found in no file", result, flags, unreleased);
     }
     if (!machine.allocationFails) {
-        const std::string unmatched = expected_reads::Unmatched(seed_calls::OfTheExport(machine),
-                                                                expected_reads::StepsMade());
+        const std::string unmatched =
+            standin::Mismatch(seed_calls::OfTheExport(machine), standin::Calls(), true);
         if (!unmatched.empty()) {
             std::fprintf(stderr, "%s\n", unmatched.c_str());
             Fail("the calls it has always made don't come first", result, flags, unreleased);

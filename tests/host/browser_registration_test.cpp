@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calls_match.h"
 #include "contract.h"
 #include "expected_reads.h"
 #include "seed_calls.h"
@@ -78,16 +79,22 @@ void ExpectSoundRegistryUse(const expected_reads::Question& expected) {
         if (call.function != Function::RegOpenKeyExA) continue;
         ASSERT_LT(opens, expected.opens.size()) << "an open that no row of the table makes";
         const contract::RegistryRead& row = *expected.rows[opens];
-        EXPECT_EQ((expected_reads::Open{call.hive, call.key, call.access}), expected.opens[opens]);
+        EXPECT_TRUE(CallMatches(expected.opens[opens], call));
         ++opens;
-        EXPECT_EQ(call.options, 0u);
-        if (call.result != "0") continue;  // not opened: nothing to query or close
+        EXPECT_EQ(call.options, 0);
+        if (call.result != ERROR_SUCCESS) continue;  // not opened: nothing to query or close
         ASSERT_LT(i + 2, calls.size()) << "no query and close after the open";
-        const Call query = {Function::RegQueryValueExA,
-                            {call.out, row.value, "reserved null", "type null", "256 zeroed bytes"},
-                            calls[i + 1].result};
-        EXPECT_EQ(calls[i + 1], query);
-        EXPECT_EQ(calls[i + 2], (Call{Function::RegCloseKey, {call.out}, "0"}));
+        EXPECT_TRUE(CallMatches({.function = Function::RegQueryValueExA,
+                                 .handle = call.given,
+                                 .value = row.value,
+                                 .bufferSize = 256,
+                                 .bufferZeroed = true,
+                                 .reserved = false,
+                                 .type = false},
+                                calls[i + 1]));
+        EXPECT_TRUE(CallMatches(
+            {.function = Function::RegCloseKey, .handle = call.given, .result = ERROR_SUCCESS},
+            calls[i + 2]));
     }
     EXPECT_EQ(opens, expected.opens.size());
     EXPECT_EQ(standin::OpenKeyCount(), 0);
@@ -96,10 +103,8 @@ void ExpectSoundRegistryUse(const expected_reads::Question& expected) {
 
 // The probe's calls, WoW64 question and all, are those the table of reads makes on `machine`.
 void ExpectTheTablesCalls(const Machine& machine, const expected_reads::Question& expected) {
-    EXPECT_EQ(expected_reads::Unmatched(expected_reads::StepsOf(expected, machine),
-                                        expected_reads::StepsMade()),
-              "");
-    EXPECT_EQ(standin::Calls().size(), expected_reads::StepsOf(expected, machine).size());
+    EXPECT_TRUE(CallsBegin(expected_reads::ExpectedCalls(expected, machine), standin::Calls()));
+    EXPECT_EQ(standin::Calls().size(), expected_reads::ExpectedCalls(expected, machine).size());
 }
 
 // How the WoW64 question must be asked: KERNEL32 by name from the loaded modules, then
@@ -108,34 +113,46 @@ void ExpectTheTablesCalls(const Machine& machine, const expected_reads::Question
 // 32-bit module), else not at all; nothing loaded that would need freeing.
 void ExpectSoundWow64Question(const expected_reads::Question& expected) {
     const std::vector<Call>& calls = standin::Calls();
-    const Call kernel = {Function::GetModuleHandleA, {"kernel32.dll"}, "kernel32"};
-    const Call found2 = {
-        Function::GetProcAddress, {"kernel32", "IsWow64Process2"}, "IsWow64Process2"};
-    const Call missing2 = {Function::GetProcAddress, {"kernel32", "IsWow64Process2"}, "null"};
-    const Call found = {Function::GetProcAddress, {"kernel32", "IsWow64Process"}, "IsWow64Process"};
+    const Call kernel = {
+        .function = Function::GetModuleHandleA, .name = "kernel32.dll", .given = "kernel32"};
+    const Call missing2 = {.function = Function::GetProcAddress,
+                           .handle = "kernel32",
+                           .name = "IsWow64Process2",
+                           .given = "null"};
+    const Call found2 = {.function = Function::GetProcAddress,
+                         .handle = "kernel32",
+                         .name = "IsWow64Process2",
+                         .given = "IsWow64Process2"};
+    const Call found = {.function = Function::GetProcAddress,
+                        .handle = "kernel32",
+                        .name = "IsWow64Process",
+                        .given = "IsWow64Process"};
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const Call& call = calls[i];
         SCOPED_TRACE(testing::PrintToString(call));
         if (call.function == Function::GetProcAddress) {
             ASSERT_GT(i, 0u);
             if (call.name == "IsWow64Process2") {
-                EXPECT_EQ(calls[i - 1], kernel);
+                EXPECT_TRUE(CallMatches(kernel, calls[i - 1]));
             } else {
                 EXPECT_EQ(call.name, "IsWow64Process");
-                EXPECT_EQ(calls[i - 1], missing2);
+                EXPECT_TRUE(CallMatches(missing2, calls[i - 1]));
             }
         }
         if (call.function == Function::IsWow64Process) {
-            EXPECT_EQ(call.arguments,
-                      (std::vector<std::string>{"current process", "out-parameter"}));
+            EXPECT_TRUE(CallMatches(
+                {.function = call.function, .handle = "current process", .wow64Out = true}, call));
             ASSERT_GT(i, 0u);
-            EXPECT_EQ(calls[i - 1], found);
+            EXPECT_TRUE(CallMatches(found, calls[i - 1]));
         }
         if (call.function == Function::IsWow64Process2) {
-            EXPECT_EQ(call.arguments, (std::vector<std::string>{
-                                          "current process", "process machine", "native machine"}));
+            EXPECT_TRUE(CallMatches({.function = call.function,
+                                     .handle = "current process",
+                                     .processMachineOut = true,
+                                     .nativeMachineOut = true},
+                                    call));
             ASSERT_GT(i, 0u);
-            EXPECT_EQ(calls[i - 1], found2);
+            EXPECT_TRUE(CallMatches(found2, calls[i - 1]));
         }
     }
     EXPECT_EQ(standin::CallsOf(Function::GetModuleHandleA).size(), expected.wow64At ? 1u : 0u);
@@ -145,9 +162,8 @@ void ExpectSoundWow64Question(const expected_reads::Question& expected) {
 
 // Firefox's own key is read as it always was: the calls of its rows come first, in their order.
 void ExpectTheSeedCallsFirst(const Machine& machine, int userHiveOnly) {
-    EXPECT_EQ(expected_reads::Unmatched(seed_calls::OfTheRegistration(machine, userHiveOnly != 0),
-                                        expected_reads::StepsMade()),
-              "");
+    EXPECT_TRUE(
+        CallsBegin(seed_calls::OfTheRegistration(machine, userHiveOnly != 0), standin::Calls()));
 }
 
 struct HiveCase {
@@ -193,7 +209,7 @@ TEST(BrowserRegistration, FollowsTheHiveTable) {
         DWORD tooOld = kUntouched;
         EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, &tooOld), c.registered);
         EXPECT_EQ(tooOld, c.tooOld);
-        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        EXPECT_TRUE(CallsMatch(expected.opens, expected_reads::Made()));
         EXPECT_EQ(expected.answered, c.registered);
         ExpectSoundRegistryUse(expected);
         ExpectTheTablesCalls(machine, expected);
@@ -208,7 +224,7 @@ TEST(BrowserRegistration, NullTooOldGivesTheSameAnswers) {
         const expected_reads::Question expected = Expected(machine, c.userHiveOnly);
         standin::Install(machine);
         EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, nullptr), c.registered);
-        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        EXPECT_TRUE(CallsMatch(expected.opens, expected_reads::Made()));
         ExpectSoundRegistryUse(expected);
     }
 }
@@ -217,7 +233,7 @@ TEST(BrowserRegistration, NullTooOldGivesTheSameAnswers) {
 // value has been read.
 TEST(BrowserRegistration, TooOldWordIsClearedBeforeTheRegistryIsAsked) {
     Machine machine = MachineWith(Holding(std::string(300, '2')), Holding("1.0"));
-    const std::size_t calls = expected_reads::StepsOf(Expected(machine, 0), machine).size();
+    const std::size_t calls = expected_reads::ExpectedCalls(Expected(machine, 0), machine).size();
     DWORD tooOld = kUntouched;
     std::vector<DWORD> seenBeforeEachCall;
     machine.onEveryCall = [&] { seenBeforeEachCall.push_back(tooOld); };
@@ -437,7 +453,7 @@ void ExpectTheViewCase(const ViewCase& c) {
     DWORD tooOld = kUntouched;
     EXPECT_EQ(ostrell::ProbeBrowserRegistration(c.userHiveOnly, &tooOld), c.registered);
     EXPECT_EQ(tooOld, c.tooOld);
-    EXPECT_EQ(expected_reads::Made(), expected.opens);
+    EXPECT_TRUE(CallsMatch(expected.opens, expected_reads::Made()));
     EXPECT_EQ(expected.answered, c.registered);
     // The 64-bit module knows it is on a 64-bit Windows without asking.
     if (c.module == kModule64) EXPECT_FALSE(expected.wow64At.has_value());
@@ -472,7 +488,7 @@ TEST(BrowserRegistration, AsksAboutWow64OnceForBothKeys) {
         EXPECT_EQ(standin::CallsOf(Function::GetModuleHandleA).size(), 1u);
         EXPECT_EQ(standin::CallsOf(Function::IsWow64Process).size(), 1u);
         // Every row in every place the answer leaves.
-        EXPECT_EQ(expected_reads::Made(), Expected(machine, 0).opens);
+        EXPECT_TRUE(CallsMatch(Expected(machine, 0).opens, expected_reads::Made()));
     }
 }
 
@@ -576,7 +592,7 @@ TEST(BrowserVersion, ReadsTheValueAsOneDecimalNumber) {
         EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
         EXPECT_EQ(tooOld, c.tooOld);
         const expected_reads::Question expected = Expected(machine, 0);
-        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        EXPECT_TRUE(CallsMatch(expected.opens, expected_reads::Made()));
         ExpectSoundRegistryUse(expected);
     }
 }
@@ -592,7 +608,7 @@ TEST(BrowserVersion, SixtyFourBitViewValueIsReadTheSameWay) {
         EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
         EXPECT_EQ(tooOld, c.tooOld);
         const expected_reads::Question expected = Expected(machine, 0);
-        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        EXPECT_TRUE(CallsMatch(expected.opens, expected_reads::Made()));
         ExpectSoundRegistryUse(expected);
     }
 }
@@ -606,7 +622,7 @@ TEST(BrowserVersion, UserHiveValueIsReadTheSameWay) {
         EXPECT_TRUE(ostrell::ProbeBrowserRegistration(0, &tooOld));
         EXPECT_EQ(tooOld, c.tooOld);
         const expected_reads::Question expected = Expected(machine, 0);
-        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        EXPECT_TRUE(CallsMatch(expected.opens, expected_reads::Made()));
         ExpectSoundRegistryUse(expected);
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calls_match.h"
 #include "contract.h"
 #include "expected_reads.h"
 #include "seed_calls.h"
@@ -143,7 +144,7 @@ TEST(CompatibilityCheck, FollowsTheVerdictTable) {
         standin::Install(machine);
         CompatibilityFlags flags = kAllOnes;
         EXPECT_EQ(OstrellCompatibilityCheck(&flags), c.result);
-        EXPECT_EQ(expected_reads::Made(), expected_reads::OfTheExport(machine));
+        EXPECT_TRUE(CallsMatch(expected_reads::OfTheExport(machine), expected_reads::Made()));
         EXPECT_EQ(flags, c.flags);
         EXPECT_EQ(flags & ~kBitsEverSet, 0u);
         EXPECT_EQ(standin::Unreleased(), "");
@@ -153,9 +154,7 @@ TEST(CompatibilityCheck, FollowsTheVerdictTable) {
                   asked && c.extension != Extension::ByProductKey ? 1u : 0u);
         EXPECT_EQ(expected_reads::Made(kProductKey).empty(), !asked);
         // Whatever the export asks of today's Firefox comes after what it always asked.
-        EXPECT_EQ(expected_reads::Unmatched(seed_calls::OfTheExport(machine),
-                                            expected_reads::StepsMade()),
-                  "");
+        EXPECT_TRUE(CallsBegin(seed_calls::OfTheExport(machine), standin::Calls()));
     }
 }
 
@@ -166,14 +165,14 @@ TEST(CompatibilityCheck, FollowsTheVerdictTable) {
 TEST(CompatibilityCheck, AsksTheSystemFirstAndTheRegistryAlways) {
     for (const System system : {System::Supported, System::TooOld, System::QueryFails}) {
         const Machine machine = MachineWith(system, Browser::None);
-        std::vector<expected_reads::Step> expected = {{Function::GetVersionExA, ""}};
-        const std::vector<expected_reads::Step> browser =
-            expected_reads::StepsOf(expected_reads::Ask(contract::kBrowserReads, machine), machine);
+        std::vector<standin::Call> expected = {{.function = Function::GetVersionExA}};
+        const std::vector<standin::Call> browser = expected_reads::ExpectedCalls(
+            expected_reads::Ask(contract::kBrowserReads, machine), machine);
         expected.insert(expected.end(), browser.begin(), browser.end());
         standin::Install(machine);
         CompatibilityFlags flags = 0;
         OstrellCompatibilityCheck(&flags);
-        EXPECT_EQ(expected_reads::StepsMade(), expected);
+        EXPECT_TRUE(CallsMatch(expected, standin::Calls()));
     }
 }
 

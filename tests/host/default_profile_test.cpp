@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "calls_match.h"
 #include "expected_reads.h"
 #include "seed_calls.h"
 #include "standin.h"
@@ -60,7 +61,7 @@ std::string ProfileListNamed() {
     for (const Call& call : standin::CallsOf(Function::GetPrivateProfileStringA))
         calls.push_back(call);
     for (const Call& call : calls) {
-        const std::string& path = call.arguments.back();  // the file is the last argument
+        const std::string& path = *call.path;
         if (!named.empty() && named != path) return "several files";
         named = path;
     }
@@ -145,7 +146,7 @@ TEST(DefaultProfile, ChoosesTheSectionAndJoinsItsPath) {
         standin::Install(c.machine);
         const Answer answer = Resolve();
         // The lookups Firefox's profiles have always had, exactly.
-        EXPECT_EQ(expected_reads::StepsMade(), seed_calls::OfTheDefaultProfile(c.machine));
+        EXPECT_TRUE(CallsMatch(seed_calls::OfTheDefaultProfile(c.machine), standin::Calls()));
         EXPECT_EQ(answer.found, c.found);
         EXPECT_EQ(answer.folder, c.folder);
         EXPECT_EQ(ProfileListNamed(), c.list);
@@ -174,22 +175,33 @@ TEST(DefaultProfile, LongFolderIsKeptWholeAndLongPathAsThePlatformCutIt) {
 TEST(DefaultProfile, AsksTheShellThenTheProfileList) {
     standin::Install(WithList(Ini({Profile(0, "p0"), Profile(2, "p2", "Default=1")})));
     ASSERT_TRUE(Resolve().found);
-    const std::vector<Call> expected = {
-        {Function::GetSystemDirectoryA, {"260"}, "19"},
-        {Function::LoadLibraryA, {"C:\\WINDOWS\\system32\\shell32.dll"}, "module#1"},
-        {Function::GetProcAddress, {"module#1", "SHGetFolderPathA"}, "SHGetFolderPathA"},
-        {Function::SHGetFolderPathA,
-         {"owner null", "0x1a", "token null", "0", "260 zeroed bytes"},
-         "0x0"},
-        {Function::FreeLibrary, {"module#1"}, "TRUE"},
-        {Function::GetPrivateProfileIntA, {"Profile0", "Default", "0", kDataList}, "0"},
-        {Function::GetPrivateProfileIntA, {"Profile1", "Default", "0", kDataList}, "0"},
-        {Function::GetPrivateProfileIntA, {"Profile2", "Default", "0", kDataList}, "1"},
-        {Function::GetPrivateProfileStringA,
-         {"Profile2", "Path", "\"\"", "260 zeroed bytes", kDataList},
-         "2"},
+    const auto isDefault = [](const char* section, long long result) {
+        return Call{.function = Function::GetPrivateProfileIntA,
+                    .key = "Default",
+                    .section = section,
+                    .path = kDataList,
+                    .defaultValue = 0,
+                    .result = result};
     };
-    EXPECT_EQ(standin::Calls(), expected);
+    // clang-format off
+    const std::vector<Call> expected = {
+        {.function = Function::GetSystemDirectoryA, .bufferSize = 260, .result = 19},
+        {.function = Function::LoadLibraryA, .name = "C:\\WINDOWS\\system32\\shell32.dll",
+         .given = "module#1"},
+        {.function = Function::GetProcAddress, .handle = "module#1", .name = "SHGetFolderPathA",
+         .given = "SHGetFolderPathA"},
+        {.function = Function::SHGetFolderPathA, .folder = CSIDL_APPDATA, .flags = 0,
+         .bufferSize = 260, .bufferZeroed = true, .owner = false, .token = false, .result = 0},
+        {.function = Function::FreeLibrary, .handle = "module#1", .result = TRUE},
+        isDefault("Profile0", 0),
+        isDefault("Profile1", 0),
+        isDefault("Profile2", 1),
+        {.function = Function::GetPrivateProfileStringA, .key = "Path", .section = "Profile2",
+         .path = kDataList, .defaultText = "", .bufferSize = 260, .bufferZeroed = true,
+         .result = 2},
+    };
+    // clang-format on
+    EXPECT_TRUE(CallsMatch(expected, standin::Calls()));
     EXPECT_EQ(standin::Unreleased(), "");
 }
 
@@ -226,7 +238,7 @@ TEST(DefaultProfile, NoFolderMeansNoProfileAndNoProfileCalls) {
         c.bend(machine);
         standin::Install(machine);
         EXPECT_FALSE(Resolve().found);
-        EXPECT_EQ(expected_reads::StepsMade(), seed_calls::OfTheDefaultProfile(machine));
+        EXPECT_TRUE(CallsMatch(seed_calls::OfTheDefaultProfile(machine), standin::Calls()));
         ASSERT_FALSE(standin::Calls().empty());
         EXPECT_EQ(standin::Calls().back().function, c.lastCall) << standin::Calls().back();
         EXPECT_EQ(standin::Unreleased(), "");

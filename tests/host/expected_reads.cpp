@@ -1,8 +1,5 @@
 #include "expected_reads.h"
 
-#include <ostream>
-#include <sstream>
-
 namespace expected_reads {
 
 namespace {
@@ -10,6 +7,8 @@ namespace {
 using contract::Accept;
 using contract::ReadHive;
 using contract::ReadView;
+using standin::Call;
+using standin::Function;
 
 constexpr std::size_t kValueBuffer = 256;
 
@@ -48,10 +47,6 @@ bool Answers(const contract::RegistryRead& row, const standin::Machine& machine)
     return row.accept == Accept::AnyValue || (!value->bytes.empty() && value->bytes[0] != '\0');
 }
 
-std::ostream& operator<<(std::ostream& stream, const Open& open) {
-    return stream << open.hive << "\\" << open.key << " 0x" << std::hex << open.access << std::dec;
-}
-
 Question Ask(const contract::RegistryRead* rows, std::size_t count, const standin::Machine& machine,
              bool userHiveOnly) {
     Question question;
@@ -62,17 +57,19 @@ Question Ask(const contract::RegistryRead* rows, std::size_t count, const standi
             if (!machine.process64 && !question.wow64At) question.wow64At = question.opens.size();
             if (!ToldSixtyFourBit(machine)) continue;
         }
-        question.opens.push_back({row.hive == ReadHive::CurrentUser ? "HKCU" : "HKLM", row.key,
-                                  AccessFor(row.view, machine)});
+        question.opens.push_back({.function = Function::RegOpenKeyExA,
+                                  .hive = row.hive == ReadHive::CurrentUser ? "HKCU" : "HKLM",
+                                  .key = row.key,
+                                  .access = AccessFor(row.view, machine)});
         question.rows.push_back(&row);
         question.answered = Answers(row, machine);
     }
     return question;
 }
 
-std::vector<Open> OfTheExport(const standin::Machine& machine) {
+std::vector<Call> OfTheExport(const standin::Machine& machine) {
     const Question browser = Ask(contract::kBrowserReads, machine);
-    std::vector<Open> opens = browser.opens;
+    std::vector<Call> opens = browser.opens;
     if (browser.answered) {
         const Question product = Ask(contract::kProductReads, machine);
         opens.insert(opens.end(), product.opens.begin(), product.opens.end());
@@ -80,95 +77,41 @@ std::vector<Open> OfTheExport(const standin::Machine& machine) {
     return opens;
 }
 
-std::vector<Open> Made(const char* key) {
-    std::vector<Open> opens;
-    for (const standin::Call& call : standin::CallsOf(standin::Function::RegOpenKeyExA)) {
-        if (key == nullptr || call.key == key) opens.push_back({call.hive, call.key, call.access});
+std::vector<Call> Made(const char* key) {
+    std::vector<Call> opens;
+    for (const Call& call : standin::CallsOf(Function::RegOpenKeyExA)) {
+        if (key == nullptr || call.key == key) opens.push_back(call);
     }
     return opens;
 }
 
-std::ostream& operator<<(std::ostream& stream, const Step& step) {
-    return stream << standin::NameOf(step.function) << " " << step.about;
-}
-
-Step StepOf(const standin::Call& call) {
-    using standin::Function;
-    switch (call.function) {
-    case Function::RegOpenKeyExA: {
-        std::ostringstream about;
-        about << Open{call.hive, call.key, call.access};
-        return {call.function, about.str()};
-    }
-    case Function::RegQueryValueExA: return {call.function, call.value};
-    case Function::GetModuleHandleA:
-    case Function::LoadLibraryA:
-    case Function::GetProcAddress:
-    case Function::CreateFileA: return {call.function, call.name};
-    case Function::GetPrivateProfileIntA:
-    case Function::GetPrivateProfileStringA:
-        if (call.listsNames && call.key.empty()) return {call.function, "names in " + call.name};
-        return {call.function, call.key + " / " + call.value + " in " + call.name};
-    default: break;
-    }
-    return {call.function, ""};
-}
-
-std::vector<Step> StepsMade() {
-    std::vector<Step> steps;
-    for (const standin::Call& call : standin::Calls()) steps.push_back(StepOf(call));
-    return steps;
-}
-
-std::vector<Step> Wow64QuestionSteps(const standin::Machine& machine) {
-    using standin::Function;
-    std::vector<Step> steps = {{Function::GetModuleHandleA, "kernel32.dll"},
-                               {Function::GetProcAddress, "IsWow64Process2"}};
+std::vector<Call> Wow64QuestionCalls(const standin::Machine& machine) {
+    std::vector<Call> calls = {{.function = Function::GetModuleHandleA, .name = "kernel32.dll"},
+                               {.function = Function::GetProcAddress, .name = "IsWow64Process2"}};
     if (machine.wow64Process2.kind != standin::Wow64Process2::Missing) {
-        steps.push_back({Function::IsWow64Process2, ""});
-        return steps;
+        calls.push_back({.function = Function::IsWow64Process2});
+        return calls;
     }
-    steps.push_back({Function::GetProcAddress, "IsWow64Process"});
-    if (machine.wow64 != standin::Wow64::Missing) steps.push_back({Function::IsWow64Process, ""});
-    return steps;
+    calls.push_back({.function = Function::GetProcAddress, .name = "IsWow64Process"});
+    if (machine.wow64 != standin::Wow64::Missing)
+        calls.push_back({.function = Function::IsWow64Process});
+    return calls;
 }
 
-std::vector<Step> StepsOf(const Question& question, const standin::Machine& machine) {
-    using standin::Function;
-    std::vector<Step> steps;
+std::vector<Call> ExpectedCalls(const Question& question, const standin::Machine& machine) {
+    std::vector<Call> calls;
     for (std::size_t i = 0; i <= question.opens.size(); ++i) {
         if (question.wow64At == i) {
-            const std::vector<Step> wow64 = Wow64QuestionSteps(machine);
-            steps.insert(steps.end(), wow64.begin(), wow64.end());
+            const std::vector<Call> wow64 = Wow64QuestionCalls(machine);
+            calls.insert(calls.end(), wow64.begin(), wow64.end());
         }
         if (i == question.opens.size()) break;
-        std::ostringstream about;
-        about << question.opens[i];
-        steps.push_back({Function::RegOpenKeyExA, about.str()});
+        calls.push_back(question.opens[i]);
         if (!machine.Opens(HiveFor(*question.rows[i]), question.rows[i]->key)) continue;
-        steps.push_back({Function::RegQueryValueExA, question.rows[i]->value});
-        steps.push_back({Function::RegCloseKey, ""});
+        calls.push_back({.function = Function::RegQueryValueExA, .value = question.rows[i]->value});
+        calls.push_back({.function = Function::RegCloseKey});
     }
-    return steps;
-}
-
-std::string Unmatched(const std::vector<Step>& steps, const std::vector<Step>& made) {
-    std::ostringstream text;
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        if (i < made.size() && made[i] == steps[i]) continue;
-        text << "call " << i + 1 << ": expected " << steps[i] << ", made ";
-        if (i < made.size()) {
-            text << made[i];
-        } else {
-            text << "none";
-        }
-        text << "\nexpected:";
-        for (const Step& step : steps) text << "\n  " << step;
-        text << "\nmade:";
-        for (const Step& step : made) text << "\n  " << step;
-        return text.str();
-    }
-    return "";
+    return calls;
 }
 
 }  // namespace expected_reads

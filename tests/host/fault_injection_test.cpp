@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "calls_match.h"
 #include "contract.h"
 #include "expected_reads.h"
 #include "registry_reads.h"
@@ -451,7 +452,7 @@ Asked AskedBy(const std::vector<Call>& calls, std::size_t index,
         return {Question::RegistryRead};
     }
     if (call.function == Function::GetPrivateProfileIntA) {
-        return {call.result == "0" ? Question::DefaultPassed : Question::DefaultFound};
+        return {call.result == 0 ? Question::DefaultPassed : Question::DefaultFound};
     }
     return {Question::Profiles};
 }
@@ -528,7 +529,7 @@ CompatibilityFlags ExpectedAnswer(const State& state, const Machine& machine, co
         // Reached only after the product key said no; the one profile's cache was the only sign.
         // Where the profile calls gave no Path, profiles.ini's own bytes name the profile, whose
         // folder is looked in whole; any other failure leaves it unread.
-        return call.function == Function::GetPrivateProfileStringA && call.value == "Path"
+        return call.function == Function::GetPrivateProfileStringA && call.key == "Path"
                    ? clean
                    : withoutExtension;
     }
@@ -568,10 +569,10 @@ void ExpectWholeTexts(const std::string& browserData) {
                text.compare(text.size() - ending.size(), std::string::npos, ending) == 0;
     };
     for (const Call& call : standin::Calls()) {
-        const bool list = call.name == lists[0] || call.name == lists[1];
+        const bool list = call.path == lists[0] || call.path == lists[1];
         if (call.function == Function::CreateFileA && !list) {
             EXPECT_TRUE(std::any_of(std::begin(endings), std::end(endings),
-                                    [&](const std::string& e) { return endsWith(call.name, e); }))
+                                    [&](const std::string& e) { return endsWith(*call.path, e); }))
                 << call;
         }
         if (call.function == Function::GetPrivateProfileIntA ||
@@ -594,7 +595,7 @@ void ExpectTodaysAnswer(const Machine& machine, const Answer& answer, Compatibil
     if ((answer.flags & ExtensionInstalled) == 0) return;
     std::string opened;
     for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
-        if (call.result != "INVALID_HANDLE_VALUE") opened = call.name;
+        if (standin::OpenedAFile(call)) opened = *call.path;
     }
     const standin::FileState* file = machine.Find(opened);
     ASSERT_NE(file, nullptr) << "a yes without a file";
@@ -610,13 +611,12 @@ std::vector<bool> OnTheWitness(const std::vector<Call>& calls, CompatibilityFlag
     if ((clean & ExtensionInstalled) == 0) return on;
     std::size_t last = calls.size();
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i].function == Function::CreateFileA && calls[i].result != "INVALID_HANDLE_VALUE")
-            last = i;
+        if (calls[i].function == Function::CreateFileA && standin::OpenedAFile(calls[i])) last = i;
     }
     if (last == calls.size()) return on;
     on[last] = true;
     for (std::size_t i = last + 1; i < calls.size(); ++i) {
-        if (calls[i].handle == calls[last].handle && !IsRelease(calls[i])) on[i] = true;
+        if (calls[i].handle == calls[last].given && !IsRelease(calls[i])) on[i] = true;
     }
     return on;
 }
@@ -635,13 +635,11 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
         ASSERT_EQ(cleanAnswer.flags, state.flags);
         ASSERT_EQ(standin::Unreleased(), "");
         // The calls the export always made come first, on old machines and today's alike.
-        EXPECT_EQ(expected_reads::Unmatched(seed_calls::OfTheExport(cleanMachine),
-                                            expected_reads::StepsMade()),
-                  "");
+        EXPECT_TRUE(CallsBegin(seed_calls::OfTheExport(cleanMachine), standin::Calls()));
         const std::vector<Call> clean = standin::Calls();
         // The export's reads are those of the table of reads, on which the failures are told.
         const std::vector<Asking> askings = AskingsOf(cleanMachine);
-        ASSERT_EQ(expected_reads::Made(), expected_reads::OfTheExport(cleanMachine));
+        ASSERT_TRUE(CallsMatch(expected_reads::OfTheExport(cleanMachine), expected_reads::Made()));
         const std::size_t allocations = standin::Allocations().size();
         const std::vector<bool> onTheWitness = OnTheWitness(clean, state.flags);
         const bool today = state.today != Today::None;
@@ -665,8 +663,7 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
                 // The calls before the failing one are those of the clean run.
                 const Call* injected = standin::InjectedFailure();
                 ASSERT_NE(injected, nullptr);
-                ASSERT_EQ(injected->function, call.function);
-                ASSERT_EQ(injected->arguments, call.arguments);
+                ASSERT_EQ(standin::Mismatch(standin::ArgumentsOf(call), *injected), "");
                 const Asked failed = AskedBy(clean, n - 1, askings);
                 if (failed.question == Question::RegistryRead) ASSERT_NE(failed.row, nullptr);
                 if (failed.question == Question::Wow64) ASSERT_NE(failed.asking, nullptr);

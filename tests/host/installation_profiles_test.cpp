@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "calls_match.h"
 #include "contract.h"
 #include "expected_reads.h"
 #include "seed_calls.h"
@@ -108,8 +109,8 @@ std::vector<Call> ProfileFileOpens() {
     for (const Call& call : standin::Calls()) {
         const bool open =
             call.function == Function::CreateFileA || call.function == Function::CreateFileW;
-        const bool list = call.name == std::string(kData) + "\\profiles.ini" ||
-                          call.name == std::string(kData) + "\\installs.ini";
+        const bool list = call.path == std::string(kData) + "\\profiles.ini" ||
+                          call.path == std::string(kData) + "\\installs.ini";
         if (open && !list) opens.push_back(call);
     }
     return opens;
@@ -120,10 +121,7 @@ std::vector<Call> ReadsOf(const std::string& path) {
     std::vector<Call> reads;
     std::string handle;
     for (const Call& call : standin::Calls()) {
-        const bool open =
-            call.function == Function::CreateFileA || call.function == Function::CreateFileW;
-        if (open && call.name == path && call.result != "INVALID_HANDLE_VALUE")
-            handle = call.handle;
+        if (call.path == path && standin::OpenedAFile(call)) handle = *call.given;
         if (call.function == Function::ReadFile && call.handle == handle) reads.push_back(call);
     }
     return reads;
@@ -142,10 +140,10 @@ std::vector<std::string> Looked() {
     std::vector<std::string> looked;
     std::string last;
     for (const Call& call : ProfileFileOpens()) {
-        std::string folder = "?" + call.name;
+        std::string folder = "?" + *call.path;
         const char* sign = "";
         for (const auto& candidate : signs) {
-            const std::string& path = call.name;
+            const std::string& path = *call.path;
             if (path.size() >= candidate.ending.size() &&
                 path.compare(path.size() - candidate.ending.size(), std::string::npos,
                              candidate.ending) == 0) {
@@ -171,7 +169,7 @@ void ExpectAWitness(const Machine& machine, bool installed) {
     if (!installed) return;
     std::string opened;
     for (const Call& call : ProfileFileOpens()) {
-        if (call.result != "INVALID_HANDLE_VALUE") opened = call.name;
+        if (standin::OpenedAFile(call)) opened = *call.path;
     }
     ASSERT_FALSE(opened.empty()) << "a yes without a file";
     const standin::FileState* file = machine.Find(opened);
@@ -185,9 +183,7 @@ void ExpectAWitness(const Machine& machine, bool installed) {
 // come first.
 void ExpectSound(const Machine& machine, bool installed, bool heapGives = true) {
     if (heapGives) {
-        EXPECT_EQ(expected_reads::Unmatched(seed_calls::OfTheExtension(machine),
-                                            expected_reads::StepsMade()),
-                  "");
+        EXPECT_TRUE(CallsBegin(seed_calls::OfTheExtension(machine), standin::Calls()));
     }
     EXPECT_EQ(standin::Unreleased(), "");
     ExpectAWitness(machine, installed);
@@ -497,7 +493,7 @@ TEST(InstallationProfiles, InstallsIniNotForAProfilesIniThatCantBeRead) {
         EXPECT_FALSE(ostrell::IsExtensionInstalled());
         EXPECT_EQ(Looked(), std::vector<std::string>{kOldAll});
         for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
-            EXPECT_EQ(call.name.find("installs.ini"), std::string::npos) << call;
+            EXPECT_EQ(call.path->find("installs.ini"), std::string::npos) << call;
         }
         EXPECT_EQ(standin::Unreleased(), "");
     }
@@ -512,21 +508,28 @@ TEST(InstallationProfiles, AsksTheProfileListInThisOrder) {
     standin::Install(MachineWith(kUpgraded, {Json("Profiles/new", kListWith)}));
     ASSERT_TRUE(ostrell::IsExtensionInstalled());
     const std::string list = std::string(kData) + "\\profiles.ini";
-    std::vector<std::string> profileCalls;
+    std::vector<Call> profileCalls;
     std::vector<Call> listOpens;
     for (const Call& call : standin::Calls()) {
         if (call.function == Function::GetPrivateProfileIntA ||
             call.function == Function::GetPrivateProfileStringA) {
-            profileCalls.push_back(expected_reads::StepOf(call).about);
+            profileCalls.push_back(call);
         }
-        if (call.function == Function::CreateFileA && call.name == list) listOpens.push_back(call);
+        if (call.function == Function::CreateFileA && call.path == list) listOpens.push_back(call);
     }
-    const std::string in = " in " + list;
-    EXPECT_EQ(profileCalls,
-              (std::vector<std::string>{"Profile0 / Default" + in, "Profile0 / Path" + in}));
-    ASSERT_EQ(listOpens.size(), 1u);
-    EXPECT_EQ(listOpens[0].access, GENERIC_READ);
-    EXPECT_EQ(listOpens[0].sharing, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    EXPECT_TRUE(CallsMatch({{.function = Function::GetPrivateProfileIntA,
+                             .key = "Default",
+                             .section = "Profile0",
+                             .path = list},
+                            {.function = Function::GetPrivateProfileStringA,
+                             .key = "Path",
+                             .section = "Profile0",
+                             .path = list}},
+                           profileCalls));
+    EXPECT_TRUE(CallsMatch({{.function = Function::CreateFileA,
+                             .access = GENERIC_READ,
+                             .sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}},
+                           listOpens));
     EXPECT_EQ(standin::Unreleased(), "");
 }
 
@@ -562,7 +565,7 @@ TEST(InstallationProfiles, ProfileListIsReadOnceWhateverItHolds) {
         EXPECT_EQ(profileCalls, 2u);
         const std::vector<Call> listReads = ReadsOf(std::string(kData) + "\\profiles.ini");
         ASSERT_EQ(listReads.size(), 1u);
-        EXPECT_EQ(listReads[0].arguments[2], std::to_string(profiles.size()));
+        EXPECT_EQ(listReads[0].toRead, static_cast<long long>(profiles.size()));
         EXPECT_EQ(Looked().back(), "BDD\\" + last + ": cache json");
         EXPECT_EQ(standin::Unreleased(), "");
     }
@@ -639,7 +642,7 @@ TEST(ExtensionList, IsSearchedOverAllItsBytesInPieces) {
         std::size_t reads = 0;
         std::size_t largest = 0;
         for (const Call& call : ReadsOf(kNewJson)) {
-            EXPECT_EQ(call.arguments[2], "65536");
+            EXPECT_EQ(call.toRead, 65536);
             ++reads;
         }
         for (const standin::Allocation& allocation : standin::Allocations()) {
@@ -723,14 +726,14 @@ void RemoveAfter(Machine& machine, bool (*made)(const Call&), std::string path) 
     };
 }
 bool OpensNewCache(const Call& call) {
-    return call.function == Function::CreateFileA && call.name == kNewCache;
+    return call.function == Function::CreateFileA && call.path == kNewCache;
 }
 bool OpensNewJson(const Call& call) {
-    return call.function == Function::CreateFileA && call.name == kNewJson;
+    return call.function == Function::CreateFileA && call.path == kNewJson;
 }
 bool OpensLegacyCache(const Call& call) {
     return call.function == Function::CreateFileA &&
-           call.name == std::string(kData) + "\\Profiles/old\\extensions.cache";
+           call.path == std::string(kData) + "\\Profiles/old\\extensions.cache";
 }
 void NewJsonVanishesAfterTheCache(Machine& machine) {
     RemoveAfter(machine, OpensNewCache, kNewJson);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calls_match.h"
 #include "contract.h"
 #include "expected_reads.h"
 #include "extension_identifier.h"
@@ -35,9 +36,9 @@ std::size_t CallsOnTheFile(const std::string& path, Function function) {
     std::size_t count = 0;
     std::string handle;
     for (const Call& call : standin::Calls()) {
-        if (call.function == Function::CreateFileA && call.name == path &&
-            call.result != "INVALID_HANDLE_VALUE") {
-            handle = call.handle;
+        if (call.function == Function::CreateFileA && call.path == path &&
+            standin::OpenedAFile(call)) {
+            handle = *call.given;
         }
         if (call.function == function && !handle.empty() && call.handle == handle) ++count;
     }
@@ -52,9 +53,7 @@ const std::string kOtherLine = CacheLine("{972ce4c6-7e08-4474-a285-3208198ce6fd}
 
 // The calls the extension question has always made come first, in their order.
 void ExpectTheSeedCallsFirst(const Machine& machine) {
-    EXPECT_EQ(
-        expected_reads::Unmatched(seed_calls::OfTheExtension(machine), expected_reads::StepsMade()),
-        "");
+    EXPECT_TRUE(CallsBegin(seed_calls::OfTheExtension(machine), standin::Calls()));
 }
 
 // The default profile in place, with `cache` as its extensions.cache.
@@ -112,26 +111,31 @@ TEST(InstalledExtension, ProductKeyAnswersFirst) {
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
         ExpectTheSeedCallsFirst(machine);
         EXPECT_EQ(expected.answered, c.installed);
-        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        EXPECT_TRUE(CallsMatch(expected.opens, expected_reads::Made()));
         const auto& calls = standin::Calls();
         ASSERT_FALSE(calls.empty());
         // The product key's first read opens the key, and an opened key is queried into 256
         // zeroed bytes without asking for the type and closed right after.
         EXPECT_EQ(calls[0].function, Function::RegOpenKeyExA);
-        EXPECT_EQ(calls[0].result, c.hasKey ? "0" : "2");
+        EXPECT_EQ(calls[0].result, c.hasKey ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND);
         if (c.hasKey) {
-            ASSERT_GE(calls.size(), 3u);
-            EXPECT_EQ(
-                calls[1],
-                (Call{Function::RegQueryValueExA,
-                      {"key#1", kProductIdValue, "reserved null", "type null", "256 zeroed bytes"},
-                      calls[1].result}));
-            EXPECT_EQ(calls[2], (Call{Function::RegCloseKey, {"key#1"}, "0"}));
+            const std::vector<Call> read = {
+                {.function = Function::RegOpenKeyExA, .given = "key#1"},
+                {.function = Function::RegQueryValueExA,
+                 .handle = "key#1",
+                 .value = kProductIdValue,
+                 .bufferSize = 256,
+                 .bufferZeroed = true,
+                 .reserved = false,
+                 .type = false},
+                {.function = Function::RegCloseKey, .handle = "key#1", .result = ERROR_SUCCESS}};
+            EXPECT_TRUE(CallsBegin(read, calls));
         }
         // After a yes nothing else is looked at; after a no the profile is, once the product
         // key's reads are done (the seed calls above hold their order).
         if (c.installed) {
-            EXPECT_EQ(expected_reads::StepsMade(), expected_reads::StepsOf(expected, machine));
+            EXPECT_TRUE(
+                CallsMatch(expected_reads::ExpectedCalls(expected, machine), standin::Calls()));
         }
         EXPECT_EQ(!standin::CallsOf(Function::SHGetFolderPathA).empty(), !c.installed);
         EXPECT_EQ(standin::Unreleased(), "");
@@ -186,7 +190,7 @@ TEST(InstalledExtension, ProductKeyIsReadInBothViewsOnA64BitWindows) {
         EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
         EXPECT_EQ(expected.answered, c.installed);
         ExpectTheSeedCallsFirst(machine);
-        EXPECT_EQ(expected_reads::Made(), expected.opens);
+        EXPECT_TRUE(CallsMatch(expected.opens, expected_reads::Made()));
         EXPECT_EQ(standin::MisusedHandleCount(), 0);
         EXPECT_EQ(standin::Unreleased(), "");
     }
@@ -199,7 +203,7 @@ TEST(InstalledExtension, ProductKeyOfTheUserHiveIsNotLookedAt) {
     const expected_reads::Question expected = expected_reads::Ask(contract::kProductReads, machine);
     standin::Install(std::move(machine));
     EXPECT_FALSE(ostrell::IsExtensionInstalled());
-    EXPECT_EQ(expected_reads::Made(), expected.opens);
+    EXPECT_TRUE(CallsMatch(expected.opens, expected_reads::Made()));
 }
 
 TEST(InstalledExtension, RefusedProductKeyLetsTheCacheDecide) {
@@ -360,24 +364,25 @@ TEST(InstalledExtension, ReadsTheCacheWholeWithOneCall) {
     };
     standin::Install(std::move(machine));
     ASSERT_TRUE(ostrell::IsExtensionInstalled());
-    const std::string size = std::to_string(cache.size());
+    const auto size = static_cast<long long>(cache.size());
+    // clang-format off
     const std::vector<Call> expected = {
-        {Function::CreateFileA,
-         {kCache, "0x80000000", "0x1", "security null", "3", "0x80", "template null"},
-         "file#1"},
-        {Function::GetFileSize, {"file#1", "high null"}, size},
-        {Function::ReadFile,
-         {"file#1", std::to_string(cache.size() + 1) + " zeroed heap bytes", size, "counter 0",
-          "overlapped null"},
-         "TRUE",
-         size},
-        {Function::CloseHandle, {"file#1"}, "TRUE"},
+        {.function = Function::CreateFileA, .path = kCache, .access = GENERIC_READ,
+         .sharing = FILE_SHARE_READ, .disposition = OPEN_EXISTING,
+         .attributes = FILE_ATTRIBUTE_NORMAL, .security = false, .templateFile = false,
+         .given = "file#1"},
+        {.function = Function::GetFileSize, .handle = "file#1", .sizeHigh = false, .result = size},
+        {.function = Function::ReadFile, .handle = "file#1", .toRead = size,
+         .bufferSize = size + 1, .bufferZeroed = true, .counter = true, .counterZeroed = true,
+         .overlapped = false, .result = TRUE, .bytesRead = size},
+        {.function = Function::CloseHandle, .handle = "file#1", .result = TRUE},
     };
+    // clang-format on
     const auto& calls = standin::Calls();
     ASSERT_GE(calls.size(), expected.size());
     const std::vector<Call> fileCalls(calls.end() - static_cast<long>(expected.size()),
                                       calls.end());
-    EXPECT_EQ(fileCalls, expected);
+    EXPECT_TRUE(CallsMatch(expected, fileCalls));
     // Only the read buffer is as large as the file.
     std::size_t large = 0;
     for (const auto& allocation : standin::Allocations()) large += allocation.size > 1024;
@@ -451,7 +456,7 @@ TEST(InstalledExtension, FileSizesAndReadsFollowTheLimits) {
         // that is not read.
         const auto& calls = standin::Calls();
         const auto open = std::find_if(calls.begin(), calls.end(), [](const Call& call) {
-            return call.function == Function::CreateFileA && call.name == kCache;
+            return call.function == Function::CreateFileA && call.path == kCache;
         });
         const auto close = std::find_if(open, calls.end(), [](const Call& call) {
             return call.function == Function::CloseHandle;
@@ -493,7 +498,8 @@ TEST(InstalledExtension, NoFileOrNoProfileMeansNo) {
         ExpectTheSeedCallsFirst(machine);
         std::vector<std::string> opened;  // the paths CreateFileA was given, but the lists'
         for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
-            if (call.name != kProfileList && call.name != kInstallList) opened.push_back(call.name);
+            if (call.path != kProfileList && call.path != kInstallList)
+                opened.push_back(*call.path);
         }
         EXPECT_EQ(opened, c.profileAsked ? profileFiles : std::vector<std::string>{});
         EXPECT_EQ(CallsOnTheFile(kCache, Function::CloseHandle), 0u);

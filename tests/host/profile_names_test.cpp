@@ -84,9 +84,9 @@ Opener LastOpener(std::string& name) {
     Opener opener = Opener::None;
     for (const Call& call : standin::Calls()) {
         if ((call.function == Function::CreateFileA || call.function == Function::CreateFileW) &&
-            call.result != "INVALID_HANDLE_VALUE" && call.name.find(".ini") == std::string::npos) {
+            standin::OpenedAFile(call) && call.path->find(".ini") == std::string::npos) {
             opener = call.function == Function::CreateFileW ? Opener::Wide : Opener::Narrow;
-            name = call.name;
+            name = *call.path;
         }
     }
     return opener;
@@ -189,7 +189,7 @@ TEST(ProfileNames, EachFileIsOpenedSharingWhatFirefoxNeeds) {
         EXPECT_FALSE(ostrell::IsExtensionInstalled());
         std::vector<DWORD> sharing;
         for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
-            sharing.push_back(call.sharing);
+            sharing.push_back(static_cast<DWORD>(call.sharing.value_or(0)));
         }
         EXPECT_EQ(sharing, (std::vector<DWORD>{c.cache, c.list, c.json, c.package}));
         EXPECT_EQ(standin::Unreleased(), "");

@@ -31,7 +31,7 @@ expected_reads::Question Registration(const Machine& machine, bool userHiveOnly)
     return expected_reads::Ask(BrowserRows().data(), BrowserRows().size(), machine, userHiveOnly);
 }
 
-void Append(std::vector<Step>& steps, const std::vector<Step>& more) {
+void Append(std::vector<Call>& steps, const std::vector<Call>& more) {
     steps.insert(steps.end(), more.begin(), more.end());
 }
 
@@ -41,24 +41,24 @@ std::string AsBufferHoldsIt(const std::string& text, std::size_t size) {
 }
 
 struct DefaultProfile {
-    std::vector<Step> steps;
+    std::vector<Call> steps;
     std::string folder;  // BrowserDataDir, "\" and the Path; "" when there is none
 };
 
 DefaultProfile FindDefaultProfile(const Machine& machine) {
     DefaultProfile profile;
-    std::vector<Step>& steps = profile.steps;
-    steps.push_back({Function::GetSystemDirectoryA, ""});
+    std::vector<Call>& steps = profile.steps;
+    steps.push_back({.function = Function::GetSystemDirectoryA});
     const std::string system = AsBufferHoldsIt(machine.systemDirectory, MAX_PATH);
     if (machine.systemDirectoryFails || system.empty() ||
         machine.systemDirectory.size() >= MAX_PATH) {
         return profile;
     }
-    steps.push_back({Function::LoadLibraryA, system + "\\shell32.dll"});
+    steps.push_back({.function = Function::LoadLibraryA, .name = system + "\\shell32.dll"});
     if (machine.shellMissing) return profile;
-    steps.push_back({Function::GetProcAddress, "SHGetFolderPathA"});
-    if (!machine.shellLacksFolderLookup) steps.push_back({Function::SHGetFolderPathA, ""});
-    steps.push_back({Function::FreeLibrary, ""});
+    steps.push_back({.function = Function::GetProcAddress, .name = "SHGetFolderPathA"});
+    if (!machine.shellLacksFolderLookup) steps.push_back({.function = Function::SHGetFolderPathA});
+    steps.push_back({.function = Function::FreeLibrary});
     if (machine.shellLacksFolderLookup || machine.folderResult < 0) return profile;
 
     const std::string folder = AsBufferHoldsIt(machine.appDataFolder, MAX_PATH);
@@ -68,13 +68,19 @@ DefaultProfile FindDefaultProfile(const Machine& machine) {
     std::string chosen = "Profile0";
     for (int index = 0; index < 20; ++index) {
         const std::string section = "Profile" + std::to_string(index);
-        steps.push_back({Function::GetPrivateProfileIntA, section + " / Default in " + list});
+        steps.push_back({.function = Function::GetPrivateProfileIntA,
+                         .key = "Default",
+                         .section = section,
+                         .path = list});
         if (machine.ProfileInt(list, section, "Default") != 0) {
             chosen = section;
             break;
         }
     }
-    steps.push_back({Function::GetPrivateProfileStringA, chosen + " / Path in " + list});
+    steps.push_back({.function = Function::GetPrivateProfileStringA,
+                     .key = "Path",
+                     .section = chosen,
+                     .path = list});
     const std::string path = AsBufferHoldsIt(machine.ProfileString(list, chosen, "Path"), MAX_PATH);
     if (!path.empty()) profile.folder = browserData + "\\" + path;
     return profile;
@@ -89,36 +95,36 @@ DWORD ReportedSize(const standin::FileState& file) {
 
 }  // namespace
 
-std::vector<Step> OfTheRegistration(const Machine& machine, bool userHiveOnly) {
-    return expected_reads::StepsOf(Registration(machine, userHiveOnly), machine);
+std::vector<Call> OfTheRegistration(const Machine& machine, bool userHiveOnly) {
+    return expected_reads::ExpectedCalls(Registration(machine, userHiveOnly), machine);
 }
 
-std::vector<Step> OfTheDefaultProfile(const Machine& machine) {
+std::vector<Call> OfTheDefaultProfile(const Machine& machine) {
     return FindDefaultProfile(machine).steps;
 }
 
-std::vector<Step> OfTheExtension(const Machine& machine) {
+std::vector<Call> OfTheExtension(const Machine& machine) {
     const expected_reads::Question product = expected_reads::Ask(contract::kProductReads, machine);
-    std::vector<Step> steps = expected_reads::StepsOf(product, machine);
+    std::vector<Call> steps = expected_reads::ExpectedCalls(product, machine);
     if (product.answered) return steps;
     const DefaultProfile profile = FindDefaultProfile(machine);
     Append(steps, profile.steps);
     if (profile.folder.empty()) return steps;
     const std::string cache = profile.folder + "\\" + contract::kCacheFile;
-    steps.push_back({Function::CreateFileA, cache});
+    steps.push_back({.function = Function::CreateFileA, .path = cache});
     const standin::FileState* file = machine.Find(cache);
     if (file == nullptr || file->heldForWriting || file->folder) return steps;
-    steps.push_back({Function::GetFileSize, ""});
+    steps.push_back({.function = Function::GetFileSize});
     const DWORD size = ReportedSize(*file);
-    if (size != 0 && size <= kLargestCache) steps.push_back({Function::ReadFile, ""});
-    steps.push_back({Function::CloseHandle, ""});
+    if (size != 0 && size <= kLargestCache) steps.push_back({.function = Function::ReadFile});
+    steps.push_back({.function = Function::CloseHandle});
     return steps;
 }
 
-std::vector<Step> OfTheExport(const Machine& machine) {
-    std::vector<Step> steps = {{Function::GetVersionExA, ""}};
+std::vector<Call> OfTheExport(const Machine& machine) {
+    std::vector<Call> steps = {{.function = Function::GetVersionExA}};
     const expected_reads::Question registration = Registration(machine, false);
-    Append(steps, expected_reads::StepsOf(registration, machine));
+    Append(steps, expected_reads::ExpectedCalls(registration, machine));
     if (registration.answered) Append(steps, OfTheExtension(machine));
     return steps;
 }

@@ -1,12 +1,16 @@
 // The stand-in's own behaviour where the module's answers rest on it: the profile calls listing
-// names (as Wine's kernel32 does and Windows documents), and files read in pieces, opened as
-// folders, held for writing or vanishing while the module works.
+// names (as Wine's kernel32 does and Windows documents), files read in pieces, opened as
+// folders, held for writing or vanishing while the module works, and how recorded calls are
+// compared with expected ones.
 #include "standin.h"
 
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "calls_match.h"
 
 namespace {
 
@@ -73,13 +77,11 @@ TEST(Standin, ListsSectionNamesAsWindowsDoes) {
         DWORD result = 0;
         EXPECT_EQ(Listed(nullptr, nullptr, c.size, &result), c.bytes);
         EXPECT_EQ(result, c.result);
-        ASSERT_EQ(standin::Calls().size(), 1u);
-        const Call& call = standin::Calls()[0];
-        EXPECT_TRUE(call.listsNames);
-        EXPECT_EQ(call.key, "");
-        EXPECT_EQ(call.value, "");
-        EXPECT_EQ(call.arguments[0], "null");
-        EXPECT_EQ(call.arguments[1], "null");
+        EXPECT_TRUE(CallsMatch({{.function = Function::GetPrivateProfileStringA,
+                                 .key = "null",
+                                 .section = "null",
+                                 .result = c.result}},
+                               standin::Calls()));
     }
 }
 
@@ -99,8 +101,9 @@ TEST(Standin, ListsKeyNamesOfTheFirstSectionOfThatName) {
         DWORD result = 0;
         EXPECT_EQ(Listed("A", nullptr, c.size, &result), c.bytes);
         EXPECT_EQ(result, c.result);
-        EXPECT_TRUE(standin::Calls()[0].listsNames);
-        EXPECT_EQ(standin::Calls()[0].key, "A");
+        EXPECT_TRUE(CallsMatch(
+            {{.function = Function::GetPrivateProfileStringA, .key = "null", .section = "A"}},
+            standin::Calls()));
     }
 }
 
@@ -110,8 +113,11 @@ TEST(Standin, NullDefaultIsEmpty) {
     char buffer[8] = "xxxxxxx";
     EXPECT_EQ(GetPrivateProfileStringA("a", "missing", nullptr, buffer, sizeof buffer, kIni), 0u);
     EXPECT_EQ(buffer[0], '\0');
-    EXPECT_EQ(standin::Calls()[0].arguments[2], "null");
-    EXPECT_FALSE(standin::Calls()[0].listsNames);
+    EXPECT_TRUE(CallsMatch({{.function = Function::GetPrivateProfileStringA,
+                             .key = "missing",
+                             .section = "a",
+                             .defaultText = "null"}},
+                           standin::Calls()));
 }
 
 HANDLE Open(const char* path) {
@@ -212,6 +218,83 @@ TEST(Standin, FoldersAndFilesHeldForWritingDontOpen) {
     EXPECT_EQ(GetPrivateProfileStringA("a", "k", "", value, sizeof value, "C:\\Data\\held.ini"),
               1u);
     EXPECT_EQ(standin::Unreleased(), "");
+}
+
+// An expected call names only the fields it checks; the first field that differs is named with
+// both values, a field the made call lacks reads "nothing", and a list names the call's number.
+TEST(Standin, CallsAreComparedByTheFieldsExpected) {
+    const Call open = {.function = Function::CreateFileA,
+                       .path = "C:\\a.json",
+                       .access = GENERIC_READ,
+                       .sharing = FILE_SHARE_READ | FILE_SHARE_DELETE,
+                       .given = "file#1"};
+    const Call close = {.function = Function::CloseHandle, .handle = "file#1", .result = TRUE};
+    const struct {
+        const char* name;
+        std::vector<Call> expected;
+        std::vector<Call> made;
+        std::string mismatch;  // its first line
+    } cases[] = {
+        {"only the fields named",
+         {{.function = Function::CreateFileA, .path = "C:\\a.json"}},
+         {open},
+         ""},
+        {"a function alone",
+         {{.function = Function::CreateFileA}, {.function = Function::CloseHandle}},
+         {open, close},
+         ""},
+        {"another function",
+         {{.function = Function::CreateFileW}},
+         {open},
+         "call 1: function: expected CreateFileW got CreateFileA"},
+        {"a text",
+         {open, {.function = Function::CloseHandle, .handle = "file#2"}},
+         {open, close},
+         "call 2: handle: expected \"file#2\" got \"file#1\""},
+        {"a mask, in hex",
+         {{.function = Function::CreateFileA, .sharing = FILE_SHARE_READ}},
+         {open},
+         "call 1: sharing: expected 0x1 got 0x5"},
+        {"a field the call lacks",
+         {{.function = Function::CloseHandle, .bytesRead = 0}},
+         {close},
+         "call 1: bytesRead: expected 0 got nothing"},
+        {"a call too few", {open, close}, {open}, "call 2: expected CloseHandle, made none"},
+        {"a call too many", {open}, {open, close}, "call 2: a call more than expected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string mismatch = standin::Mismatch(c.expected, c.made);
+        EXPECT_EQ(mismatch.substr(0, mismatch.find('\n')), c.mismatch);
+    }
+    // The start of a list, for the calls the module has always made first.
+    EXPECT_EQ(standin::Mismatch({open}, {open, close}, true), "");
+}
+
+// A call recorded by the stand-in reads, field by field, as the call was made.
+TEST(Standin, RecordsEachArgumentByName) {
+    standin::Install(Machine().File(kFile, "abc"));
+    const HANDLE file = CreateFileA(kFile, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    EXPECT_EQ(GetFileSize(file, nullptr), 3u);
+    CloseHandle(file);
+    const std::vector<Call> expected = {
+        {.function = Function::CreateFileA,
+         .path = kFile,
+         .access = GENERIC_READ,
+         .sharing = FILE_SHARE_READ | FILE_SHARE_DELETE,
+         .disposition = OPEN_EXISTING,
+         .attributes = FILE_ATTRIBUTE_NORMAL,
+         .security = false,
+         .templateFile = false,
+         .given = "file#1"},
+        {.function = Function::GetFileSize, .handle = "file#1", .sizeHigh = false, .result = 3},
+        {.function = Function::CloseHandle, .handle = "file#1", .result = TRUE},
+    };
+    EXPECT_TRUE(CallsMatch(expected, standin::Calls()));
+    std::ostringstream line;
+    line << standin::Calls()[1];
+    EXPECT_EQ(line.str(), "GetFileSize(handle \"file#1\", sizeHigh null) = result 3");
 }
 
 }  // namespace

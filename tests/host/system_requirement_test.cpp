@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "calls_match.h"
 #include "standin.h"
 
 namespace {
@@ -43,9 +44,11 @@ TEST(VersionDecision, FollowsTheTable) {
 TEST(SystemSupported, AsksWithTheZeroedExtendedRecordOnce) {
     standin::Install({});
     EXPECT_TRUE(ostrell::IsSystemSupported());
-    const std::vector<standin::Call> expected = {
-        {standin::Function::GetVersionExA, {"size 156", "rest zero"}, "TRUE"}};
-    EXPECT_EQ(standin::Calls(), expected);
+    EXPECT_TRUE(CallsMatch({{.function = standin::Function::GetVersionExA,
+                             .bufferSize = 156,
+                             .bufferZeroed = true,
+                             .result = TRUE}},
+                           standin::Calls()));
 }
 
 TEST(SystemSupported, DecidesOnWhatTheQueryReports) {

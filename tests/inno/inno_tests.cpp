@@ -55,9 +55,9 @@ struct Build {
     const char* name;
     const char* tag;  // names its output folder
     std::string script;
-    std::string dll;     // packed in place of the module; empty: the SDK's own
-    std::string define;  // one more /D for ISCC; empty: none
-    std::string exe;     // once compiled
+    std::string dll = {};     // packed in place of the module; empty: the SDK's own
+    std::string define = {};  // one more /D for ISCC; empty: none
+    std::string exe = {};     // once compiled
     // When not empty, ISCC must stop with a message holding each of these, and write nothing.
     std::vector<std::string> refusal = {};
 };
@@ -142,34 +142,14 @@ struct Row {
     const char* tag;  // names the row's folder
     Machine machine;
     Expected expected;
-    Setup setup = kExample;
-    // What Setup's log must say of the Windows version; null: not looked at.
+    Setup setup = kExample;  // the build the row runs
+    // A Windows older than 7, made through the registry: what Setup's log must say of its
+    // version; null: not looked at.
     const char* windows = nullptr;
     // Inno Setup 6 ends before InitializeSetup on this Windows (it needs Windows 7): under it
     // the row asserts that the module was never called, instead of `expected`.
     bool beforeInno6 = false;
-    const char* tempFolder = "temp";
-
-    // The rows are the example's unless they say which other build they run.
-    Row From(Setup other) const {
-        Row changed = *this;
-        changed.setup = other;
-        return changed;
-    }
-    // A Windows older than 7, made through the registry: Setup's log must say `logged` of its
-    // version, and Inno Setup 6 ends before InitializeSetup.
-    Row BeforeWindows7(const char* logged) const {
-        Row changed = *this;
-        changed.windows = logged;
-        changed.beforeInno6 = true;
-        return changed;
-    }
-    // TEMP and TMP for Setup, below the row's folder.
-    Row Temp(const char* folder) const {
-        Row changed = *this;
-        changed.tempFolder = folder;
-        return changed;
-    }
+    const char* tempFolder = "temp";  // TEMP and TMP for Setup, below the row's folder
 };
 
 // Windows 2000 through the registry, and what Setup's log says of it.
@@ -180,53 +160,88 @@ constexpr char kLogsSp3[] = "Windows version: 5.0.2195 SP3";
 
 // clang-format off
 const Row kRows[] = {
-    {"no Firefox: installed", "none", kNoFirefox, {"1", "0x00", {kInstalled}, true}},
-    {"machine Firefox 1.0: warned, then installed", "ff10",
-     kFirefox10, {"0", "0x11", {kWarned, kInstalled}, true}},
-    {"machine Firefox 1.0 with the product key: warned, installed without the extension", "ff10key",
-     kFirefox10.ProductKey(), {"0", "0x13", {kWarned, kLeftOut, kInstalled}, true}},
-    {"machine Firefox 2.0, the extension by the product key: installed without the extension",
-     "key", kFirefox20.ProductKey(), {"0", "0x03", {kLeftOut, kInstalled}, true}},
-    {"machine Firefox 2.0, the extension in the default profile's cache: installed without the "
-     "extension", "cache", kFirefox20.Cache(kWith), {"0", "0x03", {kLeftOut, kInstalled}, true}},
+    {.name = "no Firefox: installed", .tag = "none", .machine = kNoFirefox,
+     .expected = {.result = "1", .flags = "0x00", .decisions = {kInstalled}, .installed = true}},
+    {.name = "machine Firefox 1.0: warned, then installed", .tag = "ff10", .machine = kFirefox10,
+     .expected = {.result = "0", .flags = "0x11", .decisions = {kWarned, kInstalled},
+                  .installed = true}},
+    {.name = "machine Firefox 1.0 with the product key: warned, installed without the extension",
+     .tag = "ff10key", .machine = kFirefox10.ProductKey(),
+     .expected = {.result = "0", .flags = "0x13", .decisions = {kWarned, kLeftOut, kInstalled},
+                  .installed = true}},
+    {.name = "machine Firefox 2.0, the extension by the product key: installed without the "
+             "extension",
+     .tag = "key", .machine = kFirefox20.ProductKey(),
+     .expected = {.result = "0", .flags = "0x03", .decisions = {kLeftOut, kInstalled},
+                  .installed = true}},
+    {.name = "machine Firefox 2.0, the extension in the default profile's cache: installed "
+             "without the extension",
+     .tag = "cache", .machine = kFirefox20.Cache(kWith),
+     .expected = {.result = "0", .flags = "0x03", .decisions = {kLeftOut, kInstalled},
+                  .installed = true}},
     // Compiled with /DOstrellRefuseOldFirefox: the old Firefox is refused, the rest is as above.
-    Row{"refusing build, machine Firefox 1.0: refused", "refuse10",
-        kFirefox10, {"0", "0x11", {kRefusedOld}, false}}.From(kRefusing),
-    Row{"refusing build, machine Firefox 2.0: installed", "refuse20",
-        kFirefox20, {"0", "0x01", {kInstalled}, true}}.From(kRefusing),
-    Row{"machine Firefox 2.0, a default profile without the extension, temp folder with spaces: "
-        "installed", "nocache", kFirefox20.Cache(kWithout), {"0", "0x01", {kInstalled}, true}}
-        .Temp(kSpacedTemp),
+    {.name = "refusing build, machine Firefox 1.0: refused", .tag = "refuse10",
+     .machine = kFirefox10,
+     .expected = {.result = "0", .flags = "0x11", .decisions = {kRefusedOld}, .installed = false},
+     .setup = kRefusing},
+    {.name = "refusing build, machine Firefox 2.0: installed", .tag = "refuse20",
+     .machine = kFirefox20,
+     .expected = {.result = "0", .flags = "0x01", .decisions = {kInstalled}, .installed = true},
+     .setup = kRefusing},
+    {.name = "machine Firefox 2.0, a default profile without the extension, temp folder with "
+             "spaces: installed",
+     .tag = "nocache", .machine = kFirefox20.Cache(kWithout),
+     .expected = {.result = "0", .flags = "0x01", .decisions = {kInstalled}, .installed = true},
+     .tempFolder = kSpacedTemp},
     // The extension is only asked about when Firefox is registered.
-    {"the product key and the cache without Firefox: installed", "keyonly",
-     kNoFirefox.ProductKey().Cache(kWith), {"1", "0x00", {kInstalled}, true}},
-    Row{"Windows 2000 SP2 through the registry: refused", "w2ksp2",
-        kSp2, {"0", "0x08", {kRefusedSystem}, false}}.BeforeWindows7(kLogsSp2),
+    {.name = "the product key and the cache without Firefox: installed", .tag = "keyonly",
+     .machine = kNoFirefox.ProductKey().Cache(kWith),
+     .expected = {.result = "1", .flags = "0x00", .decisions = {kInstalled}, .installed = true}},
+    {.name = "Windows 2000 SP2 through the registry: refused", .tag = "w2ksp2", .machine = kSp2,
+     .expected = {.result = "0", .flags = "0x08", .decisions = {kRefusedSystem},
+                  .installed = false},
+     .windows = kLogsSp2, .beforeInno6 = true},
     // The system bit stands beside the Firefox bits: the refusal comes first, and alone.
-    Row{"Windows 2000 SP2, Firefox 1.0 and the product key: refused without the warning",
-        "w2ksp2ff10", kSp2.Firefox("1.0").ProductKey(), {"0", "0x1B", {kRefusedSystem}, false}}
-        .BeforeWindows7(kLogsSp2),
-    Row{"Windows 2000 SP3 through the registry: installed", "w2ksp3",
-        kSp3, {"1", "0x00", {kInstalled}, true}}.BeforeWindows7(kLogsSp3),
-    {"Firefox 1.5 - 2^-52 written out exactly: too old", "x87below",
-     kNoFirefox.Firefox(kBelowOneAndAHalf), {"0", "0x11", {kWarned, kInstalled}, true}},
-    {"Firefox at the halfway point below 1.5: rounds to 1.5, installed", "x87half",
-     kNoFirefox.Firefox(kHalfway), {"0", "0x01", {kInstalled}, true}},
-    {"Firefox just under the halfway point below 1.5: too old", "x87under",
-     kNoFirefox.Firefox(kUnderHalfway), {"0", "0x11", {kWarned, kInstalled}, true}},
-    {"Firefox just over the halfway point below 1.5: installed", "x87over",
-     kNoFirefox.Firefox(kOverHalfway), {"0", "0x01", {kInstalled}, true}},
+    {.name = "Windows 2000 SP2, Firefox 1.0 and the product key: refused without the warning",
+     .tag = "w2ksp2ff10", .machine = kSp2.Firefox("1.0").ProductKey(),
+     .expected = {.result = "0", .flags = "0x1B", .decisions = {kRefusedSystem},
+                  .installed = false},
+     .windows = kLogsSp2, .beforeInno6 = true},
+    {.name = "Windows 2000 SP3 through the registry: installed", .tag = "w2ksp3", .machine = kSp3,
+     .expected = {.result = "1", .flags = "0x00", .decisions = {kInstalled}, .installed = true},
+     .windows = kLogsSp3, .beforeInno6 = true},
+    {.name = "Firefox 1.5 - 2^-52 written out exactly: too old", .tag = "x87below",
+     .machine = kNoFirefox.Firefox(kBelowOneAndAHalf),
+     .expected = {.result = "0", .flags = "0x11", .decisions = {kWarned, kInstalled},
+                  .installed = true}},
+    {.name = "Firefox at the halfway point below 1.5: rounds to 1.5, installed", .tag = "x87half",
+     .machine = kNoFirefox.Firefox(kHalfway),
+     .expected = {.result = "0", .flags = "0x01", .decisions = {kInstalled}, .installed = true}},
+    {.name = "Firefox just under the halfway point below 1.5: too old", .tag = "x87under",
+     .machine = kNoFirefox.Firefox(kUnderHalfway),
+     .expected = {.result = "0", .flags = "0x11", .decisions = {kWarned, kInstalled},
+                  .installed = true}},
+    {.name = "Firefox just over the halfway point below 1.5: installed", .tag = "x87over",
+     .machine = kNoFirefox.Firefox(kOverHalfway),
+     .expected = {.result = "0", .flags = "0x01", .decisions = {kInstalled}, .installed = true}},
     // A file that is not the module: the include says it could not ask, Setup logs why and
     // refuses nothing on that ground alone.
-    Row{"a DLL without the export: could not ask, logged, installed", "noexport",
-        kFirefox20, {"error", nullptr, {kCheckFailed, kInstalled}, true}}.From(kNoExport),
-    Row{"a damaged DLL that can't be loaded: could not ask, logged, installed", "damaged",
-        kFirefox20, {"error", nullptr, {kCheckFailed, kInstalled}, true}}.From(kDamaged),
+    {.name = "a DLL without the export: could not ask, logged, installed", .tag = "noexport",
+     .machine = kFirefox20,
+     .expected = {.result = "error", .flags = nullptr, .decisions = {kCheckFailed, kInstalled},
+                  .installed = true},
+     .setup = kNoExport},
+    {.name = "a damaged DLL that can't be loaded: could not ask, logged, installed",
+     .tag = "damaged", .machine = kFirefox20,
+     .expected = {.result = "error", .flags = nullptr, .decisions = {kCheckFailed, kInstalled},
+                  .installed = true},
+     .setup = kDamaged},
 };
 // clang-format on
 
 // The readme always, and the extension's part, left out when the extension is already installed.
-constexpr InstalledFiles kInstalledFiles = {"README.md", "ostrell-extension.txt"};
+constexpr InstalledFiles kInstalledFiles = {.always = "README.md",
+                                            .extension = "ostrell-extension.txt"};
 // The program Wine's own settings would be made for; no row here makes any (a Windows version
 // comes through the registry, which every program started sees).
 constexpr char kSetupProgram[] = "setup.exe";
@@ -256,7 +271,8 @@ std::string JudgeEndedEarly(const SetupRun& run, const RowFolder& folder) {
     if (!Contains(run.log, "This program does not support the version of Windows")) {
         why += "Setup did not refuse the Windows version; ";
     }
-    const Expected nothingInstalled = {nullptr, nullptr, {}, false};
+    const Expected nothingInstalled = {
+        .result = nullptr, .flags = nullptr, .decisions = {}, .installed = false};
     return why + JudgeTraces(nothingInstalled, kInstalledFiles, folder);
 }
 
@@ -300,8 +316,10 @@ struct ControlWordRow {
 };
 
 const ControlWordRow kControlWordRows[] = {
-    {"2.0, read with one rounding", "2.0", "0x01"},
-    {"1.5 - 2^-52 written out, read on the 64-bit path", kBelowOneAndAHalf, "0x11"},
+    {.name = "2.0, read with one rounding", .firefox = "2.0", .flags = "0x01"},
+    {.name = "1.5 - 2^-52 written out, read on the 64-bit path",
+     .firefox = kBelowOneAndAHalf,
+     .flags = "0x11"},
 };
 
 void RunControlWordRow(Report& report, const ControlWordRow& row, const Build& build,
@@ -411,15 +429,19 @@ void RunAll(int major, Report& report, const std::vector<std::string>& arguments
     const std::string include = "OstrellInclude=" + sdk + "\\inno\\OstrellCompatibility.iss";
     // clang-format off
     Build builds[kSetupCount] = {
-        {"the SDK's example", "example", example, "", "", ""},
-        {"the example refusing an old Firefox", "refusing",
-         example, "", "OstrellRefuseOldFirefox", ""},
-        {"the example with a DLL without the export", "no-export", example, noExport, "", ""},
-        {"the example with a damaged DLL", "damaged-dll", example, damaged, "", ""},
-        {"the control-word probe", "control-word", probe, module, "", ""},
-        {"the include's checks", "include-checks", checks, noExport, include, ""},
-        {"the example with OstrellSetup64 (a 64-bit Setup, which it can't build)", "setup64",
-         example, "", "OstrellSetup64", "", setup64Refusal},
+        {.name = "the SDK's example", .tag = "example", .script = example},
+        {.name = "the example refusing an old Firefox", .tag = "refusing", .script = example,
+         .define = "OstrellRefuseOldFirefox"},
+        {.name = "the example with a DLL without the export", .tag = "no-export",
+         .script = example, .dll = noExport},
+        {.name = "the example with a damaged DLL", .tag = "damaged-dll", .script = example,
+         .dll = damaged},
+        {.name = "the control-word probe", .tag = "control-word", .script = probe, .dll = module},
+        {.name = "the include's checks", .tag = "include-checks", .script = checks,
+         .dll = noExport, .define = include},
+        {.name = "the example with OstrellSetup64 (a 64-bit Setup, which it can't build)",
+         .tag = "setup64", .script = example, .define = "OstrellSetup64",
+         .refusal = setup64Refusal},
     };
     // clang-format on
     for (Build& build : builds) Compile(report, major, compiler, build, workDir);

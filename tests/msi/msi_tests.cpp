@@ -53,7 +53,7 @@ enum Package { kExample, kUnloadable };
 struct Row {
     const char* name;
     Machine machine;
-    const char* properties;  // added to msiexec's command line
+    const char* properties = "";  // added to msiexec's command line
     DWORD exitCode;
     MsiRecord record;         // kNothingRecorded when refused
     const char* loggedFlags;  // the flag word the action's log line names; null: no such line
@@ -75,45 +75,79 @@ constexpr char kEveryProperty[] =
 
 // clang-format off
 const Row kRows[] = {
-    {"no Firefox: installed with the extension feature", kNoFirefox, "", 0, {"1", "0", true}, "0"},
-    {"machine Firefox 2.0: installed", kFirefox20, "", 0, {"0", "1", true}, "1"},
-    {"machine Firefox 1.0: installed", kFirefox10, "", 0, {"0", "17", true}, "17"},
-    {"machine Firefox 1.0 with OSTRELL_REFUSE_OLD_FIREFOX=1: refused",
-     kFirefox10, kRefuseOld, kMsiRefused, kNothingRecorded, "17"},
-    {"machine Firefox 2.0 with OSTRELL_REFUSE_OLD_FIREFOX=1: installed",
-     kFirefox20, kRefuseOld, 0, {"0", "1", true}, "1"},
+    {.name = "no Firefox: installed with the extension feature", .machine = kNoFirefox,
+     .exitCode = 0, .record = {.result = "1", .flags = "0", .extension = true},
+     .loggedFlags = "0"},
+    {.name = "machine Firefox 2.0: installed", .machine = kFirefox20,
+     .exitCode = 0, .record = {.result = "0", .flags = "1", .extension = true},
+     .loggedFlags = "1"},
+    {.name = "machine Firefox 1.0: installed", .machine = kFirefox10,
+     .exitCode = 0, .record = {.result = "0", .flags = "17", .extension = true},
+     .loggedFlags = "17"},
+    {.name = "machine Firefox 1.0 with OSTRELL_REFUSE_OLD_FIREFOX=1: refused",
+     .machine = kFirefox10, .properties = kRefuseOld,
+     .exitCode = kMsiRefused, .record = kNothingRecorded, .loggedFlags = "17"},
+    {.name = "machine Firefox 2.0 with OSTRELL_REFUSE_OLD_FIREFOX=1: installed",
+     .machine = kFirefox20, .properties = kRefuseOld,
+     .exitCode = 0, .record = {.result = "0", .flags = "1", .extension = true},
+     .loggedFlags = "1"},
     // The switch of earlier examples, which asked for what is now the default, still installs.
-    {"machine Firefox 1.0 with OSTRELL_ALLOW_OLD_FIREFOX=1: installed",
-     kFirefox10, kAllowOld, 0, {"0", "17", true}, "17"},
-    {"Firefox 2.0, the extension by its product key: installed without the extension feature",
-     kFirefox20.ProductKey(), "", 0, {"0", "3", false}, "3"},
-    {"Firefox 2.0, the extension in the default profile's cache: without the extension feature",
-     kFirefox20.Cache(kWith), "", 0, {"0", "3", false}, "3"},
-    {"Firefox 2.0, a default profile without the extension: installed whole",
-     kFirefox20.Cache(kWithout), "", 0, {"0", "1", true}, "1"},
+    {.name = "machine Firefox 1.0 with OSTRELL_ALLOW_OLD_FIREFOX=1: installed",
+     .machine = kFirefox10, .properties = kAllowOld,
+     .exitCode = 0, .record = {.result = "0", .flags = "17", .extension = true},
+     .loggedFlags = "17"},
+    {.name = "Firefox 2.0, the extension by its product key: installed without the extension "
+             "feature",
+     .machine = kFirefox20.ProductKey(),
+     .exitCode = 0, .record = {.result = "0", .flags = "3", .extension = false},
+     .loggedFlags = "3"},
+    {.name = "Firefox 2.0, the extension in the default profile's cache: without the extension "
+             "feature",
+     .machine = kFirefox20.Cache(kWith),
+     .exitCode = 0, .record = {.result = "0", .flags = "3", .extension = false},
+     .loggedFlags = "3"},
+    {.name = "Firefox 2.0, a default profile without the extension: installed whole",
+     .machine = kFirefox20.Cache(kWithout),
+     .exitCode = 0, .record = {.result = "0", .flags = "1", .extension = true},
+     .loggedFlags = "1"},
     // The product key alone says nothing: the extension is only asked about with Firefox.
-    {"the product key without Firefox: installed whole",
-     kNoFirefox.ProductKey(), "", 0, {"1", "0", true}, "0"},
-    {"Windows NT 4.0: refused", kNt40, "", kMsiRefused, kNothingRecorded, "8"},
-    {"Windows NT 4.0, Firefox 1.0, OSTRELL_ALLOW_OLD_FIREFOX=1: still refused",
-     kNt40.Firefox("1.0"), kAllowOld, kMsiRefused, kNothingRecorded, "25"},
-    {"Windows 2000 SP2: refused",
-     kNoFirefox.Windows(kWindows2000Sp2), "", kMsiRefused, kNothingRecorded, "8"},
-    {"Windows 2000 SP3: installed",
-     kNoFirefox.Windows(kWindows2000Sp3), "", 0, {"1", "0", true}, "0"},
+    {.name = "the product key without Firefox: installed whole",
+     .machine = kNoFirefox.ProductKey(),
+     .exitCode = 0, .record = {.result = "1", .flags = "0", .extension = true},
+     .loggedFlags = "0"},
+    {.name = "Windows NT 4.0: refused", .machine = kNt40,
+     .exitCode = kMsiRefused, .record = kNothingRecorded, .loggedFlags = "8"},
+    {.name = "Windows NT 4.0, Firefox 1.0, OSTRELL_ALLOW_OLD_FIREFOX=1: still refused",
+     .machine = kNt40.Firefox("1.0"), .properties = kAllowOld,
+     .exitCode = kMsiRefused, .record = kNothingRecorded, .loggedFlags = "25"},
+    {.name = "Windows 2000 SP2: refused", .machine = kNoFirefox.Windows(kWindows2000Sp2),
+     .exitCode = kMsiRefused, .record = kNothingRecorded, .loggedFlags = "8"},
+    {.name = "Windows 2000 SP3: installed", .machine = kNoFirefox.Windows(kWindows2000Sp3),
+     .exitCode = 0, .record = {.result = "1", .flags = "0", .extension = true},
+     .loggedFlags = "0"},
     // The action sets every property from the machine: one given on the command line does not
     // survive it, either way.
-    {"Firefox 2.0, OSTRELL_REFUSE_OLD_FIREFOX=1 and OSTRELL_BROWSER_TOO_OLD=1 given: installed",
-     kFirefox20, kTooOldGiven, 0, {"0", "1", true}, "1"},
-    {"Firefox 1.0, OSTRELL_REFUSE_OLD_FIREFOX=1 and OSTRELL_RESULT=1 OSTRELL_FLAGS=0 given: "
-     "refused", kFirefox10, kAnswerGiven, kMsiRefused, kNothingRecorded, "17"},
+    {.name = "Firefox 2.0, OSTRELL_REFUSE_OLD_FIREFOX=1 and OSTRELL_BROWSER_TOO_OLD=1 given: "
+             "installed",
+     .machine = kFirefox20, .properties = kTooOldGiven,
+     .exitCode = 0, .record = {.result = "0", .flags = "1", .extension = true},
+     .loggedFlags = "1"},
+    {.name = "Firefox 1.0, OSTRELL_REFUSE_OLD_FIREFOX=1 and OSTRELL_RESULT=1 OSTRELL_FLAGS=0 "
+             "given: refused",
+     .machine = kFirefox10, .properties = kAnswerGiven,
+     .exitCode = kMsiRefused, .record = kNothingRecorded, .loggedFlags = "17"},
     // The action's DLL can't be loaded (Binary is not a DLL): the action never runs. Every
     // property is unset before it, so nothing from the command line stands in for its answer,
     // and "could not ask" refuses nothing: installed whole, the properties recorded empty.
-    {"the action's DLL can't be loaded: installed whole, nothing recorded",
-     kFirefox10, kRefuseOld, 0, {"", "", true}, nullptr, kUnloadable},
-    {"the action's DLL can't be loaded, every property given on the command line: none taken",
-     kFirefox10, kEveryProperty, 0, {"", "", true}, nullptr, kUnloadable},
+    {.name = "the action's DLL can't be loaded: installed whole, nothing recorded",
+     .machine = kFirefox10, .properties = kRefuseOld,
+     .exitCode = 0, .record = {.result = "", .flags = "", .extension = true},
+     .loggedFlags = nullptr, .package = kUnloadable},
+    {.name = "the action's DLL can't be loaded, every property given on the command line: none "
+             "taken",
+     .machine = kFirefox10, .properties = kEveryProperty,
+     .exitCode = 0, .record = {.result = "", .flags = "", .extension = true},
+     .loggedFlags = nullptr, .package = kUnloadable},
 };
 // clang-format on
 
@@ -152,8 +186,12 @@ std::string JudgeLog(const Row& row, const std::string& logPath) {
 // line in the installation's log.
 std::string InstallAndJudge(const Row& row, const std::string& msiexec, const std::string& package,
                             const char* installFolder, const RowFolder& folder) {
-    const MsiInstall install = {msiexec,      package,    row.properties,
-                                row.exitCode, row.record, installFolder};
+    const MsiInstall install = {.msiexec = msiexec,
+                                .package = package,
+                                .properties = row.properties,
+                                .exitCode = row.exitCode,
+                                .record = row.record,
+                                .installFolder = installFolder};
     const auto judgeLog = [&] { return JudgeLog(row, folder.File("install.log")); };
     return InstallAndUninstall(install, folder, judgeLog);
 }
@@ -323,11 +361,14 @@ constexpr char kRefusedLine[] =
 
 // clang-format off
 const InProcessRow kInProcessRows[] = {
-    {"no Firefox", nullptr, false, "1", "0", "OstrellCompatibilityAction: flags 0, result 1"},
-    {"Firefox 2.0", "2.0", false, "0", "1", "OstrellCompatibilityAction: flags 1, result 0"},
-    {"Firefox 1.0", "1.0", false, "0", "17", "OstrellCompatibilityAction: flags 17, result 0"},
-    {"Firefox 1.0, its property writes refused as a deferred action's",
-     "1.0", true, kResultBefore, "", kRefusedLine},
+    {.name = "no Firefox", .firefox = nullptr, .writesRefused = false,
+     .result = "1", .flags = "0", .line = "OstrellCompatibilityAction: flags 0, result 1"},
+    {.name = "Firefox 2.0", .firefox = "2.0", .writesRefused = false,
+     .result = "0", .flags = "1", .line = "OstrellCompatibilityAction: flags 1, result 0"},
+    {.name = "Firefox 1.0", .firefox = "1.0", .writesRefused = false,
+     .result = "0", .flags = "17", .line = "OstrellCompatibilityAction: flags 17, result 0"},
+    {.name = "Firefox 1.0, its property writes refused as a deferred action's", .firefox = "1.0",
+     .writesRefused = true, .result = kResultBefore, .flags = "", .line = kRefusedLine},
 };
 // clang-format on
 
@@ -476,18 +517,34 @@ bool MakeSixtyFourBitView(const SixtyFourBitView& view, std::string* error) {
 
 // clang-format off
 const X64Row kX64Rows[] = {
-    {{"no Firefox: installed with the extension feature", kNoFirefox, "", 0, {"1", "0", true}, "0"},
-     {nullptr, false}},
-    {{"64-bit view Firefox 140.0 alone: installed", kNoFirefox, "", 0, {"0", "1", true}, "1"},
-     {"140.0 (x64 en-US)", false}},
-    {{"64-bit view Firefox 1.0 alone, OSTRELL_REFUSE_OLD_FIREFOX=1: refused",
-      kNoFirefox, kRefuseOld, kMsiRefused, kNothingRecorded, "17"}, {"1.0", false}},
-    {{"32-bit view 1.0 decides over 64-bit view 2.0: installed, too old",
-      kFirefox10, "", 0, {"0", "17", true}, "17"}, {"2.0", false}},
-    {{"32-bit view 2.0 decides over 64-bit view 1.0: installed",
-      kFirefox20, "", 0, {"0", "1", true}, "1"}, {"1.0", false}},
-    {{"64-bit view 2.0, the product key in the 64-bit view: without the extension feature",
-      kNoFirefox, "", 0, {"0", "3", false}, "3"}, {"2.0", true}},
+    {.row = {.name = "no Firefox: installed with the extension feature", .machine = kNoFirefox,
+             .exitCode = 0, .record = {.result = "1", .flags = "0", .extension = true},
+             .loggedFlags = "0"},
+     .sixtyFourBit = {.firefox = nullptr, .productKey = false}},
+    {.row = {.name = "64-bit view Firefox 140.0 alone: installed", .machine = kNoFirefox,
+             .exitCode = 0, .record = {.result = "0", .flags = "1", .extension = true},
+             .loggedFlags = "1"},
+     .sixtyFourBit = {.firefox = "140.0 (x64 en-US)", .productKey = false}},
+    {.row = {.name = "64-bit view Firefox 1.0 alone, OSTRELL_REFUSE_OLD_FIREFOX=1: refused",
+             .machine = kNoFirefox, .properties = kRefuseOld,
+             .exitCode = kMsiRefused, .record = kNothingRecorded, .loggedFlags = "17"},
+     .sixtyFourBit = {.firefox = "1.0", .productKey = false}},
+    {.row = {.name = "32-bit view 1.0 decides over 64-bit view 2.0: installed, too old",
+             .machine = kFirefox10,
+             .exitCode = 0, .record = {.result = "0", .flags = "17", .extension = true},
+             .loggedFlags = "17"},
+     .sixtyFourBit = {.firefox = "2.0", .productKey = false}},
+    {.row = {.name = "32-bit view 2.0 decides over 64-bit view 1.0: installed",
+             .machine = kFirefox20,
+             .exitCode = 0, .record = {.result = "0", .flags = "1", .extension = true},
+             .loggedFlags = "1"},
+     .sixtyFourBit = {.firefox = "1.0", .productKey = false}},
+    {.row = {.name = "64-bit view 2.0, the product key in the 64-bit view: without the extension "
+                     "feature",
+             .machine = kNoFirefox,
+             .exitCode = 0, .record = {.result = "0", .flags = "3", .extension = false},
+             .loggedFlags = "3"},
+     .sixtyFourBit = {.firefox = "2.0", .productKey = true}},
 };
 // clang-format on
 

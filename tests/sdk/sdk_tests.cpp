@@ -266,37 +266,47 @@ void RunCallers(Report& report, const std::string& dll, const std::string& calle
     const struct {
         const char* name;
         std::string commandLine;
-        const char* firefox;  // the registered version, or null for none
+        const char* firefox = nullptr;  // the registered version; null: none
         DWORD exitCode;
         const char* firstLine;  // what standard output starts with; null: prints nothing
     } rows[] = {
         // clang-format off
         // The answer, then what the SDK's policy does with it: an old Firefox is warned about
         // and the installation goes on, unless built to refuse it.
-        {"caller linked with libostrellapi.dll.a, no Firefox: install", mingwHere, nullptr, 0,
-         "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\ninstall: no Firefox"},
-        {"caller linked with libostrellapi.dll.a, Firefox 1.0: warn, install", mingwHere, "1.0", 0,
-         "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\nwarn: the installed Firefox is "
-         "older than 1.5; the extension works once it is updated\r\ninstall: the extension"},
-        {"caller linked with ostrellapi.lib, no Firefox: install", libHere, nullptr, 0,
-         "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\ninstall: "},
-        {"caller linked with ostrellapi.lib, Firefox 2.0: install", libHere, "2.0", 0,
-         "OstrellCompatibilityCheck returned 0, flags 0x00000001\r\ninstall: the extension is "
-         "added"},
-        {"dynamic.c, the DLL beside it, Firefox 1.0: warn, install", dynamicHere, "1.0", 0,
-         "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\nwarn: "},
-        {"dynamic.c with OSTRELL_REFUSE_OLD_FIREFOX, Firefox 1.0: refuse", refusingHere, "1.0", 1,
-         "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\nrefuse: the installed Firefox "
-         "is older than 1.5; update it first\r\n"},
-        {"dynamic.c with OSTRELL_REFUSE_OLD_FIREFOX, Firefox 2.0: install", refusingHere, "2.0", 0,
-         "OstrellCompatibilityCheck returned 0, flags 0x00000001\r\ninstall: "},
-        {"dynamic.c given the DLL's path, no Firefox",
-         dynamicAlone + " " + Quote(folder + "\\ostrellapi.dll"), nullptr, 0,
-         "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\n"},
-        {"dynamic.c without the DLL: exit 2", dynamicAlone, nullptr, 2, nullptr},
+        {.name = "caller linked with libostrellapi.dll.a, no Firefox: install",
+         .commandLine = mingwHere, .exitCode = 0,
+         .firstLine = "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\n"
+                      "install: no Firefox"},
+        {.name = "caller linked with libostrellapi.dll.a, Firefox 1.0: warn, install",
+         .commandLine = mingwHere, .firefox = "1.0", .exitCode = 0,
+         .firstLine = "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\n"
+                      "warn: the installed Firefox is older than 1.5; the extension works once "
+                      "it is updated\r\ninstall: the extension"},
+        {.name = "caller linked with ostrellapi.lib, no Firefox: install",
+         .commandLine = libHere, .exitCode = 0,
+         .firstLine = "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\ninstall: "},
+        {.name = "caller linked with ostrellapi.lib, Firefox 2.0: install",
+         .commandLine = libHere, .firefox = "2.0", .exitCode = 0,
+         .firstLine = "OstrellCompatibilityCheck returned 0, flags 0x00000001\r\n"
+                      "install: the extension is added"},
+        {.name = "dynamic.c, the DLL beside it, Firefox 1.0: warn, install",
+         .commandLine = dynamicHere, .firefox = "1.0", .exitCode = 0,
+         .firstLine = "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\nwarn: "},
+        {.name = "dynamic.c with OSTRELL_REFUSE_OLD_FIREFOX, Firefox 1.0: refuse",
+         .commandLine = refusingHere, .firefox = "1.0", .exitCode = 1,
+         .firstLine = "OstrellCompatibilityCheck returned 0, flags 0x00000011\r\n"
+                      "refuse: the installed Firefox is older than 1.5; update it first\r\n"},
+        {.name = "dynamic.c with OSTRELL_REFUSE_OLD_FIREFOX, Firefox 2.0: install",
+         .commandLine = refusingHere, .firefox = "2.0", .exitCode = 0,
+         .firstLine = "OstrellCompatibilityCheck returned 0, flags 0x00000001\r\ninstall: "},
+        {.name = "dynamic.c given the DLL's path, no Firefox",
+         .commandLine = dynamicAlone + " " + Quote(folder + "\\ostrellapi.dll"), .exitCode = 0,
+         .firstLine = "OstrellCompatibilityCheck returned 1, flags 0x00000000\r\n"},
+        {.name = "dynamic.c without the DLL: exit 2",
+         .commandLine = dynamicAlone, .exitCode = 2, .firstLine = nullptr},
         // Bound at load time: without the DLL the loader refuses to start the linked caller.
-        {"linked caller without the DLL does not start", callerAlone, nullptr, kDllNotFound,
-         nullptr},
+        {.name = "linked caller without the DLL does not start",
+         .commandLine = callerAlone, .exitCode = kDllNotFound, .firstLine = nullptr},
         // clang-format on
     };
     for (const auto& row : rows) {
@@ -391,45 +401,57 @@ void RunCheckerOptions(Report& report, const std::string& dll, const std::string
     const struct {
         const char* name;
         std::string commandLine;
-        const char* firefox;
+        const char* firefox = nullptr;  // the registered version; null: none
         DWORD exitCode;
         Match outMatch;
-        std::vector<std::string> out;  // kExactLine: the one line; kContains: every text
-        std::vector<std::string> err;  // every text standard error holds; empty: nothing at all
+        std::vector<std::string> out = {};  // kExactLine: the one line; kContains: every text
+        std::vector<std::string> err = {};  // every text standard error holds; empty: nothing
     } rows[] = {
-        {"--help: usage, the options and every exit status", run + "--help",
-         nullptr, 0, kContains, help, {}},
-        {"-h, even before a DLL that doesn't exist", run + "-h " + Quote(missing),
-         nullptr, 0, kContains, {"usage: ostrell-check", "  4  the command line"}, {}},
+        {.name = "--help: usage, the options and every exit status",
+         .commandLine = run + "--help", .exitCode = 0, .outMatch = kContains, .out = help},
+        {.name = "-h, even before a DLL that doesn't exist",
+         .commandLine = run + "-h " + Quote(missing), .exitCode = 0, .outMatch = kContains,
+         .out = {"usage: ostrell-check", "  4  the command line"}},
         // The Windows form asks for help as --help does: status 0, not the usage error's 4.
-        {"/?: the help, exit 0", run + "/?", nullptr, 0, kContains,
-         {"usage: ostrell-check", "Exit status", "  4  the command line"}, {}},
-        {"--quiet, supported and no Firefox: exit 0, silent", run + "--quiet " + Quote(dll),
-         nullptr, 0, kNothing, {}, {}},
-        {"-q, Firefox 1.0: exit 1, silent", run + "-q " + Quote(dll),
-         "1.0", 1, kNothing, {}, {}},
-        {"--quiet, a DLL that doesn't exist: exit 2, silent", run + "--quiet " + Quote(missing),
-         nullptr, 2, kNothing, {}, {}},
-        {"--quiet, a DLL without the export: exit 3, silent",
-         run + Quote(noExport) + " --quiet", nullptr, 3, kNothing, {}, {}},
-        {"--json, Firefox 1.0: both bits named", copiedChecker + " --json " + Quote(copiedDll),
-         "1.0", 1, kExactLine, {jsonFirefox10}, {}},
-        {"--json, no Firefox, the DLL beside the checker: no names", copiedChecker + " --json",
-         nullptr, 0, kExactLine, {jsonNoFirefox}, {}},
-        {"--json, a DLL that doesn't exist: exit 2, the reason on standard error only",
-         run + "--json " + Quote(missing), nullptr, 2, kNothing, {}, {"cannot load"}},
-        {"an unknown option: exit 4, usage on standard error", run + "--verbose " + Quote(dll),
-         nullptr, 4, kNothing, {}, {"unknown option --verbose", "usage: ostrell-check"}},
-        {"an unknown option is reported even with --quiet", run + "-q -x " + Quote(dll),
-         nullptr, 4, kNothing, {}, {"unknown option -x", "usage:"}},
-        {"--quiet with --json: exit 4", run + "--quiet --json " + Quote(dll),
-         nullptr, 4, kNothing, {}, {"usage:"}},
-        {"--quiet with --explain: exit 4", run + "--explain -q " + Quote(dll),
-         nullptr, 4, kNothing, {}, {"--quiet and --explain don't go together", "usage:"}},
-        {"--explain, a DLL that doesn't exist: exit 2, the reason on standard error only",
-         run + "--explain --json " + Quote(missing), nullptr, 2, kNothing, {}, {"cannot load"}},
-        {"two DLL paths: exit 4", run + Quote(dll) + " " + Quote(dll),
-         nullptr, 4, kNothing, {}, {"more than one", "usage:"}},
+        {.name = "/?: the help, exit 0",
+         .commandLine = run + "/?", .exitCode = 0, .outMatch = kContains,
+         .out = {"usage: ostrell-check", "Exit status", "  4  the command line"}},
+        {.name = "--quiet, supported and no Firefox: exit 0, silent",
+         .commandLine = run + "--quiet " + Quote(dll), .exitCode = 0, .outMatch = kNothing},
+        {.name = "-q, Firefox 1.0: exit 1, silent",
+         .commandLine = run + "-q " + Quote(dll), .firefox = "1.0", .exitCode = 1,
+         .outMatch = kNothing},
+        {.name = "--quiet, a DLL that doesn't exist: exit 2, silent",
+         .commandLine = run + "--quiet " + Quote(missing), .exitCode = 2, .outMatch = kNothing},
+        {.name = "--quiet, a DLL without the export: exit 3, silent",
+         .commandLine = run + Quote(noExport) + " --quiet", .exitCode = 3, .outMatch = kNothing},
+        {.name = "--json, Firefox 1.0: both bits named",
+         .commandLine = copiedChecker + " --json " + Quote(copiedDll), .firefox = "1.0",
+         .exitCode = 1, .outMatch = kExactLine, .out = {jsonFirefox10}},
+        {.name = "--json, no Firefox, the DLL beside the checker: no names",
+         .commandLine = copiedChecker + " --json", .exitCode = 0, .outMatch = kExactLine,
+         .out = {jsonNoFirefox}},
+        {.name = "--json, a DLL that doesn't exist: exit 2, the reason on standard error only",
+         .commandLine = run + "--json " + Quote(missing), .exitCode = 2, .outMatch = kNothing,
+         .err = {"cannot load"}},
+        {.name = "an unknown option: exit 4, usage on standard error",
+         .commandLine = run + "--verbose " + Quote(dll), .exitCode = 4, .outMatch = kNothing,
+         .err = {"unknown option --verbose", "usage: ostrell-check"}},
+        {.name = "an unknown option is reported even with --quiet",
+         .commandLine = run + "-q -x " + Quote(dll), .exitCode = 4, .outMatch = kNothing,
+         .err = {"unknown option -x", "usage:"}},
+        {.name = "--quiet with --json: exit 4",
+         .commandLine = run + "--quiet --json " + Quote(dll), .exitCode = 4, .outMatch = kNothing,
+         .err = {"usage:"}},
+        {.name = "--quiet with --explain: exit 4",
+         .commandLine = run + "--explain -q " + Quote(dll), .exitCode = 4, .outMatch = kNothing,
+         .err = {"--quiet and --explain don't go together", "usage:"}},
+        {.name = "--explain, a DLL that doesn't exist: exit 2, the reason on standard error only",
+         .commandLine = run + "--explain --json " + Quote(missing), .exitCode = 2,
+         .outMatch = kNothing, .err = {"cannot load"}},
+        {.name = "two DLL paths: exit 4",
+         .commandLine = run + Quote(dll) + " " + Quote(dll), .exitCode = 4, .outMatch = kNothing,
+         .err = {"more than one", "usage:"}},
         // clang-format on
     };
     for (const auto& row : rows) {

@@ -56,21 +56,23 @@ struct NamedMachine {
     Machine machine;
 };
 
-const NamedMachine kWithoutFirefox = {"no Firefox", "none", kNoFirefox};
-const NamedMachine kWithFirefox20 = {"Firefox 2.0", "ff20", kFirefox20};
-const NamedMachine kWithFirefox10 = {"Firefox 1.0", "ff10", kFirefox10};
-const NamedMachine kProductKey = {"Firefox 2.0, the extension in the product key", "key",
-                                  kFirefox20.ProductKey()};
+// clang-format off
+const NamedMachine kWithoutFirefox = {.name = "no Firefox", .tag = "none", .machine = kNoFirefox};
+const NamedMachine kWithFirefox20 = {.name = "Firefox 2.0", .tag = "ff20", .machine = kFirefox20};
+const NamedMachine kWithFirefox10 = {.name = "Firefox 1.0", .tag = "ff10", .machine = kFirefox10};
+const NamedMachine kProductKey = {.name = "Firefox 2.0, the extension in the product key",
+                                  .tag = "key", .machine = kFirefox20.ProductKey()};
 // profiles.ini with one profile marked Default=1, as Firefox wrote it in 1.0.0's days.
 const NamedMachine kProfileCache = {
-    "Firefox 2.0, the extension in the default profile's extensions.cache", "cache",
-    kFirefox20.Cache(ProfileCache::kWith)};
+    .name = "Firefox 2.0, the extension in the default profile's extensions.cache",
+    .tag = "cache", .machine = kFirefox20.Cache(ProfileCache::kWith)};
 // Both bits: the order of each program's questions shows.
-const NamedMachine kOldFirefoxWithKey = {"Firefox 1.0, the extension in the product key", "ff10key",
-                                         kFirefox10.ProductKey()};
+const NamedMachine kOldFirefoxWithKey = {.name = "Firefox 1.0, the extension in the product key",
+                                         .tag = "ff10key", .machine = kFirefox10.ProductKey()};
 // Made through the registry, so every program started sees it: msiexec, Setup and the C programs.
-const NamedMachine kUnsupported = {"Windows 2000 SP2", "w2ksp2",
-                                   kNoFirefox.Windows(kWindows2000Sp2)};
+const NamedMachine kUnsupported = {.name = "Windows 2000 SP2", .tag = "w2ksp2",
+                                   .machine = kNoFirefox.Windows(kWindows2000Sp2)};
+// clang-format on
 
 std::string RowPath(const std::string& base, const std::string& toolkit,
                     const NamedMachine& machine) {
@@ -92,18 +94,41 @@ struct NsisRow {
     DWORD exitCode;
 };
 
+// clang-format off
 const NsisRow kNsisRows[] = {
-    {&kWithoutFirefox, {"1", "0x00", {"installed"}, true}, 0},
-    {&kWithFirefox20, {"0", "0x01", {"installed"}, true}, 0},
-    {&kWithFirefox10, {"0", "0x11", {"warned-too-old", "installed"}, true}, 0},
-    {&kProductKey, {"0", "0x03", {"skipped-extension-present"}, false}, 0},
-    {&kProfileCache, {"0", "0x03", {"skipped-extension-present"}, false}, 0},
-    {&kOldFirefoxWithKey, {"0", "0x13", {"warned-too-old", "skipped-extension-present"}, false}, 0},
-    {&kUnsupported, {"0", "0x08", {"refused-unsupported"}, false}, 2},
+    {.machine = &kWithoutFirefox,
+     .expected = {.result = "1", .flags = "0x00", .decisions = {"installed"}, .installed = true},
+     .exitCode = 0},
+    {.machine = &kWithFirefox20,
+     .expected = {.result = "0", .flags = "0x01", .decisions = {"installed"}, .installed = true},
+     .exitCode = 0},
+    {.machine = &kWithFirefox10,
+     .expected = {.result = "0", .flags = "0x11", .decisions = {"warned-too-old", "installed"},
+                  .installed = true},
+     .exitCode = 0},
+    {.machine = &kProductKey,
+     .expected = {.result = "0", .flags = "0x03", .decisions = {"skipped-extension-present"},
+                  .installed = false},
+     .exitCode = 0},
+    {.machine = &kProfileCache,
+     .expected = {.result = "0", .flags = "0x03", .decisions = {"skipped-extension-present"},
+                  .installed = false},
+     .exitCode = 0},
+    {.machine = &kOldFirefoxWithKey,
+     .expected = {.result = "0", .flags = "0x13",
+                  .decisions = {"warned-too-old", "skipped-extension-present"},
+                  .installed = false},
+     .exitCode = 0},
+    {.machine = &kUnsupported,
+     .expected = {.result = "0", .flags = "0x08", .decisions = {"refused-unsupported"},
+                  .installed = false},
+     .exitCode = 2},
 };
+// clang-format on
 
 // 1.0.0's installer has no part for the extension alone.
-constexpr InstalledFiles kNsisInstalledFiles = {"ostrell-readme.txt", nullptr};
+constexpr InstalledFiles kNsisInstalledFiles = {.always = "ostrell-readme.txt",
+                                                .extension = nullptr};
 
 void RunNsisRow(Report& report, const NsisRow& row, const std::string& installer,
                 const std::string& base) {
@@ -123,8 +148,8 @@ void RunNsisRow(Report& report, const NsisRow& row, const std::string& installer
 
 struct InnoCompiler {
     int major;
-    const char* version;  // the folder innosetup-VERSION in the cache
-    std::string setup;    // once compiled
+    const char* version;     // the folder innosetup-VERSION in the cache
+    std::string setup = {};  // once compiled
 };
 
 struct InnoRow {
@@ -133,19 +158,34 @@ struct InnoRow {
     Expected expected;
 };
 
+// clang-format off
 const InnoRow kInnoRows[] = {
-    {6, &kWithoutFirefox, {"1", "0x00", {"installed"}, true}},
-    {6, &kWithFirefox20, {"0", "0x01", {"installed"}, true}},
-    {6, &kWithFirefox10, {"0", "0x11", {"warned-too-old", "declined-too-old"}, false}},
-    {6, &kProductKey, {"0", "0x03", {"skipped-extension-present"}, false}},
-    {6, &kProfileCache, {"0", "0x03", {"skipped-extension-present"}, false}},
-    {6, &kOldFirefoxWithKey, {"0", "0x13", {"warned-too-old", "declined-too-old"}, false}},
-    {5, &kWithoutFirefox, {"1", "0x00", {"installed"}, true}},
-    {5, &kUnsupported, {"0", "0x08", {"refused-unsupported"}, false}},
+    {.major = 6, .machine = &kWithoutFirefox,
+     .expected = {.result = "1", .flags = "0x00", .decisions = {"installed"}, .installed = true}},
+    {.major = 6, .machine = &kWithFirefox20,
+     .expected = {.result = "0", .flags = "0x01", .decisions = {"installed"}, .installed = true}},
+    {.major = 6, .machine = &kWithFirefox10,
+     .expected = {.result = "0", .flags = "0x11",
+                  .decisions = {"warned-too-old", "declined-too-old"}, .installed = false}},
+    {.major = 6, .machine = &kProductKey,
+     .expected = {.result = "0", .flags = "0x03", .decisions = {"skipped-extension-present"},
+                  .installed = false}},
+    {.major = 6, .machine = &kProfileCache,
+     .expected = {.result = "0", .flags = "0x03", .decisions = {"skipped-extension-present"},
+                  .installed = false}},
+    {.major = 6, .machine = &kOldFirefoxWithKey,
+     .expected = {.result = "0", .flags = "0x13",
+                  .decisions = {"warned-too-old", "declined-too-old"}, .installed = false}},
+    {.major = 5, .machine = &kWithoutFirefox,
+     .expected = {.result = "1", .flags = "0x00", .decisions = {"installed"}, .installed = true}},
+    {.major = 5, .machine = &kUnsupported,
+     .expected = {.result = "0", .flags = "0x08", .decisions = {"refused-unsupported"},
+                  .installed = false}},
 };
+// clang-format on
 
 // 1.0.0's Setup has no part for the extension alone.
-constexpr InstalledFiles kInnoInstalledFiles = {"README.md", nullptr};
+constexpr InstalledFiles kInnoInstalledFiles = {.always = "README.md", .extension = nullptr};
 
 // `ISCC.exe ostrell.iss` in the SDK's examples\inno, as the 1.0.0 example's first lines say; the
 // Setup it writes (Output\ostrell-setup.exe there) is moved to WORK_DIR\inno-MAJOR. A warning is a
@@ -220,20 +260,27 @@ void RunInnoRow(Report& report, const InnoRow& row, const InnoCompiler& compiler
 
 struct MsiRow {
     const NamedMachine* machine;
-    const char* properties;  // added to msiexec's command line
+    const char* properties = "";  // added to msiexec's command line
     DWORD exitCode;
     MsiRecord record;
 };
 
+// clang-format off
 const MsiRow kMsiRows[] = {
-    {&kWithoutFirefox, "", 0, {"1", "0", true}},
-    {&kWithFirefox20, "", 0, {"0", "1", true}},
-    {&kWithFirefox10, "", kMsiRefused, kNothingRecorded},
-    {&kWithFirefox10, "OSTRELL_ALLOW_OLD_FIREFOX=1", 0, {"0", "17", true}},
-    {&kProductKey, "", 0, {"0", "3", false}},
-    {&kProfileCache, "", 0, {"0", "3", false}},
-    {&kUnsupported, "", kMsiRefused, kNothingRecorded},
+    {.machine = &kWithoutFirefox,
+     .exitCode = 0, .record = {.result = "1", .flags = "0", .extension = true}},
+    {.machine = &kWithFirefox20,
+     .exitCode = 0, .record = {.result = "0", .flags = "1", .extension = true}},
+    {.machine = &kWithFirefox10, .exitCode = kMsiRefused, .record = kNothingRecorded},
+    {.machine = &kWithFirefox10, .properties = "OSTRELL_ALLOW_OLD_FIREFOX=1",
+     .exitCode = 0, .record = {.result = "0", .flags = "17", .extension = true}},
+    {.machine = &kProductKey,
+     .exitCode = 0, .record = {.result = "0", .flags = "3", .extension = false}},
+    {.machine = &kProfileCache,
+     .exitCode = 0, .record = {.result = "0", .flags = "3", .extension = false}},
+    {.machine = &kUnsupported, .exitCode = kMsiRefused, .record = kNothingRecorded},
 };
+// clang-format on
 
 constexpr char kMsiInstallFolder[] = "C:\\Program Files\\Ostrell Example";
 
@@ -254,8 +301,12 @@ std::string MsiRowName(const MsiRow& row) {
 void RunMsiRow(Report& report, const MsiRow& row, const std::string& package,
                const std::string& base) {
     const RowFolder folder(RowPath(base, "msi", *row.machine));
-    const MsiInstall install = {"msiexec",    package,    row.properties,
-                                row.exitCode, row.record, kMsiInstallFolder};
+    const MsiInstall install = {.msiexec = "msiexec",
+                                .package = package,
+                                .properties = row.properties,
+                                .exitCode = row.exitCode,
+                                .record = row.record,
+                                .installFolder = kMsiInstallFolder};
     const auto installAndUninstall = [&] { return InstallAndUninstall(install, folder); };
     report.Judge(MsiRowName(row), RunOnFreshMachine(row.machine->machine, "msiexec.exe", folder,
                                                     installAndUninstall));
@@ -272,20 +323,31 @@ struct CallerRow {
     DWORD exitCode;
 };
 
+// clang-format off
 const CallerRow kCallerRows[] = {
-    {&kWithoutFirefox, "OstrellCompatibilityCheck returned 1, flags 0x00000000",
-     "No Firefox is registered: it will be installed as well.", 0},
-    {&kWithFirefox20, "OstrellCompatibilityCheck returned 0, flags 0x00000001",
-     "Firefox is installed: the extension will be added to it.", 0},
-    {&kWithFirefox10, "OstrellCompatibilityCheck returned 0, flags 0x00000011",
-     "The installed Firefox is older than 1.5: update it before installing.", 1},
-    {&kProfileCache, "OstrellCompatibilityCheck returned 0, flags 0x00000003",
-     "The Ostrell extension is already installed: nothing to do.", 1},
-    {&kOldFirefoxWithKey, "OstrellCompatibilityCheck returned 0, flags 0x00000013",
-     "The Ostrell extension is already installed: nothing to do.", 1},
-    {&kUnsupported, "OstrellCompatibilityCheck returned 0, flags 0x00000008",
-     "This Windows is not supported: Windows 2000 with Service Pack 3 or later is needed.", 1},
+    {.machine = &kWithoutFirefox,
+     .answer = "OstrellCompatibilityCheck returned 1, flags 0x00000000",
+     .says = "No Firefox is registered: it will be installed as well.", .exitCode = 0},
+    {.machine = &kWithFirefox20,
+     .answer = "OstrellCompatibilityCheck returned 0, flags 0x00000001",
+     .says = "Firefox is installed: the extension will be added to it.", .exitCode = 0},
+    {.machine = &kWithFirefox10,
+     .answer = "OstrellCompatibilityCheck returned 0, flags 0x00000011",
+     .says = "The installed Firefox is older than 1.5: update it before installing.",
+     .exitCode = 1},
+    {.machine = &kProfileCache,
+     .answer = "OstrellCompatibilityCheck returned 0, flags 0x00000003",
+     .says = "The Ostrell extension is already installed: nothing to do.", .exitCode = 1},
+    {.machine = &kOldFirefoxWithKey,
+     .answer = "OstrellCompatibilityCheck returned 0, flags 0x00000013",
+     .says = "The Ostrell extension is already installed: nothing to do.", .exitCode = 1},
+    {.machine = &kUnsupported,
+     .answer = "OstrellCompatibilityCheck returned 0, flags 0x00000008",
+     .says = "This Windows is not supported: Windows 2000 with Service Pack 3 or later is "
+             "needed.",
+     .exitCode = 1},
 };
+// clang-format on
 
 struct CProgram {
     const char* name;
@@ -294,9 +356,9 @@ struct CProgram {
 };
 
 const CProgram kCPrograms[] = {
-    {"caller.c linked with libostrellapi.dll.a", "caller.exe", true},
-    {"caller.c linked with ostrellapi.lib", "caller-lib.exe", true},
-    {"dynamic.c", "dynamic.exe", false},
+    {.name = "caller.c linked with libostrellapi.dll.a", .file = "caller.exe", .says = true},
+    {.name = "caller.c linked with ostrellapi.lib", .file = "caller-lib.exe", .says = true},
+    {.name = "dynamic.c", .file = "dynamic.exe", .says = false},
 };
 
 void RunCallerRow(Report& report, const CallerRow& row, const CProgram& program,
@@ -366,7 +428,7 @@ void RunAll(Report& report, const std::vector<std::string>& arguments) {
             report.Fail(Format("NSIS, %s", row.machine->name), "not built: no " + nsisSetup);
         }
     }
-    InnoCompiler compilers[] = {{6, "6.4.1", ""}, {5, "5.6.1", ""}};
+    InnoCompiler compilers[] = {{.major = 6, .version = "6.4.1"}, {.major = 5, .version = "5.6.1"}};
     for (InnoCompiler& compiler : compilers) CompileInno(report, compiler, cache, sdk, workDir);
     for (const InnoRow& row : kInnoRows) {
         report.NextRow();

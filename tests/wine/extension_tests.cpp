@@ -219,36 +219,29 @@ CompatibilityFlags ExpectedByPlatform(Report& report, const ExtensionRow& row,
     return row.flags;
 }
 
+// Each row's state made, with its file held open when it says so, the module asked and the
+// state cleared again (AskRow); the handle is closed before the files are deleted.
 void RunExtensionRows(Report& report, const Module& module, const std::string& firefoxFolder,
                       const std::vector<ExtensionRow>& rows) {
     for (const ExtensionRow& row : rows) {
-        report.NextRow();
-        std::string error;
-        if (!MakeExtensionState(row, firefoxFolder, &error)) {
-            report.Fail(row.name, "setting up: " + error);
-            ClearBrowserState(&error);
-            continue;
-        }
         ScopedFile held;
-        if (row.hold) {
+        const auto make = [&](std::string* error) {
+            if (!MakeExtensionState(row, firefoxFolder, error)) return false;
+            if (!row.hold) return true;
             const std::string cache = RowPath(firefoxFolder, row.holdPath);
             held.Reset(CreateFileA(cache.c_str(), row.holdAccess, row.holdShare, nullptr,
                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
             if (!held.IsValid()) {
-                report.Fail(row.name, Format("setting up: cannot hold %s open (error %lu)",
-                                             cache.c_str(), GetLastError()));
-                ClearBrowserState(&error);
-                continue;
+                *error = Format("cannot hold %s open (error %lu)", cache.c_str(), GetLastError());
             }
-        }
-        const CompatibilityFlags flags = ExpectedByPlatform(report, row, firefoxFolder);
-        const Answer got = module.Ask();
-        held.Reset();  // closed before the files are deleted
-        if (!ClearBrowserState(&error)) {
-            report.Fail(row.name, "cleaning up: " + error);
-            continue;
-        }
-        ExpectAnswer(report, row.name, got, flags, row.result);
+            return held.IsValid();
+        };
+        const auto clear = [&](std::string* error) {
+            held.Reset();
+            return ClearBrowserState(error);
+        };
+        const auto expect = [&] { return ExpectedByPlatform(report, row, firefoxFolder); };
+        AskRow(report, row.name, module, make, clear, expect, row.result);
     }
 }
 
@@ -310,18 +303,12 @@ void RunRepeatedCalls(Report& report, const Module& module, const std::string& f
     };
     bool ready = true;
     for (const auto& step : steps) {
-        report.NextRow();
-        std::string error;
         if (!ready) {
+            report.NextRow();
             report.Fail(step.name, "an earlier step could not be set up");
             continue;
         }
-        if (!step.change(&error)) {
-            report.Fail(step.name, "setting up: " + error);
-            ready = false;
-            continue;
-        }
-        ExpectAnswer(report, step.name, module.Ask(), step.flags, step.result);
+        ready = AskRow(report, step.name, module, step.change, KeepState, step.flags, step.result);
     }
     std::string error;
     if (!ClearBrowserState(&error)) {

@@ -19,25 +19,44 @@ namespace wine_tests {
 // Makes or clears a machine state; false with the reason in `error` when it can't.
 using MachineStep = std::function<bool(std::string* error)>;
 
-// One row: `make`, the module asked, `clear`, then the answer against flags `flags` and return
-// `result`. A row whose state can't be made, or can't be cleared after the question, fails with
-// the reason, and its answer is not judged.
-inline void AskRow(harness::Report& report, const std::string& name, const Module& module,
-                   const MachineStep& make, const MachineStep& clear, CompatibilityFlags flags,
+// Clears nothing: for rows that run one after another on one machine, each changing what the
+// one before made.
+inline bool KeepState(std::string*) { return true; }
+
+// The flags a row expects, asked once its state is made and before the module is: a row may
+// ask the platform how it reads that state.
+using ExpectedFlags = std::function<CompatibilityFlags()>;
+
+// One row: `make`, `expect` asked, the module asked, `clear`, then the answer against the
+// flags `expect` gave and return `result`. A row whose state can't be made, or can't be
+// cleared after the question, fails with the reason, and its answer is not judged. True when
+// the state was made and cleared, whatever the answer.
+inline bool AskRow(harness::Report& report, const std::string& name, const Module& module,
+                   const MachineStep& make, const MachineStep& clear, const ExpectedFlags& expect,
                    int result) {
     report.NextRow();
     std::string error;
     if (!make(&error)) {
         report.Fail(name, "setting up: " + error);
         clear(&error);
-        return;
+        return false;
     }
+    const CompatibilityFlags flags = expect();
     const Answer got = module.Ask();
     if (!clear(&error)) {
         report.Fail(name, "cleaning up: " + error);
-        return;
+        return false;
     }
     ExpectAnswer(report, name, got, flags, result);
+    return true;
+}
+
+// The same with the flags `flags`, known before the state is made.
+inline bool AskRow(harness::Report& report, const std::string& name, const Module& module,
+                   const MachineStep& make, const MachineStep& clear, CompatibilityFlags flags,
+                   int result) {
+    const ExpectedFlags known = [flags] { return flags; };
+    return AskRow(report, name, module, make, clear, known, result);
 }
 
 // Registration rows: the Firefox key in either hive, the Firefox ESR key (none unless the row
