@@ -148,10 +148,12 @@ TEST(CompatibilityCheck, FollowsTheVerdictTable) {
         EXPECT_EQ(flags, c.flags);
         EXPECT_EQ(flags & ~kBitsEverSet, 0u);
         EXPECT_EQ(standin::Unreleased(), "");
-        // Only a registered browser leads to the product key, the shell and the cache.
+        // Only a registered browser leads to the product key, the shell (once for each list of
+        // profiles: the application-data folder's and the Store Firefox's) and the cache.
         const bool asked = (c.flags & BrowserRegistered) != 0;
-        EXPECT_EQ(standin::CallsOf(Function::LoadLibraryA).size(),
-                  asked && c.extension != Extension::ByProductKey ? 1u : 0u);
+        const bool shellAsked = asked && c.extension != Extension::ByProductKey;
+        const std::size_t shellLoads = c.extension == Extension::None ? 2u : 1u;
+        EXPECT_EQ(standin::CallsOf(Function::LoadLibraryA).size(), shellAsked ? shellLoads : 0u);
         EXPECT_EQ(expected_reads::Made(kProductKey).empty(), !asked);
         // Whatever the export asks of today's Firefox comes after what it always asked.
         EXPECT_TRUE(CallsBegin(seed_calls::OfTheExport(machine), standin::Calls()));
@@ -160,8 +162,8 @@ TEST(CompatibilityCheck, FollowsTheVerdictTable) {
 
 // The system is asked first, and the browser is looked for also on an unsupported system: with
 // no browser registered, the version query and then every read of the browser's question, as
-// the table of reads lists them, the WoW64 question among them (here it says no), and nothing
-// else.
+// the table of reads lists them, the WoW64 question among them (here it says no), then the
+// lookup of the package list, which this Windows lacks, and nothing else.
 TEST(CompatibilityCheck, AsksTheSystemFirstAndTheRegistryAlways) {
     for (const System system : {System::Supported, System::TooOld, System::QueryFails}) {
         const Machine machine = MachineWith(system, Browser::None);
@@ -169,6 +171,10 @@ TEST(CompatibilityCheck, AsksTheSystemFirstAndTheRegistryAlways) {
         const std::vector<standin::Call> browser = expected_reads::ExpectedCalls(
             expected_reads::Ask(contract::kBrowserReads, machine), machine);
         expected.insert(expected.end(), browser.begin(), browser.end());
+        expected.push_back({.function = Function::GetModuleHandleA, .name = "kernel32.dll"});
+        expected.push_back({.function = Function::GetProcAddress,
+                            .name = "GetPackagesByPackageFamily",
+                            .given = "null"});
         standin::Install(machine);
         CompatibilityFlags flags = 0;
         OstrellCompatibilityCheck(&flags);

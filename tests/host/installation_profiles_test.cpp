@@ -109,8 +109,9 @@ std::vector<Call> ProfileFileOpens() {
     for (const Call& call : standin::Calls()) {
         const bool open =
             call.function == Function::CreateFileA || call.function == Function::CreateFileW;
-        const bool list = call.path == std::string(kData) + "\\profiles.ini" ||
-                          call.path == std::string(kData) + "\\installs.ini";
+        // The lists of profiles, the Store Firefox's included, are not profile files.
+        const bool list = call.path && (call.path->ends_with("\\profiles.ini") ||
+                                        call.path->ends_with("\\installs.ini"));
         if (open && !list) opens.push_back(call);
     }
     return opens;
