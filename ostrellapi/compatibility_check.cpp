@@ -29,13 +29,15 @@ int CheckCompatibility(CompatibilityFlags* flags) {
     }
 
     DWORD tooOld = 0;
+    const bool registered = ostrell::ProbeBrowserRegistration(0, &tooOld);
     // The package list is asked only when no registry place answered, so wherever one does, the
-    // answer is what it always was.
-    if (ostrell::ProbeBrowserRegistration(0, &tooOld) || ostrell::ProbePackagedBrowser(&tooOld)) {
+    // answer and the calls are what they always were.
+    const bool packaged = !registered && ostrell::ProbePackagedBrowser(&tooOld);
+    if (registered || packaged) {
         found |= BrowserRegistered;
         if (tooOld != 0) found |= BrowserTooOld;
         // Only a registered Firefox can have the extension installed.
-        if (ostrell::IsExtensionInstalled()) found |= ExtensionInstalled;
+        if (ostrell::IsExtensionInstalled(packaged)) found |= ExtensionInstalled;
         result = 0;
     }
 

@@ -115,13 +115,13 @@ bool ListedProfileHoldsExtension(const ProfileList& list, bool profileCalls, Fol
 }  // namespace
 
 // A folder both lists name is looked in once, for the first.
-bool IsExtensionInstalled() {
+bool IsExtensionInstalled(bool packagedProfiles) {
     if (HasProductRegistration()) return true;
     FolderSet looked;
     ProfileList roaming;
     if (FindProfileList(roaming) && ListedProfileHoldsExtension(roaming, true, looked)) return true;
     ProfileList packaged;
-    return FindPackagedProfileList(packaged) &&
+    return packagedProfiles && FindPackagedProfileList(packaged) &&
            ListedProfileHoldsExtension(packaged, false, looked);
 }
 

@@ -148,12 +148,10 @@ TEST(CompatibilityCheck, FollowsTheVerdictTable) {
         EXPECT_EQ(flags, c.flags);
         EXPECT_EQ(flags & ~kBitsEverSet, 0u);
         EXPECT_EQ(standin::Unreleased(), "");
-        // Only a registered browser leads to the product key, the shell (once for each list of
-        // profiles: the application-data folder's and the Store Firefox's) and the cache.
+        // Only a registered browser leads to the product key, the shell and the cache.
         const bool asked = (c.flags & BrowserRegistered) != 0;
-        const bool shellAsked = asked && c.extension != Extension::ByProductKey;
-        const std::size_t shellLoads = c.extension == Extension::None ? 2u : 1u;
-        EXPECT_EQ(standin::CallsOf(Function::LoadLibraryA).size(), shellAsked ? shellLoads : 0u);
+        EXPECT_EQ(standin::CallsOf(Function::LoadLibraryA).size(),
+                  asked && c.extension != Extension::ByProductKey ? 1u : 0u);
         EXPECT_EQ(expected_reads::Made(kProductKey).empty(), !asked);
         // Whatever the export asks of today's Firefox comes after what it always asked.
         EXPECT_TRUE(CallsBegin(seed_calls::OfTheExport(machine), standin::Calls()));

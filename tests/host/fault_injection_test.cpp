@@ -377,12 +377,11 @@ enum class Question {
     RegistryRead,         // the open or query of one row of a table of reads
     Wow64,                // finding and calling IsWow64Process, before a table's 64-bit view
     Wow64Process2Lookup,  // looking IsWow64Process2 up: null is what these machines give anyway
-    PackageLookup,  // looking the package list up, after every registry place: these machines lack
-                    // it
-    DefaultFound,   // the Default lookup that found the default section
-    DefaultPassed,  // a Default lookup that read 0
-    Profiles,       // the shell, the profile lists, the profile folders' files
-    Release,        // RegCloseKey, FreeLibrary, CloseHandle
+    PackageLookup,        // looking the package list up: these machines have none
+    DefaultFound,         // the Default lookup that found the default section
+    DefaultPassed,        // a Default lookup that read 0
+    Profiles,             // the shell, the profile lists, the profile folders' files
+    Release,              // RegCloseKey, FreeLibrary, CloseHandle
 };
 
 // One table of reads the export asks on the clean machine, and what the table makes there.

@@ -109,9 +109,8 @@ std::vector<Call> ProfileFileOpens() {
     for (const Call& call : standin::Calls()) {
         const bool open =
             call.function == Function::CreateFileA || call.function == Function::CreateFileW;
-        // The lists of profiles, the Store Firefox's included, are not profile files.
-        const bool list = call.path && (call.path->ends_with("\\profiles.ini") ||
-                                        call.path->ends_with("\\installs.ini"));
+        const bool list = call.path == std::string(kData) + "\\profiles.ini" ||
+                          call.path == std::string(kData) + "\\installs.ini";
         if (open && !list) opens.push_back(call);
     }
     return opens;

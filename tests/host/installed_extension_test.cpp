@@ -496,10 +496,9 @@ TEST(InstalledExtension, NoFileOrNoProfileMeansNo) {
         standin::Install(machine);
         EXPECT_FALSE(ostrell::IsExtensionInstalled());
         ExpectTheSeedCallsFirst(machine);
-        // The paths CreateFileA was given, but the lists' (the Store Firefox's among them).
-        std::vector<std::string> opened;
+        std::vector<std::string> opened;  // the paths CreateFileA was given, but the lists'
         for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
-            if (!call.path->ends_with("\\profiles.ini") && call.path != kInstallList)
+            if (call.path != kProfileList && call.path != kInstallList)
                 opened.push_back(*call.path);
         }
         EXPECT_EQ(opened, c.profileAsked ? profileFiles : std::vector<std::string>{});

@@ -159,24 +159,33 @@ TEST(PackagedBrowser, MemoryThatCantBeHadIsNo) {
 }
 
 // The export asks for the package only when no registry place registers Firefox: wherever one
-// does, the answer and the calls are what they always were.
+// does, the answer and the calls are what they always were, the package's profiles unread. A
+// Firefox the package registered has its profiles read after the application-data folder's.
 TEST(PackagedBrowser, AskedOnlyWhenNoRegistryPlaceAnswers) {
+    const std::string packaged =
+        "C:\\Local\\Packages\\Mozilla.Firefox_n80bbvh6b1yt2\\LocalCache\\Roaming\\Mozilla\\Firefox";
     const struct {
         const char* name;
         const char* registered;  // CurrentVersion in the user's hive, or null
         PackageList packages;
+        bool inPackagesProfile;  // the extension in the package's Default=1 profile
         CompatibilityFlags flags;
-        bool asked;
+        bool asked;  // the package list looked up, and the package's profiles.ini read
     } cases[] = {
         {"Firefox registered, and a package", "146.0 (x64 en-US)",
-         standin::Packages({FullName("146.0.0.0")}), BrowserRegistered, false},
+         standin::Packages({FullName("146.0.0.0")}), true, BrowserRegistered, false},
         {"an old Firefox registered, and a new package", "1.0",
-         standin::Packages({FullName("146.0.0.0")}), BrowserRegistered | BrowserTooOld, false},
-        {"a package alone", nullptr, standin::Packages({FullName("146.0.0.0")}), BrowserRegistered,
+         standin::Packages({FullName("146.0.0.0")}), false, BrowserRegistered | BrowserTooOld,
+         false},
+        {"a package alone", nullptr, standin::Packages({FullName("146.0.0.0")}), false,
+         BrowserRegistered, true},
+        {"a package alone, the extension in its profile", nullptr,
+         standin::Packages({FullName("146.0.0.0")}), true, BrowserRegistered | ExtensionInstalled,
          true},
-        {"an old package alone", nullptr, standin::Packages({FullName("1.0.0.0")}),
+        {"an old package alone", nullptr, standin::Packages({FullName("1.0.0.0")}), false,
          BrowserRegistered | BrowserTooOld, true},
-        {"neither", nullptr, standin::Packages({}), 0, true},
+        {"a package's folder left over, no package", nullptr, standin::Packages({}), true, 0,
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -185,24 +194,36 @@ TEST(PackagedBrowser, AskedOnlyWhenNoRegistryPlaceAnswers) {
             machine.Value(Hive::CurrentUser, contract::kBrowserKey, contract::kVersionValue,
                           standin::Text(c.registered));
         }
+        machine.File(packaged + "\\profiles.ini",
+                     "[Profile0]\nName=default\nIsRelative=1\nPath=Profiles/s\nDefault=1\n");
+        if (c.inPackagesProfile) {
+            machine.File(packaged + "\\Profiles/s\\extensions.json",
+                         std::string("{\"addons\":[{\"id\":\"") + contract::kExtensionId + "\"}]}");
+        }
         standin::Install(machine);
         CompatibilityFlags flags = kUntouched;
         EXPECT_EQ(OstrellCompatibilityCheck(&flags), c.flags == 0 ? 1 : 0);
         EXPECT_EQ(flags, c.flags);
         // What the export always asked comes first.
         EXPECT_TRUE(CallsBegin(seed_calls::OfTheExport(machine), standin::Calls()));
-        bool looked = false;
+        bool lookedUp = false;
         for (const Call& call : standin::CallsOf(Function::GetProcAddress)) {
-            looked = looked || call.name == "GetPackagesByPackageFamily";
+            lookedUp = lookedUp || call.name == "GetPackagesByPackageFamily";
         }
-        EXPECT_EQ(looked, c.asked);
+        EXPECT_EQ(lookedUp, c.asked || c.registered == nullptr);
+        bool packagesListRead = false;
+        for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
+            packagesListRead = packagesListRead || call.path == packaged + "\\profiles.ini";
+        }
+        EXPECT_EQ(packagesListRead, c.asked);
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }
 
 // The Store Firefox's profiles.ini, in the package's folder below the local application-data
 // folder, is read after every profile of the application-data folder's, from its own bytes (the
-// profile calls never name it), by the same rules; each folder is looked in once.
+// profile calls never name it), by the same rules; each folder is looked in once. Only a Firefox
+// that the package registered asks for it; IsExtensionInstalled() alone never does.
 TEST(PackagedBrowser, ThePackagesProfilesComeAfterTheFirstList) {
     const std::string roaming = "C:\\Data\\Mozilla\\Firefox";
     const std::string packaged =
@@ -244,7 +265,7 @@ TEST(PackagedBrowser, ThePackagesProfilesComeAfterTheFirstList) {
         if (!c.packagedList.empty()) machine.File(packaged + "\\profiles.ini", c.packagedList);
         machine.File(c.extensionIn + "\\extensions.json", listWith);
         standin::Install(machine);
-        EXPECT_EQ(ostrell::IsExtensionInstalled(), c.installed);
+        EXPECT_EQ(ostrell::IsExtensionInstalled(true), c.installed);
         // The first list's files first, then the package's list; its profile calls name only
         // the first list.
         std::vector<std::string> opened;
@@ -279,7 +300,7 @@ TEST(PackagedBrowser, NoLocalApplicationDataFolderNoList) {
     machine.File("C:\\Data\\Mozilla\\Firefox\\profiles.ini",
                  "[Profile0]\nName=default\nIsRelative=1\nPath=Profiles/p\nDefault=1\n");
     standin::Install(machine);
-    EXPECT_FALSE(ostrell::IsExtensionInstalled());
+    EXPECT_FALSE(ostrell::IsExtensionInstalled(true));
     for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
         EXPECT_EQ(call.path->find("Packages"), std::string::npos) << call;
     }

@@ -166,8 +166,8 @@ TEST(ProfileNames, OnWindows9xANameTheCodePageSpells) {
 // The sharing each file is opened with: profiles.ini, which Firefox writes in place, shares
 // writing too; extensions.json and the xpi, which Firefox replaces by renaming a new file over
 // them, share deletion on the NT family (Windows 9x refuses it); extensions.cache, which no
-// Firefox has written since version 4, shares reading only. The xpi is not there; after its
-// open comes the Store Firefox's profiles.ini, which shares as the other profiles.ini does.
+// Firefox has written since version 4, shares reading only. The xpi is not there, so its open
+// is the last.
 TEST(ProfileNames, EachFileIsOpenedSharingWhatFirefoxNeeds) {
     const std::string folder = std::string(kData) + "\\Profiles\\p";
     const struct {
@@ -191,7 +191,7 @@ TEST(ProfileNames, EachFileIsOpenedSharingWhatFirefoxNeeds) {
         for (const Call& call : standin::CallsOf(Function::CreateFileA)) {
             sharing.push_back(static_cast<DWORD>(call.sharing.value_or(0)));
         }
-        EXPECT_EQ(sharing, (std::vector<DWORD>{c.cache, c.list, c.json, c.package, c.list}));
+        EXPECT_EQ(sharing, (std::vector<DWORD>{c.cache, c.list, c.json, c.package}));
         EXPECT_EQ(standin::Unreleased(), "");
     }
 }

@@ -552,11 +552,10 @@ std::vector<ExplainRow> ExplainRows() {
         {"the Microsoft Store's Firefox 1.0: too old", StoreProfile(ExtensionList(false)), kAny,
          kRegisteredOld, 0, {"Firefox: the Microsoft Store's package " + store10 + ", below 1.5: too old (call "},
          {{"by", "packages"}}, nothing, {}, {}, nullptr, {store10}},
-        {"a classic Firefox and the package's own profiles.ini, the extension there",
-         StoreProfile(listWithId, "140.0"), kAny, kInstalled, 0,
-         {localAppData, "CreateFileA " + storeIni + ", sharing read|write|delete: opened",
-          "extension: found in " + storeList + " at byte " + listAt + " (call "},
-         today, inFile(storeList, listAt)},
+        {"a classic Firefox and the package's own profiles.ini, the extension there: the "
+         "registry decides, the package's profiles are not read",
+         StoreProfile(listWithId, "140.0"), kAny, kRegistered, 0,
+         {firefox32 + "140.0 (call ", "extension: not found ("}, today, nothing},
     };
     // clang-format on
     return rows;

@@ -1,15 +1,15 @@
 // ostrell_wine_tests store: Firefox from the Microsoft Store, which writes no Firefox key. When
 // no registry place gives CurrentVersion, the module asks the package API for the family
 // Mozilla.Firefox_n80bbvh6b1yt2; Wine has none, so package_api.h stands it in through the
-// module's import entry for GetProcAddress, answering from the row. After the profiles of
-// %APPDATA%'s profiles.ini the module looks in the package's own, below %LOCALAPPDATA%\Packages,
-// whether or not a package answered, but only when Firefox is registered at all.
+// module's import entry for GetProcAddress, answering from the row. When the package registered
+// Firefox, the module looks in the package's own profiles.ini, below %LOCALAPPDATA%\Packages,
+// after the profiles of %APPDATA%'s; a Firefox a registry place registered keeps to %APPDATA%'s.
 //
 // Each row makes its Firefox keys and files, asks with the row's packages stood in, and checks
 // the answer, how often the package API was looked up and called (a classic Firefox registered
 // in any registry place: not even looked up), that the calls kept to the API's protocol, that
-// the package's profiles.ini was opened exactly when Firefox is registered (and read from its
-// own bytes, never through the profile calls), and that no file was opened twice.
+// the package's profiles.ini was opened exactly when the package registered Firefox (and read
+// from its own bytes, never through the profile calls), and that no file was opened twice.
 #include <windows.h>
 
 #include <algorithm>
@@ -149,10 +149,10 @@ std::string TrailDifference(const StoreRow& row, const PackageTrail& trail) {
         if (path == storeIni) storeListOpened = true;
         if (++opens[path] == 2) add(use.path + " opened twice");
     }
-    // Opened (or tried, when there is none) exactly when Firefox is registered; after a yes
-    // from %APPDATA%'s profiles it may be or not.
-    const bool registered = (row.flags & BrowserRegistered) != 0;
-    if ((row.extension & kAppData) == 0 && storeListOpened != registered) {
+    // Opened (or tried, when there is none) exactly when the package registered Firefox (it was
+    // asked, so no registry place answered); after a yes from %APPDATA%'s profiles not at all.
+    const bool byPackage = (row.flags & BrowserRegistered) != 0 && row.calls != 0;
+    if ((row.extension & kAppData) == 0 && storeListOpened != byPackage) {
         add(storeListOpened ? "the package's profiles.ini opened"
                             : "the package's profiles.ini not opened");
     }
@@ -245,7 +245,7 @@ std::vector<StoreRow> StoreRows() {
         {"the package's list alone, without %APPDATA%'s", one, none, none, noEsr, false, kLegacy, kStoreLegacy, kInstalled, 0, 1, 2},
         {"a left-over package folder with the extension, no package API, no key: not read", None(), none, none, noEsr, false, kLegacy, kStoreLegacy, kNone, 1, 1, 0},
         {"a left-over package folder with the extension, no package, no key: not read", nothing, none, none, noEsr, false, kLegacy, kStoreLegacy, kNone, 1, 1, 1},
-        {"classic Firefox 140.0 and a package folder with the extension: the folder read", None(), Sz("140.0"), none, noEsr, true, kInstall, kStoreInstall, kInstalled, 0, 0, 0},
+        {"classic Firefox 140.0 and a package folder with the extension: the folder not read", None(), Sz("140.0"), none, noEsr, true, kInstall, kStoreInstall, kRegistered, 0, 0, 0},
         {"the package's list names %APPDATA%'s profile by its full path: looked in once", one, none, none, noEsr, true, StoreList::kFullPathToAppData, kNowhere, kRegistered, 0, 1, 2},
     };
     // clang-format on
