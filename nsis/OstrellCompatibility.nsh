@@ -30,7 +30,9 @@
 ;            architecture. Given bin\x64\ostrellapi.dll, a 64-bit installer packs it and a
 ;            32-bit one bin\ostrellapi.dll. When the module of the installer's architecture is
 ;            not there, makensis stops with a message that names it. A DLL of another name is
-;            packed as it is.
+;            packed as it is, except that makensis on Linux and macOS reads the file it packs
+;            and stops on the other architecture's module and on ostrellmsi.dll, the MSI action
+;            DLL (!define OSTRELL_NO_MODULE_CHECK before the call leaves that out).
 ;   RESULT   a variable or register that receives the return value: 1 when Windows is supported
 ;            and no Firefox is registered, 0 otherwise, "error" when the module could not be
 ;            called.
@@ -42,7 +44,15 @@
 ;   repeated and $PLUGINSDIR can be removed when the installer ends. Only RESULT, FLAGS and the
 ;   error flag change: no register, $OUTDIR or stack entry of the script is touched. The error
 ;   flag is set when the module could not be loaded or has no such export (RESULT "error",
-;   FLAGS 0) and cleared otherwise.
+;   FLAGS 0) and cleared otherwise. Then the include reads the packed file and prints why with
+;   DetailPrint ("Ostrell: could not ask: ostrellapi.dll is not a module for this installer's
+;   architecture (it is the 64-bit one): ..."): to the details list when called in a section,
+;   to install.log in a logging build of NSIS (NSIS_CONFIG_LOG, LogSet on), nowhere in
+;   .onInit or a silent install.
+;
+; ${OstrellCompatibilityCheckWhy} DLL RESULT FLAGS REASON
+;   The same call, that also leaves that text in REASON ("" when the module answered), for the
+;   installer's own log. REASON is a third variable.
 ;
 ; Flag tests for LogicLib (${If}, ${IfNot}, ${AndIf}, ${OrIf}, ${ElseIf}, ${Unless}, ${IfThen},
 ; ${While}...), each true when its bit is set in the word that follows it:
