@@ -137,23 +137,24 @@
 ; into the 32-bit one's place (or the other way round), or ostrellmsi.dll, the Windows Installer
 ; custom action, which has no OstrellCompatibilityCheck. Such a file would be packed and never
 ; asked. The shell reads the PE header's machine field (the offset at 0x3C, then the word four
-; bytes after "PE\0\0") and looks for the action's export name; it exits 1 for a 32-bit module,
-; 2 for a 64-bit one, 2 more for the action DLL, and 0 for a file it can't place, which is packed
-; as before. makensis runs it with system(), so only where makensis runs on a POSIX system: the
+; bytes after "PE\0\0") and looks for the action's export name; it exits 41 for a 32-bit module,
+; 42 for a 64-bit one, 2 more for the action DLL, and 0 for a file it can't place, which is
+; packed as before, as is a file whose path the shell could not read (its own errors are 1, 2
+; and 126 and up). makensis runs it with system(), so only where makensis runs on a POSIX system: the
 ; makensis of Windows (NSIS_WIN32_MAKENSIS) has no shell to read bytes with, and there the call
 ; says at run time what is wrong. A script that packs a wrong module on purpose defines
 ; OSTRELL_NO_MODULE_CHECK before the call.
 !macro _OstrellModuleCheck _DLL _BITS
-    !system `f=$(printf '%s' '${_DLL}' | tr '\\' /); k=0; if [ -f "$f" ]; then set -- $(od -An -tu1 -j60 -N4 "$f" 2>/dev/null) 0 0 0; o=$(($1 + $2 * 256 + $3 * 65536)); m=$(od -An -tx1 -j$((o + 4)) -N2 "$f" 2>/dev/null | tr -d ' \n'); case "$m" in 4c01) k=1 ;; 6486) k=2 ;; esac; if [ $k -ne 0 ] && LC_ALL=C grep -q OstrellCompatibilityAction "$f"; then k=$((k + 2)); fi; fi; exit $k` _OSTRELL_KIND_STATUS
+    !system `f=$(printf '%s' '${_DLL}' | tr '\\' /); k=0; if [ -f "$f" ]; then set -- $(od -An -tu1 -j60 -N4 "$f" 2>/dev/null) 0 0 0; o=$(($1 + $2 * 256 + $3 * 65536)); m=$(od -An -tx1 -j$((o + 4)) -N2 "$f" 2>/dev/null | tr -d ' \n'); case "$m" in 4c01) k=41 ;; 6486) k=42 ;; esac; if [ $k -ne 0 ] && LC_ALL=C grep -q OstrellCompatibilityAction "$f"; then k=$((k + 2)); fi; fi; exit $k` _OSTRELL_KIND_STATUS
     ; system() gives the shell's exit status times 256.
     !define /math _OSTRELL_KIND ${_OSTRELL_KIND_STATUS} / 256
-    !if ${_OSTRELL_KIND} > 2
+    !if ${_OSTRELL_KIND} = 43
         !error "OstrellCompatibilityCheck: ${_DLL} is ostrellmsi.dll, the Windows Installer custom action, not ostrellapi.dll; give the SDK's bin\ostrellapi.dll"
-    !else if ${_OSTRELL_KIND} = 2
+    !else if ${_OSTRELL_KIND} = 42
     !if ${_BITS} = 32
         !error "OstrellCompatibilityCheck: ${_DLL} given is the 64-bit module; a 32-bit installer needs the 32-bit one, the SDK's bin\ostrellapi.dll (bin\x64\ostrellapi.dll is for Target amd64-unicode)"
     !endif
-    !else if ${_OSTRELL_KIND} = 1
+    !else if ${_OSTRELL_KIND} = 41
     !if ${_BITS} = 64
         !error "OstrellCompatibilityCheck: ${_DLL} given is the 32-bit module; a 64-bit installer (Target amd64-unicode) needs the 64-bit one, the SDK's bin\x64\ostrellapi.dll"
     !endif
