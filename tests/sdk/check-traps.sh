@@ -173,30 +173,63 @@ a file that is not a DLL, ANSI||in32|$sdk/README.md|error|ostrellapi.dll could n
 the 32-bit module renamed, amd64-unicode|-DOSTRELL_AMD64|in64|$work/x86/ostrellapi-x86.dll|error|$wrong32
 EOF
 
-# Inno Setup: the example built with the module check left out, run silently with /LOG.
+# The NSIS example built the same way: its own log, the result file, holds the reason.
+result=$work/out/result.txt
+# Not "setup.exe": makensis warns that Windows applies compatibility shims to that name.
+example=$work/out/example.exe
+# name | options | DLL | reason
+while IFS='|' read -r name options dll reason; do
+    rm -f "$example" "$result"
+    # shellcheck disable=SC2086  # the options are words
+    if ! (cd "$nsis" && "$makensis" -V2 -WX -DOSTRELL_NO_MODULE_CHECK $options \
+            -DOSTRELL_DLL="$dll" -DOSTRELL_OUTFILE="$example" ostrell-example.nsi) \
+            >"$work/out.log" 2>&1; then
+        fail "NSIS example, $name: makensis failed: $(grep -iE 'warning|error' "$work/out.log" | head -n 3 | tr '\n' ' ')"
+        continue
+    fi
+    in32 "$example" /S /RESULT="$(winpath "$result")" /D="$(winpath "$work/out/app")" \
+        >/dev/null 2>&1
+    decisions=$(tr -d '\r' <"$result" 2>/dev/null | sed -n 's/^decision=//p' | tr '\n' ' ')
+    got=$(tr -d '\r' <"$result" 2>/dev/null | sed -n 's/^reason=//p')
+    if [ "$decisions" = "check-failed installed " ] && [ "$got" = "$reason" ]; then
+        pass "NSIS example at run time, $name: check-failed, installed, reason=$got"
+    else
+        fail "NSIS example at run time, $name: decisions \"$decisions\", reason \"$got\"; expected check-failed installed, \"$reason\""
+    fi
+done <<EOF
+the 64-bit module in flat/, ANSI||$work/flat/ostrellapi.dll|$wrong64
+ostrellmsi.dll renamed, Unicode|-DOSTRELL_UNICODE|$work/msi/ostrellapi.dll|$ismsi
+EOF
+
+# Inno Setup: the example built with the module check left out, run silently with /LOG and
+# /RESULT: Setup's log line and the example's reason= line.
 log=$work/out/setup.log
+innowrong64="ostrellapi.dll is not a module for this installer's architecture (it is the 64-bit one): Setup is a 32-bit process and needs the SDK's bin\\ostrellapi.dll"
 for version in 6.4.1 5.6.1; do
     iscc=$inno/innosetup-$version/ISCC.exe
     [ -f "$iscc" ] || continue
-    # name | DLL | the line's text after "Ostrell: could not ask ostrellapi.dll: "
-    while IFS='|' read -r name dll words; do
-        rm -f "$work/out/ostrell-setup.exe" "$log"
+    # name | DLL | the reason
+    while IFS='|' read -r name dll reason; do
+        rm -f "$work/out/ostrell-setup.exe" "$log" "$result"
         if ! in32 "$iscc" /Q /O"$innoout" /F"ostrell-setup" /DOstrellNoModuleCheck \
                 /DOstrellDll="$(winpath "$dll")" "$iss" >"$work/out.log" 2>&1; then
             fail "Inno Setup $version, $name: ISCC failed: $(tail -n 3 "$work/out.log" | tr '\n' ' ')"
             continue
         fi
         in32 "$work/out/ostrell-setup.exe" /VERYSILENT /SUPPRESSMSGBOXES \
-            /LOG="$(winpath "$log")" >/dev/null 2>&1
+            /LOG="$(winpath "$log")" /RESULT="$(winpath "$result")" >/dev/null 2>&1
         line=$(tr -d '\r' <"$log" 2>/dev/null | grep -F "Ostrell: could not ask ostrellapi.dll: " | head -n 1)
-        if [[ "$line" == *"Ostrell: could not ask ostrellapi.dll: $words"* ]]; then
-            pass "Inno Setup $version at run time, $name: ${line#*Ostrell: }"
+        got=$(tr -d '\r' <"$result" 2>/dev/null | sed -n 's/^reason=//p')
+        if [[ "$line" != *"Ostrell: could not ask ostrellapi.dll: $reason ("* ]]; then
+            fail "Inno Setup $version at run time, $name: the log says \"$line\", expected \"$reason\""
+        elif [ "$got" != "$reason" ]; then
+            fail "Inno Setup $version at run time, $name: the example's reason= is \"$got\", expected \"$reason\""
         else
-            fail "Inno Setup $version at run time, $name: the log says \"$line\", expected \"$words\""
+            pass "Inno Setup $version at run time, $name: ${line#*Ostrell: }"
         fi
     done <<EOF
-the 64-bit module|$sdk/bin/x64/ostrellapi.dll|ostrellapi.dll is not a module for this installer's architecture (it is the 64-bit one): Setup is a 32-bit process and needs the SDK's bin\\ostrellapi.dll (
-ostrellmsi.dll renamed|$work/msi/ostrellapi.dll|$ismsi (
+the 64-bit module|$sdk/bin/x64/ostrellapi.dll|$innowrong64
+ostrellmsi.dll renamed|$work/msi/ostrellapi.dll|$ismsi
 EOF
 done
 
