@@ -140,10 +140,10 @@
 ; bytes after "PE\0\0") and looks for the action's export name; it exits 41 for a 32-bit module,
 ; 42 for a 64-bit one, 2 more for the action DLL, and 0 for a file it can't place, which is
 ; packed as before, as is a file whose path the shell could not read (its own errors are 1, 2
-; and 126 and up). makensis runs it with system(), so only where makensis runs on a POSIX system: the
-; makensis of Windows (NSIS_WIN32_MAKENSIS) has no shell to read bytes with, and there the call
-; says at run time what is wrong. A script that packs a wrong module on purpose defines
-; OSTRELL_NO_MODULE_CHECK before the call.
+; and 126 and up). makensis runs it with system(), so only where makensis runs on a POSIX
+; system: the makensis of Windows (NSIS_WIN32_MAKENSIS) has no shell to read bytes with, and
+; there the call says at run time what is wrong. A script that packs a wrong module on purpose
+; defines OSTRELL_NO_MODULE_CHECK before the call.
 !macro _OstrellModuleCheck _DLL _BITS
     !system `f=$(printf '%s' '${_DLL}' | tr '\\' /); k=0; if [ -f "$f" ]; then set -- $(od -An -tu1 -j60 -N4 "$f" 2>/dev/null) 0 0 0; o=$(($1 + $2 * 256 + $3 * 65536)); m=$(od -An -tx1 -j$((o + 4)) -N2 "$f" 2>/dev/null | tr -d ' \n'); case "$m" in 4c01) k=41 ;; 6486) k=42 ;; esac; if [ $k -ne 0 ] && LC_ALL=C grep -q OstrellCompatibilityAction "$f"; then k=$((k + 2)); fi; fi; exit $k` _OSTRELL_KIND_STATUS
     ; system() gives the shell's exit status times 256.
