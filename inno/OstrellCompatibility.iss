@@ -41,7 +41,13 @@
 ;   True when the module answered: Answer is its return value (1 only when Windows is supported
 ;   and no Firefox is registered, else 0) and Flags its flag word. False when it could not be
 ;   asked (Answer -1, Flags 0). Either way one line starting "Ostrell:" goes to Setup's log
-;   (/LOG): the answer, or "could not ask" and why. It shows nothing.
+;   (/LOG): the answer, or "could not ask" and why (what OstrellWhyNotAsked says, then the
+;   exception's message). It shows nothing.
+;
+; function OstrellWhyNotAsked(): String;
+;   After OstrellAsk returned False: why, read from the file Setup extracted ("ostrellapi.dll is
+;   not a module for this installer's architecture (it is the 64-bit one): ...", "this is the
+;   MSI action DLL, ostrellmsi.dll, not ostrellapi.dll: ...", or damaged, blocked, removed).
 ;
 ; The bits of the flag word (several can be set at once: test bits, never compare the word):
 ;   OstrellBrowserRegistered  $01  Firefox is registered (machine or user registry)
@@ -69,6 +75,36 @@
   #endif
 #endif
 
+; The module given is read as the compiler runs: its version resource's OstrellModule names the
+; file and its architecture ("ostrellapi.dll 64-bit"). The 64-bit module where a 32-bit Setup
+; loads one (Inno Setup 5 and 6), the 32-bit one in a 64-bit Setup, and ostrellmsi.dll, the
+; Windows Installer custom action, stop the build with a message that names the file to give:
+; each would be packed and never asked. A file without that value (another DLL, or a module of
+; SDK 1.0.0) is packed as before. A script that packs a wrong module on purpose defines
+; OstrellNoModuleCheck. A relative OstrellDll is read from the folder of the script compiled.
+#ifndef OstrellNoModuleCheck
+  #if Copy(OstrellDll, 2, 1) == ":" || Copy(OstrellDll, 1, 1) == "\"
+    #define OstrellDllFile OstrellDll
+  #else
+    #define OstrellDllFile AddBackslash(SourcePath) + OstrellDll
+  #endif
+  #if FileExists(OstrellDllFile)
+    #define OstrellModuleKind GetStringFileInfo(OstrellDllFile, "OstrellModule")
+    #if Pos("ostrellmsi.dll", OstrellModuleKind) == 1
+      #pragma error OstrellDll + " given is ostrellmsi.dll, the Windows Installer custom action, not ostrellapi.dll: give the SDK's bin\ostrellapi.dll"
+    #endif
+    #ifdef OstrellSetup64
+      #if OstrellModuleKind == "ostrellapi.dll 32-bit"
+        #pragma error OstrellDll + " given is the 32-bit module; a 64-bit Setup (OstrellSetup64) needs the 64-bit one, the SDK's bin\x64\ostrellapi.dll"
+      #endif
+    #else
+      #if OstrellModuleKind == "ostrellapi.dll 64-bit"
+        #pragma error OstrellDll + " given is the 64-bit module; the Setup of Inno Setup " + Str(Ver >> 24) + " is a 32-bit process and needs the 32-bit one, the SDK's bin\ostrellapi.dll"
+      #endif
+    #endif
+  #endif
+#endif
+
 [Files]
 ; Keep dontcopy entries before the others: with SolidCompression=yes, Setup would have to
 ; decompress every file listed before it first.
@@ -86,6 +122,44 @@ const
 function OstrellCompatibilityCheck(var Flags: Cardinal): Integer;
   external 'OstrellCompatibilityCheck@files:ostrellapi.dll stdcall delayload';
 
+{ Why the module packed could not be asked, read from the file Setup extracted: the PE header's
+  machine field tells a module of the other architecture, the export name OstrellCompatibility-
+  Action the MSI action DLL. }
+function OstrellWhyNotAsked(): String;
+var
+  Image: AnsiString;
+  Header, Machine: Integer;
+begin
+  Result := 'ostrellapi.dll could not be loaded or has no OstrellCompatibilityCheck: the file is ' +
+    'damaged, was removed or blocked by an anti-virus program or a policy, or is not the module';
+  if not LoadStringFromFile(ExpandConstant('{tmp}\ostrellapi.dll'), Image) then
+  begin
+    Result := 'ostrellapi.dll is not in Setup''s temporary folder: removed, or never extracted';
+    Exit;
+  end;
+  if (Length(Image) < 64) or (Copy(Image, 1, 2) <> 'MZ') then
+    Exit;
+  Header := Ord(Image[61]) + Ord(Image[62]) * 256 + Ord(Image[63]) * 65536;
+  if Length(Image) < Header + 6 then
+    Exit;
+  Machine := Ord(Image[Header + 5]) + Ord(Image[Header + 6]) * 256;
+#ifdef OstrellSetup64
+  if Machine = $014C then
+    Result := 'ostrellapi.dll is not a module for this installer''s architecture (it is the ' +
+      '32-bit one): a 64-bit Setup needs the SDK''s bin\x64\ostrellapi.dll'
+#else
+  if Machine = $8664 then
+    Result := 'ostrellapi.dll is not a module for this installer''s architecture (it is the ' +
+      '64-bit one): Setup is a 32-bit process and needs the SDK''s bin\ostrellapi.dll'
+#endif
+  else if Machine = $AA64 then
+    Result := 'ostrellapi.dll is not a module for this installer''s architecture (it is an ' +
+      'ARM64 one): give the SDK''s bin\ostrellapi.dll'
+  else if Pos('OstrellCompatibilityAction', Image) > 0 then
+    Result := 'this is the MSI action DLL, ostrellmsi.dll, not ostrellapi.dll: give the SDK''s ' +
+      'bin\ostrellapi.dll';
+end;
+
 function OstrellAsk(var Answer: Integer; var Flags: Cardinal): Boolean;
 begin
   Answer := -1;
@@ -101,7 +175,8 @@ begin
     Answer := -1;
     Flags := 0;
     Result := False;
-    Log('Ostrell: could not ask ostrellapi.dll: ' + GetExceptionMessage);
+    Log('Ostrell: could not ask ostrellapi.dll: ' + OstrellWhyNotAsked() + ' (' +
+      GetExceptionMessage + ')');
   end;
 end;
 

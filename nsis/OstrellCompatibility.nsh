@@ -30,7 +30,9 @@
 ;            architecture. Given bin\x64\ostrellapi.dll, a 64-bit installer packs it and a
 ;            32-bit one bin\ostrellapi.dll. When the module of the installer's architecture is
 ;            not there, makensis stops with a message that names it. A DLL of another name is
-;            packed as it is.
+;            packed as it is, except that makensis on Linux and macOS reads the file it packs
+;            and stops on the other architecture's module and on ostrellmsi.dll, the MSI action
+;            DLL (!define OSTRELL_NO_MODULE_CHECK before the call leaves that out).
 ;   RESULT   a variable or register that receives the return value: 1 when Windows is supported
 ;            and no Firefox is registered, 0 otherwise, "error" when the module could not be
 ;            called.
@@ -42,7 +44,15 @@
 ;   repeated and $PLUGINSDIR can be removed when the installer ends. Only RESULT, FLAGS and the
 ;   error flag change: no register, $OUTDIR or stack entry of the script is touched. The error
 ;   flag is set when the module could not be loaded or has no such export (RESULT "error",
-;   FLAGS 0) and cleared otherwise.
+;   FLAGS 0) and cleared otherwise. Then the include reads the packed file and prints why with
+;   DetailPrint ("Ostrell: could not ask: ostrellapi.dll is not a module for this installer's
+;   architecture (it is the 64-bit one): ..."): to the details list when called in a section,
+;   to install.log in a logging build of NSIS (NSIS_CONFIG_LOG, LogSet on), nowhere in
+;   .onInit or a silent install.
+;
+; ${OstrellCompatibilityCheckWhy} DLL RESULT FLAGS REASON
+;   The same call, that also leaves that text in REASON ("" when the module answered), for the
+;   installer's own log. REASON is a third variable.
 ;
 ; Flag tests for LogicLib (${If}, ${IfNot}, ${AndIf}, ${OrIf}, ${ElseIf}, ${Unless}, ${IfThen},
 ; ${While}...), each true when its bit is set in the word that follows it:
@@ -104,6 +114,11 @@
         !error "OstrellCompatibilityCheck: a ${_OSTRELL_DLL_BITS}-bit installer loads only the ${_OSTRELL_DLL_BITS}-bit module, ${_OSTRELL_DLL}, which is not there (given: ${_DLL}); give the SDK's bin\ostrellapi.dll, with its x64 folder beside it"
     !endif
     !endif
+    !ifndef OSTRELL_NO_MODULE_CHECK
+    !ifndef NSIS_WIN32_MAKENSIS
+        !insertmacro _OstrellModuleCheck "${_OSTRELL_DLL}" ${_OSTRELL_DLL_BITS}
+    !endif
+    !endif
     !undef _OSTRELL_P0
     !undef _OSTRELL_P1
     !undef _OSTRELL_P2
@@ -117,7 +132,130 @@
     !undef _OSTRELL_DLL_BITS
 !macroend
 
+; What the file to be packed is, read from its bytes as makensis builds, and the build stopped
+; when it is not the module of the installer's architecture: the 64-bit module copied or renamed
+; into the 32-bit one's place (or the other way round), or ostrellmsi.dll, the Windows Installer
+; custom action, which has no OstrellCompatibilityCheck. Such a file would be packed and never
+; asked. The shell reads the PE header's machine field (the offset at 0x3C, then the word four
+; bytes after "PE\0\0") and looks for the action's export name; it exits 41 for a 32-bit module,
+; 42 for a 64-bit one, 2 more for the action DLL, and 0 for a file it can't place, which is
+; packed as before, as is a file whose path the shell could not read (its own errors are 1, 2
+; and 126 and up). makensis runs it with system(), so only where makensis runs on a POSIX
+; system: the makensis of Windows (NSIS_WIN32_MAKENSIS) has no shell to read bytes with, and
+; there the call says at run time what is wrong. A script that packs a wrong module on purpose
+; defines OSTRELL_NO_MODULE_CHECK before the call.
+!macro _OstrellModuleCheck _DLL _BITS
+    !system `f=$(printf '%s' '${_DLL}' | tr '\\' /); k=0; if [ -f "$f" ]; then set -- $(od -An -tu1 -j60 -N4 "$f" 2>/dev/null) 0 0 0; o=$(($1 + $2 * 256 + $3 * 65536)); m=$(od -An -tx1 -j$((o + 4)) -N2 "$f" 2>/dev/null | tr -d ' \n'); case "$m" in 4c01) k=41 ;; 6486) k=42 ;; esac; if [ $k -ne 0 ] && LC_ALL=C grep -q OstrellCompatibilityAction "$f"; then k=$((k + 2)); fi; fi; exit $k` _OSTRELL_KIND_STATUS
+    ; system() gives the shell's exit status times 256.
+    !define /math _OSTRELL_KIND ${_OSTRELL_KIND_STATUS} / 256
+    !if ${_OSTRELL_KIND} = 43
+        !error "OstrellCompatibilityCheck: ${_DLL} is ostrellmsi.dll, the Windows Installer custom action, not ostrellapi.dll; give the SDK's bin\ostrellapi.dll"
+    !else if ${_OSTRELL_KIND} = 42
+    !if ${_BITS} = 32
+        !error "OstrellCompatibilityCheck: ${_DLL} given is the 64-bit module; a 32-bit installer needs the 32-bit one, the SDK's bin\ostrellapi.dll (bin\x64\ostrellapi.dll is for Target amd64-unicode)"
+    !endif
+    !else if ${_OSTRELL_KIND} = 41
+    !if ${_BITS} = 64
+        !error "OstrellCompatibilityCheck: ${_DLL} given is the 32-bit module; a 64-bit installer (Target amd64-unicode) needs the 64-bit one, the SDK's bin\x64\ostrellapi.dll"
+    !endif
+    !endif
+    !undef _OSTRELL_KIND_STATUS
+    !undef _OSTRELL_KIND
+!macroend
+
+; The little-endian word at file $0's position into $1 ("" at the file's end); uses $2.
+!macro _OstrellReadWord
+    FileReadByte $0 $1
+    FileReadByte $0 $2
+    ${If} $2 == ""
+        StrCpy $1 ""
+    ${Else}
+        IntOp $2 $2 << 8
+        IntOp $1 $1 | $2
+    ${EndIf}
+!macroend
+
+; Why the module in $PLUGINSDIR could not be called, left on the stack and printed to the
+; installer's details (DetailPrint). The file's PE machine field tells a module of the other
+; architecture; one that loads and exports OstrellCompatibilityAction is the MSI action DLL.
+; $0 to $2 are given back as they were.
+!macro _OstrellWhyNotAsked
+    Push $0
+    Push $1
+    Push $2
+    StrCpy $1 ""
+    ClearErrors
+    FileOpen $0 "$PLUGINSDIR\ostrellapi.dll" r
+    ${IfNot} ${Errors}
+        ; Words read a byte at a time: FileReadWord is for Unicode installers only.
+        !insertmacro _OstrellReadWord
+        ${If} $1 = 23117
+            ; "MZ": the offset of the PE header at 0x3C, its machine field 4 bytes after it.
+            FileSeek $0 60 SET
+            !insertmacro _OstrellReadWord
+            IntOp $1 $1 + 4
+            FileSeek $0 $1 SET
+            !insertmacro _OstrellReadWord
+        ${EndIf}
+        FileClose $0
+    ${EndIf}
+    StrCpy $2 "ostrellapi.dll could not be loaded: the file is damaged, was removed or blocked by an anti-virus program or a policy, or is not the module"
+    !if ${NSIS_PTR_SIZE} > 4
+        !define _OSTRELL_OWN_MACHINE 34404
+    !else
+        !define _OSTRELL_OWN_MACHINE 332
+    !endif
+    ${If} $1 = 34404
+    ${AndIf} $1 <> ${_OSTRELL_OWN_MACHINE}
+        StrCpy $2 "ostrellapi.dll is not a module for this installer's architecture (it is the 64-bit one): a 32-bit installer needs the SDK's bin\ostrellapi.dll"
+    ${ElseIf} $1 = 332
+    ${AndIf} $1 <> ${_OSTRELL_OWN_MACHINE}
+        StrCpy $2 "ostrellapi.dll is not a module for this installer's architecture (it is the 32-bit one): a 64-bit installer needs the SDK's bin\x64\ostrellapi.dll"
+    ${ElseIf} $1 = 43620
+        StrCpy $2 "ostrellapi.dll is not a module for this installer's architecture (it is an ARM64 one): give the SDK's bin\ostrellapi.dll"
+    ${ElseIf} $1 = ${_OSTRELL_OWN_MACHINE}
+        System::Call 'kernel32::LoadLibrary(t "$PLUGINSDIR\ostrellapi.dll") p .r1'
+        ${If} $1 != 0
+            System::Call 'kernel32::GetProcAddress(p r1, m "OstrellCompatibilityAction") p .r0'
+            ${If} $0 != 0
+                StrCpy $2 "this is the MSI action DLL, ostrellmsi.dll, not ostrellapi.dll: give the SDK's bin\ostrellapi.dll"
+            ${Else}
+                StrCpy $2 "this DLL is not ostrellapi.dll: it has no OstrellCompatibilityCheck"
+            ${EndIf}
+            System::Call 'kernel32::FreeLibrary(p r1)'
+        ${EndIf}
+    ${EndIf}
+    !undef _OSTRELL_OWN_MACHINE
+    DetailPrint "Ostrell: could not ask: $2"
+    ; The reason under the three saved registers, brought to the top as they are given back.
+    Exch $2
+    Exch
+    Pop $1
+    Exch
+    Pop $0
+!macroend
+
 !macro OstrellCompatibilityCheckCall _DLL _RESULT _FLAGS
+    !insertmacro _OstrellCompatibilityCheck `${_DLL}` `${_RESULT}` `${_FLAGS}` ""
+!macroend
+
+; ${OstrellCompatibilityCheckWhy} DLL RESULT FLAGS REASON: ${OstrellCompatibilityCheck} that
+; also gives, in REASON, why the module could not be called ("" when it answered).
+!macro OstrellCompatibilityCheckWhyCall _DLL _RESULT _FLAGS _REASON
+    !if `${_REASON}` == ``
+        !error "OstrellCompatibilityCheckWhy: give a variable for REASON"
+    !endif
+    !if `${_REASON}` == `${_RESULT}`
+        !error "OstrellCompatibilityCheckWhy: REASON, RESULT and FLAGS must be three different variables"
+    !endif
+    !if `${_REASON}` == `${_FLAGS}`
+        !error "OstrellCompatibilityCheckWhy: REASON, RESULT and FLAGS must be three different variables"
+    !endif
+    !insertmacro _OstrellCompatibilityCheck `${_DLL}` `${_RESULT}` `${_FLAGS}` `${_REASON}`
+!macroend
+!define OstrellCompatibilityCheckWhy `!insertmacro OstrellCompatibilityCheckWhyCall`
+
+!macro _OstrellCompatibilityCheck _DLL _RESULT _FLAGS _REASON
     !verbose push
     !verbose 3
     !if `${_RESULT}` == `${_FLAGS}`
@@ -139,9 +277,18 @@
     Pop ${_RESULT}
     Pop ${_FLAGS}
     ${If} ${_RESULT} == "error"
+        !insertmacro _OstrellWhyNotAsked
+        !if `${_REASON}` == ``
+            Pop ${_FLAGS}
+        !else
+            Pop ${_REASON}
+        !endif
         StrCpy ${_FLAGS} 0
         SetErrors
     ${Else}
+        !if `${_REASON}` != ``
+            StrCpy ${_REASON} ""
+        !endif
         ClearErrors
     ${EndIf}
     !verbose pop

@@ -26,6 +26,8 @@
 ;   tempdir=...         the folder the module was extracted to and called from
 ;   decision=...        in the order taken: check-failed, refused-unsupported, warned-too-old,
 ;                       refused-too-old, left-out-extension, installed
+;   reason=...          after check-failed: why the module could not be asked
+;                       (OstrellWhyNotAsked)
 ; The same findings and decisions go to Setup's log (/LOG=FILE), on lines that start with
 ; "Ostrell:". Exit status, Inno Setup's own: 0 once installed, 1 when Setup stopped before
 ; installing anything.
@@ -98,6 +100,7 @@ begin
   begin
     WriteResult('return', 'error');
     Decide('check-failed');
+    WriteResult('reason', OstrellWhyNotAsked());
     Result := True;
     Exit;
   end;

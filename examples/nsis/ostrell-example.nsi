@@ -22,6 +22,9 @@
 ;   pluginsdir=...      the folder the module was extracted to and called from
 ;   decision=...        in the order taken: check-failed, refused-unsupported, warned-too-old,
 ;                       refused-too-old, left-out-extension, installed
+;   reason=...          after check-failed: why the module could not be asked ("ostrellapi.dll
+;                       is not a module for this installer's architecture (it is the 64-bit
+;                       one): ...")
 ; A module that could not be asked ("check-failed") refuses nothing: the installer goes on.
 ; Exit status: 0 once installed; 2 when the installer refused to go on.
 
@@ -59,6 +62,7 @@ Page instfiles
 Var ResultFile
 Var CheckResult
 Var CheckFlags
+Var CheckReason
 
 ; Appends the line on top of the stack to the result file. A result file that can't be written
 ; doesn't stop the installer: it is for whoever runs it, not for the installation.
@@ -111,10 +115,11 @@ Function .onInit
 
     ; A module that can't be asked proves nothing about the machine: say so, and go on as on a
     ; machine with nothing to say.
-    ${OstrellCompatibilityCheck} "${OSTRELL_DLL}" $CheckResult $CheckFlags
+    ${OstrellCompatibilityCheckWhy} "${OSTRELL_DLL}" $CheckResult $CheckFlags $CheckReason
     ${If} ${Errors}
         ${LogLine} "return=$CheckResult"
         ${LogLine} "decision=check-failed"
+        ${LogLine} "reason=$CheckReason"
         Return
     ${EndIf}
     IntFmt $R1 "0x%02X" $CheckFlags

@@ -292,8 +292,12 @@ Section
         ${Expect} "bin\x64 named: the error flag is cleared" $ErrorsAfter clear
     !endif
     !ifdef OSTRELL_OTHER_ARCHITECTURE_DLL
+        ; makensis on Linux would stop the build here (the include reads the file's machine);
+        ; the call is what a makensis that can't read it packs.
+        !define OSTRELL_NO_MODULE_CHECK
         !insertmacro GuardedCall "the 32-bit module in a 64-bit installer" \
             "${OSTRELL_OTHER_ARCHITECTURE_DLL}" $Result $Flags clear
+        !undef OSTRELL_NO_MODULE_CHECK
         ${Expect} "the 32-bit module in a 64-bit installer: return" $Result error
         ${Expect} "the 32-bit module in a 64-bit installer: flags" $Flags 0
         ${Expect} "the 32-bit module in a 64-bit installer: the error flag is set" \

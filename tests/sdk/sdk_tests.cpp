@@ -93,19 +93,24 @@ struct VersionedFile {
     DWORD fileType;
     const char* description;
     const char* internalName;
+    const char* module;  // OstrellModule: the file and its architecture, which the includes read
 };
 
 const VersionedFile kVersionedFiles[] = {
-    {"ostrellapi.dll", VFT_DLL, "Ostrell installer compatibility check", "ostrellapi"},
-    {"ostrellmsi.dll", VFT_DLL, "Ostrell compatibility check, Windows Installer custom action",
-     "ostrellmsi"},
 #ifdef _WIN64
+    {"ostrellapi.dll", VFT_DLL, "Ostrell installer compatibility check", "ostrellapi",
+     "ostrellapi.dll 64-bit"},
     {"ostrell-check.exe", VFT_APP,
-     "Ostrell compatibility checker (64-bit): asks ostrellapi.dll once", "ostrell-check"},
+     "Ostrell compatibility checker (64-bit): asks ostrellapi.dll once", "ostrell-check",
+     "ostrell-check.exe 64-bit"},
 #else
+    {"ostrellapi.dll", VFT_DLL, "Ostrell installer compatibility check", "ostrellapi",
+     "ostrellapi.dll 32-bit"},
     {"ostrell-check.exe", VFT_APP, "Ostrell compatibility checker: asks ostrellapi.dll once",
-     "ostrell-check"},
+     "ostrell-check", "ostrell-check.exe 32-bit"},
 #endif
+    {"ostrellmsi.dll", VFT_DLL, "Ostrell compatibility check, Windows Installer custom action",
+     "ostrellmsi", "ostrellmsi.dll 32-bit"},
 };
 
 const VersionedFile* VersionedFileOf(const std::string& path) {
@@ -204,6 +209,7 @@ void RunVersionOf(Report& report, const std::string& path) {
         {"InternalName", expected->internalName},
         {"LegalCopyright", "Copyright (C) 2026 Quenlow, MIT License"},
         {"OriginalFilename", expected->fileName},
+        {"OstrellModule", expected->module},
         {"ProductName", "Ostrell"},
         {"ProductVersion", kVersionText},
     };

@@ -186,13 +186,23 @@ TEST(WixFiles, BothFormsHaveOneAction) {
     EXPECT_EQ(action4->Value("Execute"), "immediate");
     EXPECT_EQ(action4->Value("Return"), "ignore");
 
+    // After it, one that runs only when it did not (OSTRELL_RESULT unset), whose name says so in
+    // msiexec's log, and whose property the cause.
+    const std::string notAsked = "OstrellNotAsked_ActionDllDidNotRun";
+    const XmlElement* notAsked3 = ById(wix3.root, "CustomAction", notAsked);
+    const XmlElement* notAsked4 = ById(wix4.root, "CustomAction", notAsked);
+    ASSERT_NE(notAsked3, nullptr);
+    ASSERT_NE(notAsked4, nullptr);
+    EXPECT_EQ(Describe(*notAsked4), Describe(*notAsked3));
+    EXPECT_EQ(notAsked3->Value("Property"), "OstrellNotAsked");
+
     std::string clears3;
     std::string clears4;
     for (const XmlElement* clear : FindAll(wix3.root, "CustomAction")) {
-        if (clear != action3) clears3 += Describe(*clear) + "\n";
+        if (clear != action3 && clear != notAsked3) clears3 += Describe(*clear) + "\n";
     }
     for (const XmlElement* clear : FindAll(wix4.root, "CustomAction")) {
-        if (clear != action4) clears4 += Describe(*clear) + "\n";
+        if (clear != action4 && clear != notAsked4) clears4 += Describe(*clear) + "\n";
     }
     EXPECT_EQ(clears4, clears3);
     std::string expectedClears;
@@ -209,6 +219,10 @@ TEST(WixFiles, BothFormsHaveOneAction) {
         std::vector<std::string> scheduled = Scheduling(wix4.root, sequence, id);
         EXPECT_EQ(Join(scheduled), Join(Scheduling(wix3.root, sequence, id)));
         EXPECT_EQ(Join(scheduled), "Custom Before=LaunchConditions After= Sequence= Condition=\n");
+        EXPECT_EQ(Join(Scheduling(wix4.root, sequence, notAsked)),
+                  Join(Scheduling(wix3.root, sequence, notAsked)));
+        EXPECT_EQ(Join(Scheduling(wix4.root, sequence, notAsked)),
+                  "Custom Before= After=" + id + " Sequence= Condition=NOT OSTRELL_RESULT\n");
         std::string clearing3;
         std::string clearing4;
         for (const char* property : kProperties) {
