@@ -95,8 +95,8 @@ done
 # writable while it binds. Windows NT's loader has done so since NT 3.51, and Windows 98's
 # takes such modules too: Microsoft's linker has kept the table in .rdata since Visual C++ .NET,
 # whose programs ran on both. Debian 12's ld puts the 32-bit module's table in a writable
-# .idata, Debian 13's ld 2.44 makes .idata read-only; the 64-bit module's script puts it in
-# .rdata.
+# .idata, Debian 13's ld 2.44 makes .idata read-only (ostrellapi/module-x86.ld keeps the
+# section ld makes); the 64-bit module's script puts it in read-only .edata.
 read -r iat_start iat_bytes <<<"$(value import-address-directory)"
 iat_start=${iat_start:-0} iat_stop=$((${iat_start:-0} + ${iat_bytes:-0}))
 unwritable=$(awk -v iat_start="$iat_start" -v iat_stop="$iat_stop" '
