@@ -88,9 +88,10 @@ else()
     set(OSTRELL_RELOCATION_ANCHOR)
     # It maps the stdcall name _OstrellCompatibilityCheck@4 to the undecorated one.
     set(OSTRELL_DEF ${PROJECT_SOURCE_DIR}/ostrellapi/ostrellapi.def)
-    # ld's own layout: the import tables in .idata, a writable section, where the loaders of
-    # Windows 95 and NT 4.0 write the addresses they bind.
-    set(OSTRELL_LINKER_SCRIPT)
+    # Fewer sections than ld's own layout: the constants share .edata with the export table;
+    # the import tables keep their .idata, where the loaders of Windows 95 and NT 4.0 write the
+    # addresses they bind (the script says why every loader reads the module so).
+    set(OSTRELL_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/ostrellapi/module-x86.ld)
     set(OSTRELL_LLVM_MACHINE i386)
     set(OSTRELL_ARCH_IN_NAMES "")
     set(OSTRELL_MODULE_PREFIX)

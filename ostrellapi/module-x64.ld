@@ -3,11 +3,16 @@
    table a section of its own, and each section takes a whole number of the file's 512-byte
    units. This one keeps as sections what Windows and ld find by their names: the code (.text),
    the function table (.pdata), the export table (.edata), the version resource (.rsrc) and
-   the relocations (.reloc). Everything else that is only read goes into .rdata: the constants,
-   the unwind information the function table points to (.xdata), and the import tables. The
-   loader makes the import address table writable while it binds the imports and read-only
-   again afterwards, as it does in every module whose tables lie in .rdata; the import address
-   table's directory entry tells it where the table is. */
+   the relocations (.reloc). Everything else that is only read follows the export table in
+   .edata: the constants, the unwind information the function table points to (.xdata), and
+   the import tables. The loader makes the import address table writable while it binds the
+   imports and read-only again afterwards, as it does in every module whose tables lie in
+   read-only data; the import address table's directory entry tells it where the table is.
+
+   ld sets the export directory to the whole of .edata, so the export table opens it, and the
+   directory's size counts what follows it too; module-x86.ld says why loaders read the module
+   so. The function table's and the relocations' directories are read to their ends, and keep
+   sections of their own. */
 OUTPUT_FORMAT(pei-x86-64)
 SECTIONS
 {
@@ -26,8 +31,9 @@ SECTIONS
     *(.data2)
     *(SORT(.data$*))
   }
-  .rdata BLOCK(__section_alignment__) :
+  .edata BLOCK(__section_alignment__) :
   {
+    *(.edata)
     *(.rdata)
     *(SORT(.rdata$*))
     /* Nothing calls constructors or destructors of static objects in a module without a C
@@ -74,10 +80,6 @@ SECTIONS
   {
     *(.bss)
     *(COMMON)
-  }
-  .edata BLOCK(__section_alignment__) :
-  {
-    *(.edata)
   }
   /DISCARD/ :
   {

@@ -75,71 +75,69 @@ constexpr unsigned kX87Precision64 = 0x0300;
 #define OSTRELL_X87_CALLERS_CONTROL_WORD "fldcw %[callers]"
 
 // Long mode runs the x87 and these statements as they are: the 64-bit module takes the same
-// ways as the 32-bit one and gives the same bits.
+// ways as the 32-bit one and gives the same bits. Each statement picks its multiplication or
+// its division by a branch inside it, so the control word's setting and the loads are in the
+// module once, not once for each.
 
 // digits * power or digits / power at 53-bit precision: one rounding, to the nearest double.
 // The operation works in st(0), which the statement pushes and pops again.
-#define OSTRELL_X87_ROUNDED_ONCE(operation)                                                       \
-    __asm__ volatile(OSTRELL_X87_OWN_CONTROL_WORD                                                 \
-                     "fldl %[digits]\n\t" operation                                               \
-                     " %[power]\n\t"                                                              \
-                     "fstpl %[result]\n\t" OSTRELL_X87_CALLERS_CONTROL_WORD                       \
-                     : [result] "=m"(result), [callers] "=m"(callers), [ours] "=m"(ours)          \
-                     : [digits] "m"(digits), [power] "m"(power), [keep] "i"(kX87KeepOtherFields), \
-                       [precision] "i"(kX87Precision53)                                           \
-                     : "st", "eax", "cc", "memory")
-
 inline double X87RoundedOnce(double digits, double power, bool divide) {
     double result;
     unsigned short callers;
     unsigned short ours;
-    if (divide) {
-        OSTRELL_X87_ROUNDED_ONCE("fdivl");
-    } else {
-        OSTRELL_X87_ROUNDED_ONCE("fmull");
-    }
+    __asm__ volatile(OSTRELL_X87_OWN_CONTROL_WORD
+                     "fldl %[digits]\n\t"
+                     "testb %[divide], %[divide]\n\t"
+                     "jnz 1f\n\t"
+                     "fmull %[power]\n\t"
+                     "jmp 2f\n"
+                     "1:\n\t"
+                     "fdivl %[power]\n"
+                     "2:\n\t"
+                     "fstpl %[result]\n\t" OSTRELL_X87_CALLERS_CONTROL_WORD
+                     : [result] "=m"(result), [callers] "=m"(callers), [ours] "=m"(ours)
+                     : [digits] "m"(digits), [power] "m"(power), [divide] "q"(divide),
+                       [keep] "i"(kX87KeepOtherFields), [precision] "i"(kX87Precision53)
+                     : "st", "eax", "cc", "memory");
     return result;
 }
-#undef OSTRELL_X87_ROUNDED_ONCE
 
 // digits * 10^p or digits / 10^p at 64-bit precision, where 10^p = high * low * f0 * f1 * f2 * f3
 // (factors of 1 stand in for those not needed). The power is built in st(0) and the digits
 // loaded above it into st(0), the power then in st(1); the result is left in st(0).
-#define OSTRELL_X87_SCALED(operation)                                                             \
-    __asm__ volatile(OSTRELL_X87_OWN_CONTROL_WORD                                                 \
-                     "fldl %[high]\n\t"                                                           \
-                     "fmull %[low]\n\t"                                                           \
-                     "fldt %[f0]\n\t"                                                             \
-                     "fmulp\n\t"                                                                  \
-                     "fldt %[f1]\n\t"                                                             \
-                     "fmulp\n\t"                                                                  \
-                     "fldt %[f2]\n\t"                                                             \
-                     "fmulp\n\t"                                                                  \
-                     "fldt %[f3]\n\t"                                                             \
-                     "fmulp\n\t"                                                                  \
-                     "fildll %[digits]\n\t" operation                                             \
-                     " %%st(1), %%st\n\t"                                                         \
-                     "fstp %%st(1)\n\t" OSTRELL_X87_CALLERS_CONTROL_WORD                          \
-                     : [result] "=t"(result), [callers] "=m"(callers), [ours] "=m"(ours)          \
-                     : [digits] "m"(digits), [high] "m"(high), [low] "m"(low), [f0] "m"(f0),      \
-                       [f1] "m"(f1), [f2] "m"(f2), [f3] "m"(f3), [keep] "i"(kX87KeepOtherFields), \
-                       [precision] "i"(kX87Precision64)                                           \
-                     : "st(1)", "eax", "cc")
-
 inline long double X87Scaled(long long digits, double high, double low, const long double& f0,
                              const long double& f1, const long double& f2, const long double& f3,
                              bool divide) {
     long double result;
     unsigned short callers;
     unsigned short ours;
-    if (divide) {
-        OSTRELL_X87_SCALED("fdiv");
-    } else {
-        OSTRELL_X87_SCALED("fmul");
-    }
+    __asm__ volatile(OSTRELL_X87_OWN_CONTROL_WORD
+                     "fldl %[high]\n\t"
+                     "fmull %[low]\n\t"
+                     "fldt %[f0]\n\t"
+                     "fmulp\n\t"
+                     "fldt %[f1]\n\t"
+                     "fmulp\n\t"
+                     "fldt %[f2]\n\t"
+                     "fmulp\n\t"
+                     "fldt %[f3]\n\t"
+                     "fmulp\n\t"
+                     "fildll %[digits]\n\t"
+                     "testb %[divide], %[divide]\n\t"
+                     "jnz 1f\n\t"
+                     "fmul %%st(1), %%st\n\t"
+                     "jmp 2f\n"
+                     "1:\n\t"
+                     "fdiv %%st(1), %%st\n"
+                     "2:\n\t"
+                     "fstp %%st(1)\n\t" OSTRELL_X87_CALLERS_CONTROL_WORD
+                     : [result] "=t"(result), [callers] "=m"(callers), [ours] "=m"(ours)
+                     : [digits] "m"(digits), [high] "m"(high), [low] "m"(low), [f0] "m"(f0),
+                       [f1] "m"(f1), [f2] "m"(f2), [f3] "m"(f3), [divide] "q"(divide),
+                       [keep] "i"(kX87KeepOtherFields), [precision] "i"(kX87Precision64)
+                     : "st(1)", "eax", "cc");
     return result;
 }
-#undef OSTRELL_X87_SCALED
 
 #undef OSTRELL_X87_OWN_CONTROL_WORD
 #undef OSTRELL_X87_CALLERS_CONTROL_WORD

@@ -83,6 +83,21 @@ fi
 [ "$(value export-ordinal-base)" = 1 ] && [ "$ordinal" = 1 ] && pass "at ordinal 1" \
     || fail "ordinal base $(value export-ordinal-base), export at ordinal $ordinal, not 1"
 
+# The export is code: an address inside the export directory names another DLL's function (a
+# forwarder, a text) to every loader, which would look for it there instead of calling it. The
+# layout scripts let the directory count the constants after the table
+# (ostrellapi/module-x86.ld), so its size is what tells the two apart.
+read -r directory_rva directory_bytes <<<"$(value export-directory)"
+in_code=$(awk -v rva="${export_rva:-0}" '
+    $1 == "section" && / code/ && rva >= $3 && rva < $3 + $4 { print "yes" }' <<<"$headers")
+if [ -n "${export_rva:-}" ] && [ -n "$in_code" ] && { [ "$export_rva" -lt "${directory_rva:-0}" ] ||
+        [ "$export_rva" -ge $((${directory_rva:-0} + ${directory_bytes:-0})) ]; }; then
+    pass "the export is code, outside the export directory"
+else
+    fail "the export at ${export_rva:-none} is not code outside the export directory" \
+        "(${directory_rva:-0}, ${directory_bytes:-0} bytes): loaders would take it as a forwarder"
+fi
+
 # Imports: every DLL and function must be on the list above.
 imports=$(awk '$1 == "import" {print $2 ":" $3}' <<<"$headers" | sort -u)
 [ -n "$imports" ] || fail "no imports found"
@@ -95,8 +110,8 @@ done
 # writable while it binds. Windows NT's loader has done so since NT 3.51, and Windows 98's
 # takes such modules too: Microsoft's linker has kept the table in .rdata since Visual C++ .NET,
 # whose programs ran on both. Debian 12's ld puts the 32-bit module's table in a writable
-# .idata, Debian 13's ld 2.44 makes .idata read-only; the 64-bit module's script puts it in
-# .rdata.
+# .idata, Debian 13's ld 2.44 makes .idata read-only (ostrellapi/module-x86.ld keeps the
+# section ld makes); the 64-bit module's script puts it in read-only .edata.
 read -r iat_start iat_bytes <<<"$(value import-address-directory)"
 iat_start=${iat_start:-0} iat_stop=$((${iat_start:-0} + ${iat_bytes:-0}))
 unwritable=$(awk -v iat_start="$iat_start" -v iat_stop="$iat_stop" '

@@ -99,8 +99,9 @@ for file in "$@"; do
         # ld's default script up to binutils 2.43 ends .text with the constructor and
         # destructor lists, which are data: each a word of -1, the addresses, a word of 0. They
         # are found from the end and left out of the disassembly. From 2.44 on they are in
-        # .rdata, and .text is code to its end, as it is in the 64-bit DLLs, whose own script
-        # (ostrellapi/module-x64.ld) has no lists. Lists anywhere else in .text would be
+        # .rdata, and .text is code to its end, as it is in the DLLs, whose own scripts
+        # (ostrellapi/module-x86.ld, module-x64.ld) have no lists; the checker keeps ld's
+        # layout. Lists anywhere else in .text would be
         # disassembled, and their -1 is no instruction, so they could not pass unseen.
         if [ "$name" = .text ]; then
             words=$(od -An -v -t "x$pointer_bytes" -j "$offset" -N "$size" "$file" |

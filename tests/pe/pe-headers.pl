@@ -8,6 +8,7 @@
 #   dll-characteristics FLAG...                            entry-point RVA
 #   security-directory FILE_OFFSET BYTES                   (the Authenticode table; 0 0 if none)
 #   section NAME RVA VIRTUAL_BYTES FILE_OFFSET FILE_BYTES FLAG...   (code, data, bss, writable)
+#   export-directory RVA BYTES                             (0 0 if none)
 #   export-module NAME       export-time SECONDS           export-ordinal-base N
 #   export NAME ORDINAL RVA  import DLL FUNCTION (or DLL #ORDINAL)
 #   import-addresses DLL RVA BYTES                         (the addresses the loader writes for
@@ -109,7 +110,8 @@ sub file_offset {
     fail(sprintf('address 0x%x lies in no section', $rva));
 }
 
-my ($export_rva) = directory(0);
+my ($export_rva, $export_bytes) = directory(0);
+print "export-directory $export_rva $export_bytes\n";
 if ($export_rva) {
     my $at = file_offset($export_rva);
     my ($base, $name_count) = (u32($at + 16), u32($at + 24));
