@@ -23,7 +23,7 @@ bool SystemShellPath(NarrowString& path) {
 
 }  // namespace
 
-bool GetApplicationDataFolder(FolderPath& folder) {
+bool GetShellFolder(int csidl, FolderPath& folder) {
     folder = {};
     NarrowString shellPath;
     if (!SystemShellPath(shellPath)) return false;
@@ -31,8 +31,7 @@ bool GetApplicationDataFolder(FolderPath& folder) {
     if (!shell.IsValid()) return false;
     const auto getFolderPath = ProcAddress<SHGetFolderPathAFunction>(shell.Get(), kFolderLookup);
     if (getFolderPath == nullptr) return false;
-    const HRESULT result =
-        getFolderPath(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder.bytes);
+    const HRESULT result = getFolderPath(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, folder.bytes);
     // The shell always ends the text within the buffer; the last byte stays zero whatever it did.
     folder.bytes[MAX_PATH - 1] = '\0';
     return result >= 0;

@@ -13,7 +13,6 @@ namespace {
 constexpr const char* kBrowserKey = "Software\\Mozilla\\Mozilla Firefox";
 constexpr const char* kBrowserEsrKey = "Software\\Mozilla\\Mozilla Firefox ESR";
 constexpr const char* kVersionValue = "CurrentVersion";
-constexpr double kOldestSupportedVersion = 1.5;
 
 // One attempt on one key of one hive in one view. The version is compared as one decimal
 // number, so 1.10 is 1.1, and "128.5.1 ESR (x64 en-US)" is 128.5.

@@ -5,6 +5,9 @@
 
 namespace ostrell {
 
+// A Firefox whose version reads below this is too old.
+inline constexpr double kOldestSupportedVersion = 1.5;
+
 // Looks for the value "CurrentVersion" under "Software\Mozilla\Mozilla Firefox": in the machine
 // hive first and, only when that yields no value, in the current user's hive; with `userHiveOnly`
 // non-zero in the current user's hive alone (the export passes 0; the tests pass 1 to ask that hive

@@ -9,6 +9,7 @@
 
 #include "browser_registration.h"
 #include "installed_extension.h"
+#include "packaged_browser.h"
 #include "sse_control.h"
 #include "system_requirement.h"
 #include "x87.h"
@@ -28,11 +29,15 @@ int CheckCompatibility(CompatibilityFlags* flags) {
     }
 
     DWORD tooOld = 0;
-    if (ostrell::ProbeBrowserRegistration(0, &tooOld)) {
+    const bool registered = ostrell::ProbeBrowserRegistration(0, &tooOld);
+    // The package list is asked only when no registry place answered, so wherever one does, the
+    // answer and the calls are what they always were.
+    const bool packaged = !registered && ostrell::ProbePackagedBrowser(&tooOld);
+    if (registered || packaged) {
         found |= BrowserRegistered;
         if (tooOld != 0) found |= BrowserTooOld;
         // Only a registered Firefox can have the extension installed.
-        if (ostrell::IsExtensionInstalled()) found |= ExtensionInstalled;
+        if (ostrell::IsExtensionInstalled(packaged)) found |= ExtensionInstalled;
         result = 0;
     }
 

@@ -2,6 +2,7 @@
 
 #include "application_data_folder.h"
 #include "decimal_text.h"
+#include "packaged_browser.h"
 #include "utf8_name.h"
 
 namespace ostrell {
@@ -10,14 +11,28 @@ namespace {
 
 constexpr char kBrowserFolder[] = "Mozilla\\Firefox";
 constexpr char kProfileList[] = "\\profiles.ini";
+// Below the local application-data folder, the package's own folder for what Firefox from the
+// Microsoft Store writes into the roaming one: "Packages", the family, "LocalCache\Roaming".
+constexpr char kPackagesFolder[] = "Packages\\";
+constexpr char kPackageRoamingFolder[] = "\\LocalCache\\Roaming\\";
 
-// The folder text, a backslash unless the text is empty or already ends in one (a forward
-// slash doesn't count), then "Mozilla\Firefox".
-bool AppendBrowserDataDir(const FolderPath& folder, NarrowString& text) {
+// The list of Firefox below the shell's folder `csidl`: the folder text, a backslash unless the
+// text is empty or already ends in one (a forward slash doesn't count), the package's folder
+// when `packaged`, then "Mozilla\Firefox" (BrowserDataDir) and "\profiles.ini".
+bool MakeProfileList(int csidl, bool packaged, ProfileList& list) {
+    FolderPath folder;
+    if (!GetShellFolder(csidl, folder)) return false;
     const DWORD length = BoundedTextLength(folder.bytes, MAX_PATH);
-    if (!text.Append(folder.bytes, length)) return false;
-    if (length != 0 && folder.bytes[length - 1] != '\\' && !text.Append("\\")) return false;
-    return text.Append(kBrowserFolder);
+    NarrowString& path = list.path;
+    if (!path.Append(folder.bytes, length)) return false;
+    if (length != 0 && folder.bytes[length - 1] != '\\' && !path.Append("\\")) return false;
+    if (packaged && !(path.Append(kPackagesFolder) && path.Append(kBrowserPackageFamily) &&
+                      path.Append(kPackageRoamingFolder))) {
+        return false;
+    }
+    if (!path.Append(kBrowserFolder)) return false;
+    list.browserDataDirLength = path.Length();
+    return path.Append(kProfileList);
 }
 
 // A missing file, section or key reads 0, so the search goes on past sections that aren't there.
@@ -46,12 +61,10 @@ DWORD ReadProfileString(const char* file, const char* section, const char* key,
     return copied == 0 ? 0 : BoundedTextLength(value.bytes, MAX_PATH);
 }
 
-bool FindProfileList(ProfileList& list) {
-    FolderPath appData;
-    if (!GetApplicationDataFolder(appData)) return false;
-    if (!AppendBrowserDataDir(appData, list.path)) return false;
-    list.browserDataDirLength = list.path.Length();
-    return list.path.Append(kProfileList);
+bool FindProfileList(ProfileList& list) { return MakeProfileList(CSIDL_APPDATA, false, list); }
+
+bool FindPackagedProfileList(ProfileList& list) {
+    return MakeProfileList(CSIDL_LOCAL_APPDATA, true, list);
 }
 
 bool FindLegacyDefault(const ProfileList& list, LegacyDefault& found) {

@@ -53,6 +53,14 @@ struct ProfileList {
 // no folder or memory for the texts can't be had.
 bool FindProfileList(ProfileList& list);
 
+// The same for Firefox from the Microsoft Store: Windows writes what a packaged app puts in the
+// roaming application-data folder into the package's own folder instead, so its BrowserDataDir
+// is the local application-data folder (CSIDL_LOCAL_APPDATA), a backslash as above, then
+// "Packages\Mozilla.Firefox_n80bbvh6b1yt2\LocalCache\Roaming\Mozilla\Firefox". No when the shell
+// gives no such folder (a shell older than Windows 2000's may not know it) or memory for the
+// texts can't be had.
+bool FindPackagedProfileList(ProfileList& list);
+
 // "Profile%d" for `index`, written into `name`, which is zero-filled first.
 void FormatSectionName(DWORD index, SectionName& name);
 

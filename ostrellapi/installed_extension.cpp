@@ -72,7 +72,7 @@ bool LegacyProfileHoldsExtension(const ProfileList& list, const ProfileFolder* j
                           MeansFullPath(sections->Text(section->values[kIsRelativeValue]));
     ProfileFolder folder;
     if (!MakeProfileFolder(list, path, TextLength(path), fullPath, folder) ||
-        !looked.Add(folder.path)) {
+        looked.Contains(folder.path) || !looked.Add(folder.path)) {
         return false;
     }
     const bool sameFolder =
@@ -83,17 +83,14 @@ bool LegacyProfileHoldsExtension(const ProfileList& list, const ProfileFolder* j
     return ExtensionListNamesExtension(folder) || ExtensionPackageIsThere(folder);
 }
 
-}  // namespace
-
-bool IsExtensionInstalled() {
-    if (HasProductRegistration()) return true;
-    ProfileList list;
-    if (!FindProfileList(list)) return false;
-    // The legacy profile's extensions.cache, its Path joined to BrowserDataDir as the profile
-    // calls read it, as it always was: the first file looked at.
+// The profiles `list` names. With `profileCalls` (the application-data folder's profiles.ini, as
+// it always was read) the legacy profile's Default and Path come from the profile calls first,
+// and its extensions.cache at the joined path is the first file looked at. The Store Firefox's
+// list is read from the file's own bytes alone.
+bool ListedProfileHoldsExtension(const ProfileList& list, bool profileCalls, FolderSet& looked) {
     LegacyDefault legacy;
     ProfileFolder joined;
-    const bool found = FindLegacyDefault(list, legacy);
+    const bool found = profileCalls && FindLegacyDefault(list, legacy);
     const bool joinedMade =
         found && JoinToBrowserDataDir(list, legacy.path.bytes,
                                       BoundedTextLength(legacy.path.bytes, MAX_PATH), joined.path);
@@ -104,13 +101,28 @@ bool IsExtensionInstalled() {
     // folder is a no for the legacy profile.
     ProfileSections sections;
     const bool sectionsRead = sections.Read(list.path.Text(), false);
-    FolderSet looked;
+    // Without a profiles.ini of its own the package's Firefox has no profile, whatever an
+    // installs.ini beside it says.
+    if (!profileCalls && sections.SectionCount() == 0) return false;
     if (found == joinedMade &&
         LegacyProfileHoldsExtension(list, joinedMade ? &joined : nullptr,
                                     sectionsRead ? &sections : nullptr, looked)) {
         return true;
     }
     return sectionsRead && AnyInstallationProfile(list, sections, looked, ProfileHoldsExtension);
+}
+
+}  // namespace
+
+// A folder both lists name is looked in once, for the first.
+bool IsExtensionInstalled(bool packagedProfiles) {
+    if (HasProductRegistration()) return true;
+    FolderSet looked;
+    ProfileList roaming;
+    if (FindProfileList(roaming) && ListedProfileHoldsExtension(roaming, true, looked)) return true;
+    ProfileList packaged;
+    return packagedProfiles && FindPackagedProfileList(packaged) &&
+           ListedProfileHoldsExtension(packaged, false, looked);
 }
 
 }  // namespace ostrell

@@ -6,8 +6,8 @@
 // Every function here existed in Windows 95 and NT 4.0, so the module loads on any Windows an
 // installer can start on; the 64-bit module's oldest Windows, XP x64 and Server 2003 SP1, has
 // them all. No C runtime is involved. The shell's folder lookup and the WoW64 queries are the
-// exceptions: they are not imported but looked up at run time (in the system's shell32 and in
-// the loaded KERNEL32), since the oldest systems don't have them there.
+// exceptions, and so is the package list: they are not imported but looked up at run time (in the
+// system's shell32 and in the loaded KERNEL32), since the oldest systems don't have them there.
 //
 // The same sources build the 32-bit module (x86), the 64-bit module (x86-64) and, on the host,
 // the logic against the stand-in. Widths, in bits, x86 / x86-64 / host (LP64):
@@ -87,6 +87,14 @@ typedef BOOL(OSTRELL_WINAPI* IsWow64ProcessFunction)(HANDLE process, BOOL* wow64
 typedef BOOL(OSTRELL_WINAPI* IsWow64Process2Function)(HANDLE process, USHORT* processMachine,
                                                       USHORT* nativeMachine);
 
+// GetPackagesByPackageFamily, as GetProcAddress finds it in KERNEL32 from Windows 8 on: the full
+// names of the packages of one family that are installed for the current user. Counts are in
+// names, lengths in UTF-16 units with each name's terminator; with too small a count or length it
+// answers ERROR_INSUFFICIENT_BUFFER and writes the sizes it needs.
+typedef LONG(OSTRELL_WINAPI* GetPackagesByPackageFamilyFunction)(LPCWSTR family, UINT* count,
+                                                                 LPWSTR* fullNames,
+                                                                 UINT* bufferLength, WCHAR* buffer);
+
 // The extended version record; the size field must hold sizeof (156 bytes) for the query to
 // accept it.
 struct OSVERSIONINFOEXA {
@@ -110,6 +118,7 @@ static_assert(sizeof(OSVERSIONINFOEXA) == 156, "the extended version record is 1
 #define ERROR_SUCCESS 0L
 #define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_ACCESS_DENIED 5L
+#define ERROR_INSUFFICIENT_BUFFER 122L
 #define ERROR_MORE_DATA 234L
 #define KEY_READ 0x20019UL
 // Opens the 64-bit view of the registry from a 32-bit process under WoW64. Systems before
@@ -120,6 +129,7 @@ static_assert(sizeof(OSVERSIONINFOEXA) == 156, "the extended version record is 1
 #define IMAGE_FILE_MACHINE_UNKNOWN 0
 #define MAX_PATH 260
 #define CSIDL_APPDATA 0x1A
+#define CSIDL_LOCAL_APPDATA 0x1C
 #define SHGFP_TYPE_CURRENT 0
 #define GENERIC_READ 0x80000000UL
 #define FILE_SHARE_READ 0x1UL
@@ -201,6 +211,10 @@ OSTRELL_IMPORT LONG OSTRELL_WINAPI RegCloseKey(HKEY key);
 }  // extern "C"
 
 namespace ostrell {
+
+// The module imports from KERNEL32, so it is loaded: GetModuleHandleA finds it, counting no
+// reference, and there is nothing to free.
+inline constexpr char kKernelModule[] = "kernel32.dll";
 
 // `name` in `module` as the function type it has, or null where the module lacks it. FARPROC
 // stands for any function; going through void (*)() says so to the compiler.

@@ -17,9 +17,6 @@ constexpr char kGeneralSection[] = "General";
 constexpr char kInstallPrefix[] = "Install";
 constexpr char kNameKey[] = "Name";
 constexpr char kVersionKey[] = "Version";
-// The keys kept, in the order of Section::values: a profile's section's and an installation's.
-constexpr const char* kProfileKeys[kKeptValues] = {kIsRelativeKey, kPathKey, kNameKey, kDefaultKey};
-constexpr const char* kInstallationKeys[kKeptValues] = {kDefaultKey, nullptr, nullptr, nullptr};
 
 // Firefox numbers its profiles from 0 on; nine digits are more than any file has.
 constexpr DWORD kLongestIndex = 9;

@@ -38,7 +38,7 @@ public:
     bool Append(const Record& record) {
         return bytes_.Append(reinterpret_cast<const char*>(&record), sizeof(Record));
     }
-    DWORD Count() const { return bytes_.Length() / sizeof(Record); }
+    DWORD Count() const { return static_cast<DWORD>(bytes_.Length() / sizeof(Record)); }
     Record& At(DWORD index) const {
         return reinterpret_cast<Record*>(const_cast<char*>(bytes_.Text()))[index];
     }

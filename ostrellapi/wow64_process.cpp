@@ -6,7 +6,6 @@ namespace ostrell {
 
 namespace {
 
-constexpr char kKernelModule[] = "kernel32.dll";
 constexpr char kWow64Query[] = "IsWow64Process";
 constexpr char kWow64MachineQuery[] = "IsWow64Process2";
 
@@ -26,9 +25,7 @@ bool AskWow64(IsWow64ProcessFunction isWow64Process) {
     return wow64 != FALSE;
 }
 
-// Looked up on every call rather than kept: the module holds no state between calls. The module
-// imports from KERNEL32, so it is loaded; GetModuleHandleA counts no reference, and there is
-// nothing to free.
+// Looked up on every call rather than kept: the module holds no state between calls.
 bool IsRunningUnderWow64() {
     const HMODULE kernel = GetModuleHandleA(kKernelModule);
     if (kernel == nullptr) return false;

@@ -30,6 +30,7 @@ static const char* const kCallNames[TrailCallCount] = {
     "SHGetFolderPathA",
     "IsWow64Process",
     "IsWow64Process2",
+    "GetPackagesByPackageFamily",
 };
 
 const char* TrailCallName(enum TrailCall call) { return kCallNames[call]; }
@@ -326,6 +327,7 @@ static HMODULE WINAPI WatchGetModuleHandleA(LPCSTR name) {
 static HRESULT WINAPI WatchSHGetFolderPathA(HWND, int, HANDLE, DWORD, LPSTR);
 static BOOL WINAPI WatchIsWow64Process(HANDLE, BOOL*);
 static BOOL WINAPI WatchIsWow64Process2(HANDLE, USHORT*, USHORT*);
+static LONG WINAPI WatchGetPackagesByPackageFamily(const WCHAR*, UINT32*, WCHAR**, UINT32*, WCHAR*);
 
 /* What the module looks up at run time and is given a recorder for. */
 static const struct {
@@ -336,6 +338,8 @@ static const struct {
     {"SHGetFolderPathA", CallSHGetFolderPathA, (void*)WatchSHGetFolderPathA},
     {"IsWow64Process", CallIsWow64Process, (void*)WatchIsWow64Process},
     {"IsWow64Process2", CallIsWow64Process2, (void*)WatchIsWow64Process2},
+    {"GetPackagesByPackageFamily", CallGetPackagesByPackageFamily,
+     (void*)WatchGetPackagesByPackageFamily},
 };
 #define LOOKED_UP_COUNT (sizeof kLookedUp / sizeof kLookedUp[0])
 
@@ -433,6 +437,79 @@ static BOOL WINAPI WatchIsWow64Process2(HANDLE process, USHORT* processMachine,
     }
     SetLastError(error);
     return ok;
+}
+
+/* The units of the name at `name` up to its zero unit, when it lies in the `units` units at
+   `buffer` and ends there; 0xFFFFFFFF when not. */
+static DWORD NameInBuffer(const WCHAR* name, const WCHAR* buffer, DWORD units) {
+    ULONG_PTR offset = (ULONG_PTR)name - (ULONG_PTR)buffer;
+    if (name == NULL || offset >= units * sizeof(WCHAR) || offset % sizeof(WCHAR) != 0) {
+        return 0xFFFFFFFF;
+    }
+    for (DWORD at = (DWORD)(offset / sizeof(WCHAR)), length = 0; at < units; ++at, ++length) {
+        if (buffer[at] == 0) return length;
+    }
+    return 0xFFFFFFFF;
+}
+
+/* The names that lie and end inside the buffer, one after another with their zero units. */
+static void KeepNames(TrailEvent* event, WCHAR* const* names, DWORD count, const WCHAR* buffer,
+                      DWORD units) {
+    DWORD total = 0;
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD length = NameInBuffer(names[i], buffer, units);
+        if (length == 0xFFFFFFFF) {
+            ++event->n[6];
+        } else {
+            total += length + 1;
+            ++event->n[5];
+        }
+    }
+    DWORD at = PoolRoom(gTrail, 2 * total);
+    if (at == 0xFFFFFFFF) {
+        gTrail->cutShort = 1;
+        return;
+    }
+    WCHAR* kept = (WCHAR*)(void*)(gTrail->pool + at);
+    for (DWORD i = 0; i < count; ++i) {
+        DWORD length = NameInBuffer(names[i], buffer, units);
+        if (length == 0xFFFFFFFF) continue;
+        CopyBytes((char*)kept, (const char*)names[i], 2 * (length + 1));
+        kept += length + 1;
+    }
+    event->t[1].at = at;
+    event->t[1].length = total;
+    event->t[1].wide = 1;
+    event->t[1].present = 1;
+}
+
+typedef LONG(WINAPI* GetPackagesByPackageFamilyFunction)(const WCHAR*, UINT32*, WCHAR**, UINT32*,
+                                                         WCHAR*);
+static LONG WINAPI WatchGetPackagesByPackageFamily(const WCHAR* family, UINT32* count,
+                                                   WCHAR** names, UINT32* units, WCHAR* buffer) {
+    DWORD countOffered = count != NULL ? *count : 0;
+    DWORD unitsOffered = units != NULL ? *units : 0;
+    LONG result = REAL(CallGetPackagesByPackageFamily, GetPackagesByPackageFamilyFunction)(
+        family, count, names, units, buffer);
+    DWORD error = GetLastError();
+    TrailEvent* event = NewEvent(CallGetPackagesByPackageFamily);
+    if (event != NULL) {
+        event->result = (ULONG_PTR)(DWORD)result;
+        event->error = (DWORD)result;
+        event->n[0] = countOffered;
+        event->n[1] = unitsOffered;
+        event->n[2] = count != NULL ? *count : 0;
+        event->n[3] = units != NULL ? *units : 0;
+        event->n[4] = names != NULL && buffer != NULL;
+        event->t[0] = KeepWide(family, 256);
+        if (result == ERROR_SUCCESS && event->n[4]) {
+            /* The names the call could have written: as many as offered, in the units offered. */
+            DWORD listed = event->n[2] < countOffered ? event->n[2] : countOffered;
+            KeepNames(event, names, listed, buffer, unitsOffered);
+        }
+    }
+    SetLastError(error);
+    return result;
 }
 
 typedef UINT(WINAPI* GetPrivateProfileIntAFunction)(LPCSTR, LPCSTR, INT, LPCSTR);

@@ -4,7 +4,8 @@
  *
  * Before the call, the module's import-table entries for the KERNEL32 and ADVAPI32 functions
  * below are pointed at recorders of the checker's own, and GetProcAddress's recorder hands the
- * module a recorder in place of SHGetFolderPathA, IsWow64Process and IsWow64Process2. Each
+ * module a recorder in place of SHGetFolderPathA, IsWow64Process, IsWow64Process2 and
+ * GetPackagesByPackageFamily. Each
  * recorder calls the function the entry held with the module's own arguments, writes down what
  * went in and what came back, and gives the module exactly what the function gave, its last
  * error included. After the call every entry is given back as it was. What the trail says is
@@ -43,6 +44,7 @@ enum TrailCall {
     CallSHGetFolderPathA,
     CallIsWow64Process,
     CallIsWow64Process2,
+    CallGetPackagesByPackageFamily,
     TrailCallCount
 };
 
@@ -96,6 +98,11 @@ typedef struct {
  *   SHGetFolderPathA     n: folder, flags; t0: the path it gave; result: the HRESULT
  *   IsWow64Process       n0: the answer
  *   IsWow64Process2      n: the process's machine, the system's
+ *   GetPackagesByPackageFamily  t0: the family; n: names and units offered, names and units
+ *                        answered, 1 when the arrays were given, the names kept, the names
+ *                        passed over (not lying and ended inside the buffer); t1: the names
+ *                        kept, each ended by a zero unit (when the call succeeded); result: the
+ *                        error code
  */
 typedef struct {
     enum TrailCall call;

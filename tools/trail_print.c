@@ -382,7 +382,13 @@ static int FirstFound(const Trail* trail, DWORD n) {
 /* ---------------------------------------------------------------------------------------------
  * What decided each question */
 
-typedef enum { DecidedNothing, DecidedRegistry, DecidedFileBytes, DecidedPackage } DecidedBy;
+typedef enum {
+    DecidedNothing,
+    DecidedRegistry,
+    DecidedFileBytes,
+    DecidedPackage,
+    DecidedStorePackages
+} DecidedBy;
 
 typedef struct {
     DWORD n; /* the call that decided; 0 for none */
@@ -393,7 +399,14 @@ static int IsVersionValue(const Trail* trail, const TrailEvent* event) {
     return event->call == CallRegQueryValueExA && TextIs(trail, event->t[0], "CurrentVersion");
 }
 
-/* Firefox: the last CurrentVersion read. The module stops at the first it reads. */
+/* A package list that named packages: the call succeeded and kept a name. */
+static int ListedPackages(const TrailEvent* event) {
+    return event->call == CallGetPackagesByPackageFamily && event->result == ERROR_SUCCESS &&
+           event->n[5] != 0;
+}
+
+/* Firefox: the last CurrentVersion read, else the last package list that named packages. The
+   module stops at the first version it reads, and asks for the packages only without one. */
 static Decision FirefoxDecision(const Trail* trail, CompatibilityFlags flags) {
     Decision decision = {0, DecidedNothing};
     if (!(flags & BrowserRegistered)) return decision;
@@ -402,6 +415,13 @@ static Decision FirefoxDecision(const Trail* trail, CompatibilityFlags flags) {
         if (IsVersionValue(trail, event) && event->result == ERROR_SUCCESS) {
             decision.n = n;
             decision.by = DecidedRegistry;
+            return decision;
+        }
+    }
+    for (DWORD n = trail->count; n != 0; --n) {
+        if (ListedPackages(&trail->events[n - 1])) {
+            decision.n = n;
+            decision.by = DecidedStorePackages;
             return decision;
         }
     }
@@ -455,6 +475,33 @@ static void CallNumber(DWORD n) {
     Raw(")");
 }
 
+/* The names a package list kept, ", " between them; as JSON strings, "," between them. */
+static void PackageNames(const Trail* trail, TrailText names, int json) {
+    const WCHAR* units = TrailUnits(trail, names);
+    DWORD at = 0;
+    while (names.present && at < names.length) {
+        DWORD length = 0;
+        while (at + length < names.length && units[at + length] != 0) ++length;
+        if (at != 0) Raw(json ? "," : ", ");
+        if (json) Raw("\"");
+        Units(units + at, length);
+        if (json) Raw("\"");
+        at += length + 1;
+    }
+}
+
+/* Whether the module looked for the package list, and whether it was there. */
+static const TrailEvent* PackageLookup(const Trail* trail) {
+    for (DWORD n = trail->count; n != 0; --n) {
+        const TrailEvent* event = &trail->events[n - 1];
+        if (event->call == CallGetProcAddress && event->t[0].present &&
+            TextIs(trail, event->t[0], "GetPackagesByPackageFamily")) {
+            return event;
+        }
+    }
+    return NULL;
+}
+
 /* The three lines' words, the same in the text and in JSON's "says". */
 static void SayWindows(const Trail* trail, CompatibilityFlags flags) {
     const TrailEvent* version = Event(trail, LastCall(trail, CallGetVersionExA));
@@ -484,9 +531,23 @@ static void SayFirefox(const Trail* trail, CompatibilityFlags flags) {
     Decision decision = FirefoxDecision(trail, flags);
     Ascii("Firefox: ");
     if (!(flags & BrowserRegistered)) {
+        const TrailEvent* lookup = PackageLookup(trail);
         Ascii("not registered (no CurrentVersion in the ");
         Decimal(CountCalls(trail, CallRegOpenKeyExA, CallRegOpenKeyExA));
-        Ascii(" keys looked for)");
+        Ascii(" keys looked for");
+        if (lookup != NULL) {
+            Ascii(lookup->result != 0 ? "; no package of the Microsoft Store's Firefox"
+                                      : "; no package list on this Windows");
+        }
+        Ascii(")");
+        return;
+    }
+    if (decision.by == DecidedStorePackages) {
+        const TrailEvent* list = Event(trail, decision.n);
+        Ascii("the Microsoft Store's package ");
+        PackageNames(trail, list->t[1], 0);
+        if (flags & BrowserTooOld) Ascii(", below 1.5: too old");
+        CallNumber(decision.n);
         return;
     }
     const TrailEvent* query = Event(trail, decision.n);
@@ -547,6 +608,7 @@ static void SayExtension(const Trail* trail, CompatibilityFlags flags) {
         Ascii("its package is there: ");
         Text(trail, event->t[0]);
         break;
+    case DecidedStorePackages:
     case DecidedNothing: break;
     }
     CallNumber(decision.n);
@@ -592,6 +654,14 @@ static void ModuleName(const Trail* trail, DWORD of, ULONG_PTR handle) {
         Raw("module ");
         Hex((DWORD)handle, 8);
     }
+}
+
+/* "N names in M units", as a package list's sizes read. */
+static void Names(DWORD names, DWORD units) {
+    Decimal(names);
+    Raw(names == 1 ? " name in " : " names in ");
+    Decimal(units);
+    Raw(" units");
 }
 
 static void Failed(const TrailEvent* event) {
@@ -669,6 +739,8 @@ static void TextOfCall(const Trail* trail, DWORD n) {
         Raw(" ");
         if (e->n[0] == 0x1A) {
             Raw("CSIDL_APPDATA");
+        } else if (e->n[0] == 0x1C) {
+            Raw("CSIDL_LOCAL_APPDATA");
         } else {
             Raw("folder ");
             Hex(e->n[0], 2);
@@ -824,6 +896,39 @@ static void TextOfCall(const Trail* trail, DWORD n) {
         Raw(" (");
         Decimal(e->n[1]);
         Raw(" bytes)");
+        break;
+    case CallGetPackagesByPackageFamily:
+        Raw(" ");
+        Text(trail, e->t[0]);
+        Raw(", room for ");
+        Names(e->n[0], e->n[1]);
+        if (e->result == ERROR_INSUFFICIENT_BUFFER) {
+            Raw(": ");
+            Names(e->n[2], e->n[3]);
+            Raw(" needed");
+        } else if (e->result != ERROR_SUCCESS) {
+            Raw(": failed, ");
+            ErrorText(e->error);
+        } else if (e->n[2] == 0) {
+            Raw(": no package");
+        } else if (!e->n[4]) {
+            Raw(": ");
+            Names(e->n[2], e->n[3]);
+            Raw(", not asked for");
+        } else {
+            Raw(": ");
+            Decimal(e->n[2]);
+            Raw(e->n[2] == 1 ? " package" : " packages");
+            if (e->n[5] != 0) {
+                Raw(": ");
+                PackageNames(trail, e->t[1], 0);
+            }
+            if (e->n[6] != 0) {
+                Raw("; ");
+                Decimal(e->n[6]);
+                Raw(" not inside the buffer, passed over");
+            }
+        }
         break;
     case CallCloseHandle:
     case CallRegCloseKey:
@@ -1122,6 +1227,19 @@ static void JsonOfCall(const Trail* trail, DWORD n) {
         NumberField("result", (DWORD)e->result);
         if (e->call == CallRegQueryValueExA) TextField(trail, "text", e->t[1]);
         break;
+    case CallGetPackagesByPackageFamily:
+        TextField(trail, "family", e->t[0]);
+        NumberField("offered", e->n[0]);
+        NumberField("offeredUnits", e->n[1]);
+        NumberField("result", (DWORD)e->result);
+        NumberField("count", e->n[2]);
+        NumberField("units", e->n[3]);
+        Key("names");
+        Raw("[");
+        PackageNames(trail, e->t[1], 1);
+        Raw("]");
+        NumberField("passedOver", e->n[6]);
+        break;
     case TrailCallCount: break;
     }
 }
@@ -1155,6 +1273,13 @@ static void DecidedObject(const Trail* trail, const char* question, Decision dec
     case DecidedPackage:
         AsciiField("by", "package");
         TextField(trail, "path", event->t[0]);
+        break;
+    case DecidedStorePackages:
+        AsciiField("by", "packages");
+        Key("names");
+        Raw("[");
+        PackageNames(trail, event->t[1], 1);
+        Raw("]");
         break;
     case DecidedNothing: break;
     }

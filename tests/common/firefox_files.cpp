@@ -19,6 +19,27 @@ std::string ApplicationDataFolder() {
     return folder;
 }
 
+std::string LocalApplicationDataFolder() {
+    char folder[MAX_PATH] = {};
+    if (FAILED(
+            SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder))) {
+        return {};
+    }
+    return folder;
+}
+
+std::string StorePackageFolder() {
+    std::string folder = LocalApplicationDataFolder();
+    if (folder.empty()) return folder;
+    if (folder.back() != '\\') folder += '\\';
+    return folder + "Packages\\" + kStoreFamily;
+}
+
+std::string StoreFirefoxDataFolder() {
+    const std::string package = StorePackageFolder();
+    return package.empty() ? package : package + "\\" + kStoreDataFolderInPackage;
+}
+
 std::string MozillaFolder() {
     std::string folder = ApplicationDataFolder();
     if (folder.empty()) return folder;
@@ -84,7 +105,12 @@ bool ClearFirefoxFiles(std::string* error) {
     }
     // Another Mozilla program's folder would keep it; only an empty one goes.
     RemoveDirectoryA(mozilla.c_str());
-    return true;
+    const std::string package = StorePackageFolder();
+    if (package.empty()) {
+        *error = "the shell has no local application-data folder";
+        return false;
+    }
+    return DeleteTree(package, error);
 }
 
 std::string ExtensionCacheOfSize(size_t size) {

@@ -24,6 +24,15 @@ std::string ApplicationDataFolder();
 std::string MozillaFolder();
 std::string FirefoxDataFolder();
 
+// SHGetFolderPathA(CSIDL_LOCAL_APPDATA), as the shell gives it; empty when the call fails.
+std::string LocalApplicationDataFolder();
+
+// The Store Firefox's package folder, "<local application data>\Packages\<kStoreFamily>", and
+// its profiles' folder in it, "...\LocalCache\Roaming\Mozilla\Firefox"; empty when the shell
+// has no local application-data folder.
+std::string StorePackageFolder();
+std::string StoreFirefoxDataFolder();
+
 // profiles.ini as Firefox writes it for a user with one profile, kDefaultProfile, which is the
 // default (firefox_names.h: where that profile and its extensions.cache lie).
 std::string DefaultProfilesIni();
@@ -42,8 +51,8 @@ bool WriteDefaultProfile(const std::string& cache, std::string* error);
 // when the shell has no application-data folder.
 std::string ProfilesElsewhereFolder();
 
-// No Firefox folder below the application-data folder, no ProfilesElsewhereFolder(), and no
-// Mozilla folder when nothing else is in it.
+// No Firefox folder below the application-data folder, no ProfilesElsewhereFolder(), no Mozilla
+// folder when nothing else is in it, and no StorePackageFolder().
 bool ClearFirefoxFiles(std::string* error);
 
 // Exactly `size` bytes of ExtensionCache(false)'s lines, repeated and cut where the size ends.

@@ -22,4 +22,9 @@ constexpr char kReleaseProfile[] = "Profiles/m4r8t1vz.default-release";
 constexpr char kReleaseProfileFolder[] = "Profiles\\m4r8t1vz.default-release";
 constexpr char kReleaseProfileList[] = "Profiles\\m4r8t1vz.default-release\\extensions.json";
 
+// Firefox from the Microsoft Store: its package family, and its own profiles' folder below the
+// user's local application-data folder (the folder the package's Firefox calls BrowserDataDir).
+constexpr char kStoreFamily[] = "Mozilla.Firefox_n80bbvh6b1yt2";
+constexpr char kStoreDataFolderInPackage[] = "LocalCache\\Roaming\\Mozilla\\Firefox";
+
 }  // namespace harness

@@ -160,8 +160,8 @@ TEST(CompatibilityCheck, FollowsTheVerdictTable) {
 
 // The system is asked first, and the browser is looked for also on an unsupported system: with
 // no browser registered, the version query and then every read of the browser's question, as
-// the table of reads lists them, the WoW64 question among them (here it says no), and nothing
-// else.
+// the table of reads lists them, the WoW64 question among them (here it says no), then the
+// lookup of the package list, which this Windows lacks, and nothing else.
 TEST(CompatibilityCheck, AsksTheSystemFirstAndTheRegistryAlways) {
     for (const System system : {System::Supported, System::TooOld, System::QueryFails}) {
         const Machine machine = MachineWith(system, Browser::None);
@@ -169,6 +169,10 @@ TEST(CompatibilityCheck, AsksTheSystemFirstAndTheRegistryAlways) {
         const std::vector<standin::Call> browser = expected_reads::ExpectedCalls(
             expected_reads::Ask(contract::kBrowserReads, machine), machine);
         expected.insert(expected.end(), browser.begin(), browser.end());
+        expected.push_back({.function = Function::GetModuleHandleA, .name = "kernel32.dll"});
+        expected.push_back({.function = Function::GetProcAddress,
+                            .name = "GetPackagesByPackageFamily",
+                            .given = "null"});
         standin::Install(machine);
         CompatibilityFlags flags = 0;
         OstrellCompatibilityCheck(&flags);

@@ -377,6 +377,7 @@ enum class Question {
     RegistryRead,         // the open or query of one row of a table of reads
     Wow64,                // finding and calling IsWow64Process, before a table's 64-bit view
     Wow64Process2Lookup,  // looking IsWow64Process2 up: null is what these machines give anyway
+    PackageLookup,        // looking the package list up: these machines have none
     DefaultFound,         // the Default lookup that found the default section
     DefaultPassed,        // a Default lookup that read 0
     Profiles,             // the shell, the profile lists, the profile folders' files
@@ -431,6 +432,15 @@ Asked AskedBy(const std::vector<Call>& calls, std::size_t index,
     if (call.function == Function::GetProcAddress && call.handle == "kernel32" &&
         call.name == "IsWow64Process2") {
         return {Question::Wow64Process2Lookup};
+    }
+    // The package list is looked up in the KERNEL32 that GetModuleHandleA gave just before.
+    const auto looksUpPackages = [](const Call& at) {
+        return at.function == Function::GetProcAddress && at.name == "GetPackagesByPackageFamily";
+    };
+    if (looksUpPackages(call) || call.function == Function::GetPackagesByPackageFamily ||
+        (call.function == Function::GetModuleHandleA && index + 1 < calls.size() &&
+         looksUpPackages(calls[index + 1]))) {
+        return {Question::PackageLookup};
     }
     if (call.function == Function::GetModuleHandleA || call.function == Function::IsWow64Process ||
         (call.function == Function::GetProcAddress && call.handle == "kernel32")) {
@@ -524,7 +534,8 @@ CompatibilityFlags ExpectedAnswer(const State& state, const Machine& machine, co
         return clean;
     case Question::DefaultPassed:
     case Question::Release:
-    case Question::Wow64Process2Lookup: return clean;
+    case Question::Wow64Process2Lookup:
+    case Question::PackageLookup: return clean;
     case Question::Profiles:
         // Reached only after the product key said no; the one profile's cache was the only sign.
         // Where the profile calls gave no Path, profiles.ini's own bytes name the profile, whose
@@ -559,9 +570,15 @@ void ExpectSound(const Answer& answer) {
 }
 
 // A text that could not grow is not used cut short: every file the module names is a profile
-// list of BrowserDataDir or a sign's file in a profile folder, named whole.
-void ExpectWholeTexts(const std::string& browserData) {
-    const std::string lists[] = {browserData + "\\profiles.ini", browserData + "\\installs.ini"};
+// list of a BrowserDataDir (the application-data folder's, which the profile calls read too, or
+// the Store Firefox's) or a sign's file in a profile folder, named whole.
+void ExpectWholeTexts(const Machine& machine) {
+    const std::string browserData = machine.appDataFolder + "\\Mozilla\\Firefox";
+    const std::string packaged = machine.localAppDataFolder + "\\Packages\\" +
+                                 standin::kFirefoxFamily +
+                                 "\\LocalCache\\Roaming\\Mozilla\\Firefox";
+    const std::string lists[] = {browserData + "\\profiles.ini", browserData + "\\installs.ini",
+                                 packaged + "\\profiles.ini", packaged + "\\installs.ini"};
     const std::string endings[] = {"\\extensions.cache", "\\extensions.json",
                                    std::string("\\") + contract::kPackageFile};
     const auto endsWith = [](const std::string& text, const std::string& ending) {
@@ -569,7 +586,8 @@ void ExpectWholeTexts(const std::string& browserData) {
                text.compare(text.size() - ending.size(), std::string::npos, ending) == 0;
     };
     for (const Call& call : standin::Calls()) {
-        const bool list = call.path == lists[0] || call.path == lists[1];
+        const bool list =
+            std::find(std::begin(lists), std::end(lists), call.path) != std::end(lists);
         if (call.function == Function::CreateFileA && !list) {
             EXPECT_TRUE(std::any_of(std::begin(endings), std::end(endings),
                                     [&](const std::string& e) { return endsWith(*call.path, e); }))
@@ -577,7 +595,7 @@ void ExpectWholeTexts(const std::string& browserData) {
         }
         if (call.function == Function::GetPrivateProfileIntA ||
             call.function == Function::GetPrivateProfileStringA) {
-            EXPECT_TRUE(list) << call;
+            EXPECT_TRUE(call.path == lists[0] || call.path == lists[1]) << call;
         }
     }
 }
@@ -630,7 +648,6 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
     for (const State& state : kStates) {
         SCOPED_TRACE(state.name);
         const Machine cleanMachine = MachineFor(state);
-        const std::string browserData = cleanMachine.appDataFolder + "\\Mozilla\\Firefox";
         const Answer cleanAnswer = CallExport(cleanMachine);
         ASSERT_EQ(cleanAnswer.flags, state.flags);
         ASSERT_EQ(standin::Unreleased(), "");
@@ -677,7 +694,7 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
                     EXPECT_EQ(answer.flags,
                               ExpectedAnswer(state, cleanMachine, failed, call, state.flags));
                 }
-                ExpectWholeTexts(browserData);
+                ExpectWholeTexts(cleanMachine);
                 ++callPoints;
             }
         }
@@ -700,7 +717,7 @@ TEST(FaultInjection, EveryCallAndEveryAllocationFailingInTurn) {
             } else {
                 EXPECT_EQ(answer.flags, state.flags & ~CompatibilityFlags{ExtensionInstalled});
             }
-            ExpectWholeTexts(browserData);
+            ExpectWholeTexts(cleanMachine);
             ++allocationPoints;
         }
     }

@@ -66,6 +66,7 @@ const char* NameOf(Function function) {
     case Function::GetFileSize: return "GetFileSize";
     case Function::ReadFile: return "ReadFile";
     case Function::CloseHandle: return "CloseHandle";
+    case Function::GetPackagesByPackageFamily: return "GetPackagesByPackageFamily";
     }
     return "?";
 }

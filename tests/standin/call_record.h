@@ -39,6 +39,7 @@ enum class Function {
     GetFileSize,
     ReadFile,
     CloseHandle,
+    GetPackagesByPackageFamily,
 };
 const char* NameOf(Function function);
 
@@ -64,7 +65,7 @@ using Pointer = bool;
     FIELD(Text, section)     /* the profile calls */                                               \
     FIELD(Text, path)        /* CreateFileA, the profile calls: the file; CreateFileW: in UTF-8 */ \
     FIELD(Text, name)        /* LoadLibraryA, GetModuleHandleA: the module; GetProcAddress: the    \
-                                function */                                                        \
+                                function; GetPackagesByPackageFamily: the family */                \
     FIELD(Text, text)        /* the code page calls: the text they were given, in UTF-8 */         \
     FIELD(Text, defaultText) /* GetPrivateProfileStringA */                                        \
     FIELD(Number, defaultValue) /* GetPrivateProfileIntA */                                        \
@@ -96,7 +97,11 @@ using Pointer = bool;
     FIELD(Pointer, usedDefaultChar)   /* WideCharToMultiByte */                                    \
     FIELD(Pointer, wow64Out)          /* IsWow64Process: a place for the answer */                 \
     FIELD(Pointer, processMachineOut) /* IsWow64Process2 */                                        \
-    FIELD(Pointer, nativeMachineOut)  /* IsWow64Process2 */
+    FIELD(Pointer, nativeMachineOut)  /* IsWow64Process2 */                                        \
+    /* GetPackagesByPackageFamily: the count and length offered, and the two arrays given */       \
+    FIELD(Number, count)                                                                           \
+    FIELD(Pointer, fullNames)                                                                      \
+    FIELD(Pointer, buffer)
 
 // What the call answered, shown after its arguments.
 #define STANDIN_CALL_ANSWERS(FIELD)                                                                \
@@ -107,7 +112,10 @@ using Pointer = bool;
     FIELD(Text, given)                                                                             \
     FIELD(Flag, wow64)       /* IsWow64Process, when it succeeded: its answer */                   \
     FIELD(Hex, machine)      /* IsWow64Process2, when it succeeded: the process machine */         \
-    FIELD(Number, bytesRead) /* ReadFile: what it counted */
+    FIELD(Number, bytesRead) /* ReadFile: what it counted */                                       \
+    /* GetPackagesByPackageFamily: the count and the length (in UTF-16 units) it wrote back */     \
+    FIELD(Number, countGiven)                                                                      \
+    FIELD(Number, lengthGiven)
 
 struct Call {
     Function function;

@@ -6,6 +6,7 @@ set(OSTRELL_STANDIN_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/standin_system.cpp
     ${CMAKE_CURRENT_LIST_DIR}/standin_registry.cpp
     ${CMAKE_CURRENT_LIST_DIR}/standin_shell.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/standin_packages.cpp
     ${CMAKE_CURRENT_LIST_DIR}/standin_files.cpp
     ${CMAKE_CURRENT_LIST_DIR}/standin_text.cpp
     ${CMAKE_CURRENT_LIST_DIR}/standin_profile_file.cpp

@@ -9,6 +9,7 @@
 
 #include "platform.h"
 #include "standin_files.h"
+#include "standin_packages.h"
 #include "standin_registry.h"
 #include "standin_shell.h"
 #include "standin_system.h"
@@ -60,6 +61,13 @@ struct Machine {
     bool shellLacksFolderLookup = false;     // GetProcAddress finds no SHGetFolderPathA
     HRESULT folderResult = 0;                // what SHGetFolderPathA returns
     std::string appDataFolder = "C:\\Data";  // what it writes, cut to 259 characters
+    // What it writes for CSIDL_LOCAL_APPDATA; a shell that doesn't know that folder (before
+    // Windows 2000's) answers E_INVALIDARG, as it does for any other folder.
+    std::string localAppDataFolder = "C:\\Local";
+    bool shellLacksLocalFolder = false;
+
+    // Firefox's packages from the Microsoft Store, as the package list gives them.
+    PackageList packages;
 
     // The ANSI code page: 1252 (Western European) or 932 (Japanese). File names are Unicode, and
     // the paths below are given in UTF-8: CreateFileA reads its path in this code page,
@@ -111,6 +119,7 @@ struct Machine {
     //   IsWow64Process                    FALSE, and TRUE in its out-parameter
     //   IsWow64Process2                   FALSE, and i386 on AMD64 in its out-parameters
     //   SHGetFolderPathA                  injectedShellResult
+    //   GetPackagesByPackageFamily        ERROR_ACCESS_DENIED
     //   GetPrivateProfileIntA             the default it was given (0 is "missing")
     //   GetPrivateProfileStringA          0 characters
     //   CreateFileA, CreateFileW          INVALID_HANDLE_VALUE; no file is opened

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "standin_packages.h"
 #include "standin_world.h"
 
 using standin::TheWorld;
@@ -88,7 +89,14 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
         const bool machineQuery =
             std::strcmp(name, "IsWow64Process2") == 0 &&
             world.machine.wow64Process2.kind != standin::Wow64Process2::Missing;
-        if (injected || (!wow64Query && !machineQuery)) return record("null", nullptr);
+        const bool packageQuery = std::strcmp(name, "GetPackagesByPackageFamily") == 0 &&
+                                  world.machine.packages.kind != standin::PackageList::Missing;
+        if (injected || (!wow64Query && !machineQuery && !packageQuery)) {
+            return record("null", nullptr);
+        }
+        if (packageQuery) {
+            return record(name, reinterpret_cast<FARPROC>(&GetPackagesByPackageFamily));
+        }
         return record(name, wow64Query ? reinterpret_cast<FARPROC>(&IsWow64Process)
                                        : reinterpret_cast<FARPROC>(&IsWow64Process2));
     }
@@ -115,9 +123,11 @@ BOOL FreeLibrary(HMODULE module) {
 
 HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path) {
     const bool injected = standin::BeforeCall();
-    standin::World& world = TheWorld();
-    const HRESULT result =
-        injected ? world.machine.injectedShellResult : world.machine.folderResult;
+    const standin::Machine& machine = TheWorld().machine;
+    const bool known = folder == CSIDL_APPDATA ||
+                       (folder == CSIDL_LOCAL_APPDATA && !machine.shellLacksLocalFolder);
+    HRESULT result = known ? machine.folderResult : standin::kUnknownFolder;
+    if (injected) result = machine.injectedShellResult;
     standin::Call call{standin::Function::SHGetFolderPathA};
     call.owner = owner != nullptr;
     call.folder = static_cast<unsigned long long>(folder);
@@ -128,8 +138,10 @@ HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPST
     call.bufferZeroed = standin::AllZero(path, MAX_PATH);
     call.result = result;
     standin::Record(call);
-    if (world.machine.folderResult < 0) return world.machine.folderResult;
-    const std::string text = world.machine.appDataFolder.substr(0, MAX_PATH - 1);
+    if (!known || machine.folderResult < 0) return result;
+    const std::string& written =
+        folder == CSIDL_APPDATA ? machine.appDataFolder : machine.localAppDataFolder;
+    const std::string text = written.substr(0, MAX_PATH - 1);
     std::memcpy(path, text.c_str(), text.size() + 1);
     return result;
 }

@@ -7,6 +7,8 @@
 namespace standin {
 
 constexpr HRESULT kShellFailure = static_cast<HRESULT>(0x80004005u);  // E_FAIL
+// What the shell answers for a folder it doesn't know.
+constexpr HRESULT kUnknownFolder = static_cast<HRESULT>(0x80070057u);  // E_INVALIDARG
 
 }  // namespace standin
 

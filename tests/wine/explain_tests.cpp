@@ -3,6 +3,9 @@
 // `ostrell-check --explain --json` on the real module, and checks that both name the call that
 // decided: the registry value read, the file and the byte where the extension's identifier was
 // found, or the package that opened; for two rows the trail's key lines whole, in their order.
+// The rows of the Microsoft Store's Firefox with a package installed run the checker's own trail
+// code in ostrell_store_explain, which stands the package API in (Wine has none, and the checker
+// hands the module what Windows has).
 //
 // The machine hive is written in the view a row names (KEY_WOW64_32KEY, KEY_WOW64_64KEY), so the
 // rows hold for the 32-bit module in a 32-bit prefix and under WoW64, and for the 64-bit one in
@@ -131,6 +134,23 @@ bool MakeUtf8Profile(const std::string& list, std::string* error) {
            WriteWholeFile(folder + L"\\extensions.json", list, error);
 }
 
+// The Store's Firefox's own profiles.ini, its Default=1 profile holding `list`; and Firefox
+// `version` in the machine hive's 32-bit view unless null.
+constexpr char kStoreProfile[] = "Profiles/q7w3e5r1.store";  // in the folder below
+MachineStep StoreProfile(const std::string& list, const char* version = nullptr) {
+    return [list, version](std::string* error) {
+        const std::string folder = StoreFirefoxDataFolder();
+        return ClearExplainState(error) &&
+               (version == nullptr ||
+                SetMachineValue(View::k32, kFirefoxKeyText, kFirefoxValue, version, error)) &&
+               WriteWholeFile(
+                   folder + "\\profiles.ini",
+                   ModernProfilesIni({ProfileSection(0, "store", kStoreProfile, "1", true)}),
+                   error) &&
+               WriteWholeFile(folder + "\\Profiles\\q7w3e5r1.store\\extensions.json", list, error);
+    };
+}
+
 // How the text trail spells `text` (UTF-8): in the console's output code page, or as <U+XXXX>
 // where that has no such character. The checker shares this program's console.
 std::string OnConsole(const std::string& text) {
@@ -187,6 +207,9 @@ struct ExplainRow {
     // The Windows the checker (and so the module) sees, by Wine's name for it; null: the
     // prefix's own.
     const char* windows = nullptr;
+    // The packages of the Store's Firefox the package API lists (ostrell_store_explain stands
+    // it in); none: the checker itself is run, on the API this Windows has.
+    std::vector<std::string> packages = {};
 };
 
 // The key lines of the trail's text: those of `calls`, without their numbers.
@@ -250,6 +273,8 @@ const std::map<std::string, std::vector<std::string>> kCallFields = {
     {"RegQueryValueExA",
      {"keyOpen", "hive", "view", "key", "value", "offered", "size", "result", "text"}},
     {"RegCloseKey", {"keyOpen", "hive", "view", "key", "result"}},
+    {"GetPackagesByPackageFamily",
+     {"family", "offered", "offeredUnits", "result", "count", "units", "names", "passedOver"}},
 };
 const std::vector<std::string> kAnswerFields = {"module", "flags", "flagsHex", "names",
                                                 "return", "calls", "cutShort", "decided"};
@@ -431,12 +456,22 @@ std::vector<ExplainRow> ExplainRows() {
     const std::string package = release + "\\" + kPackageName;
     const std::string across = std::to_string(kIdAcrossReads);
     const std::string utf8List = ProfileFolder(kUtf8Profile) + "\\extensions.json";
+    const std::string storeIni = StoreFirefoxDataFolder() + "\\profiles.ini";
+    const std::string storeList =
+        StoreFirefoxDataFolder() + "\\" + kStoreProfile + "\\extensions.json";
+    const std::string store146 = "Mozilla.Firefox_146.0.1.0_x64__n80bbvh6b1yt2";
+    const std::string store10 = "Mozilla.Firefox_1.0.0.0_x64__n80bbvh6b1yt2";
+    const std::string localAppData =
+        "SHGetFolderPathA CSIDL_LOCAL_APPDATA: " + LocalApplicationDataFolder();
+    const std::string lookup = "GetProcAddress kernel32.dll GetPackagesByPackageFamily: ";
+    const std::string packageList =
+        "GetPackagesByPackageFamily Mozilla.Firefox_n80bbvh6b1yt2, room for ";
     constexpr Needs kAny = Needs::kAny, k64 = Needs::kSixtyFourBitWindows;
     constexpr Needs k32Module = Needs::kThirtyTwoBitModule;
     // clang-format off
     std::vector<ExplainRow> rows = {
         {"no Firefox: nothing registered, the extension not looked for", ClearExplainState, kAny,
-         kNone, 1, {"Firefox: not registered (no CurrentVersion in the ",
+         kNone, 1, {"Firefox: not registered (no CurrentVersion in the ", lookup,
                     "extension: not looked for (no Firefox registered)", "flags:  0x00000000"},
          nothing, nothing},
         {"Firefox in the machine hive's 32-bit view", FirefoxIn(View::k32, kFirefoxKeyText, "140.0"),
@@ -500,6 +535,27 @@ std::vector<ExplainRow> ExplainRows() {
          Today(ExtensionList(false), package, "PK\3\4"), kAny, kInstalled, 0,
          {"extension: its package is there: " + package + " (call "},
          today, {{"by", "package"}, {"path", package}}},
+        {"the Microsoft Store's Firefox: its package looked up and listed, the extension in its own profile",
+         StoreProfile(listWithId), kAny, kInstalled, 0,
+         {lookup + "found, watched",
+          packageList + "0 names in 0 units: 1 name in " + std::to_string(store146.size() + 1) + " units needed",
+          packageList + "1 name in " + std::to_string(store146.size() + 1) + " units: 1 package: " + store146,
+          localAppData, "CreateFileA " + storeIni + ", sharing read|write|delete: opened",
+          "Firefox: the Microsoft Store's package " + store146 + " (call ",
+          "extension: found in " + storeList + " at byte " + listAt + " (call "},
+         {{"by", "packages"}}, inFile(storeList, listAt), {}, {}, nullptr, {store146}},
+        {"the Microsoft Store's Firefox 1.0 beside 146 listed first: too old only if both were",
+         StoreProfile(ExtensionList(false)), kAny, kRegistered, 0,
+         {packageList + "2 names in " + std::to_string(store146.size() + store10.size() + 2) + " units: 2 packages: " + store146 + ", " + store10,
+          "Firefox: the Microsoft Store's package " + store146 + ", " + store10 + " (call "},
+         {{"by", "packages"}}, nothing, {}, {}, nullptr, {store146, store10}},
+        {"the Microsoft Store's Firefox 1.0: too old", StoreProfile(ExtensionList(false)), kAny,
+         kRegisteredOld, 0, {"Firefox: the Microsoft Store's package " + store10 + ", below 1.5: too old (call "},
+         {{"by", "packages"}}, nothing, {}, {}, nullptr, {store10}},
+        {"a classic Firefox and the package's own profiles.ini, the extension there: the "
+         "registry decides, the package's profiles are not read",
+         StoreProfile(listWithId, "140.0"), kAny, kRegistered, 0,
+         {firefox32 + "140.0 (call ", "extension: not found ("}, today, nothing},
     };
     // clang-format on
     return rows;
@@ -507,7 +563,8 @@ std::vector<ExplainRow> ExplainRows() {
 
 }  // namespace
 
-void RunExplain(Report& report, const std::string& dll, const std::string& checker) {
+void RunExplain(Report& report, const std::string& dll, const std::string& checker,
+                const std::string& storeExplain) {
     report.Note(Format("the %s module on a %s Windows", sizeof(void*) == 8 ? "64-bit" : "32-bit",
                        SixtyFourBitWindows() ? "64-bit" : "32-bit"));
     const std::string run = Quote(checker) + " --explain ";
@@ -532,8 +589,15 @@ void RunExplain(Report& report, const std::string& dll, const std::string& check
             DeleteKeyTree(HKEY_CURRENT_USER, appDefaults, &error);
             continue;
         }
-        const ProcessOutcome text = RunProcess(run + Quote(dll));
-        const ProcessOutcome json = RunProcess(run + "--json " + Quote(dll));
+        std::string packages;
+        for (const std::string& name : row.packages) packages += " " + Quote(name);
+        const std::string store = Quote(storeExplain) + " ";
+        const ProcessOutcome text = row.packages.empty()
+                                        ? RunProcess(run + Quote(dll))
+                                        : RunProcess(store + Quote(dll) + packages);
+        const ProcessOutcome json = row.packages.empty()
+                                        ? RunProcess(run + "--json " + Quote(dll))
+                                        : RunProcess(store + "--json " + Quote(dll) + packages);
         if (!ClearExplainState(&error) || !DeleteKeyTree(HKEY_CURRENT_USER, appDefaults, &error)) {
             report.Fail(row.name, "cleaning up: " + error);
             continue;

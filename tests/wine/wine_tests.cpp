@@ -9,13 +9,16 @@
 //   ostrell_wine_tests.exe x87-stack    DLL
 //   ostrell_wine_tests.exe versions     DLL CALLER_EXE
 //   ostrell_wine_tests.exe checker      DLL CHECKER_EXE
-//   ostrell_wine_tests.exe explain      DLL CHECKER_EXE   (the checker's --explain)
+//   ostrell_wine_tests.exe explain      DLL CHECKER_EXE STORE_EXPLAIN_EXE
+//                                      (the checker's --explain; ostrell_store_explain for the
+//                                      rows with the package API stood in)
 //   ostrell_wine_tests.exe thread-calls DLL CUSTOM_ACTION_DLL
 //   ostrell_wine_tests.exe taken-base   DLL
 //   ostrell_wine_tests.exe wow64        DLL CHECKER_EXE   (in a win64 prefix)
 //   ostrell_wine_tests.exe profile-names DLL CODE_PAGE    (1252 or 932, which Wine must give)
 //   ostrell_wine_tests.exe list-replaced DLL
 //   ostrell_wine_tests.exe many-profiles DLL
+//   ostrell_wine_tests.exe store        DLL   (the package API stood in: package_api.h)
 //   ostrell_wine_tests.exe move-list-aside LIST NEW_LIST ASIDE   (list-replaced's second process)
 //
 // Paths may be Unix paths; they are reached through Wine's Z: drive. Each group is a table of
@@ -71,8 +74,8 @@ const harness::TestProgram& harness::ThisTestProgram() {
              [](Report& r, const Arguments& a) { RunVersions(r, a[0], a[1]); }},
             {"checker", "DLL CHECKER_EXE",
              [](Report& r, const Arguments& a) { RunChecker(r, a[0], a[1]); }},
-            {"explain", "DLL CHECKER_EXE",
-             [](Report& r, const Arguments& a) { RunExplain(r, a[0], a[1]); }},
+            {"explain", "DLL CHECKER_EXE STORE_EXPLAIN_EXE",
+             [](Report& r, const Arguments& a) { RunExplain(r, a[0], a[1], a[2]); }},
             {"thread-calls", "DLL CUSTOM_ACTION_DLL",
              [](Report& r, const Arguments& a) { RunThreadCalls(r, a[0], a[1]); }},
             {"taken-base", "DLL", [](Report& r, const Arguments& a) { RunTakenBase(r, a[0]); }},
@@ -93,6 +96,7 @@ const harness::TestProgram& harness::ThisTestProgram() {
              [](Report& r, const Arguments& a) { RunMoveListAside(r, a[0], a[1], a[2]); }},
             {"many-profiles", "DLL",
              [](Report& r, const Arguments& a) { WithModule(RunManyProfiles, r, a[0]); }},
+            {"store", "DLL", [](Report& r, const Arguments& a) { WithModule(RunStore, r, a[0]); }},
         }};
     return program;
 }

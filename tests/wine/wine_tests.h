@@ -25,7 +25,8 @@ void RunWow64(Report& report, const std::string& dll, const std::string& checker
 void RunBothModules(Report& report, const std::string& dll, const std::string& caller64,
                     const std::string& dll64);
 void RunChecker(Report& report, const std::string& dll, const std::string& checker);
-void RunExplain(Report& report, const std::string& dll, const std::string& checker);
+void RunExplain(Report& report, const std::string& dll, const std::string& checker,
+                const std::string& storeExplain);
 void RunThreadCalls(Report& report, const std::string& dll, const std::string& actionDll);
 void RunTakenBase(Report& report, const std::string& dll);
 void RunControlWord(Report& report, const Module& module);
@@ -36,5 +37,6 @@ void RunListReplaced(Report& report, const Module& module);
 void RunMoveListAside(Report& report, const std::string& list, const std::string& newList,
                       const std::string& aside);
 void RunManyProfiles(Report& report, const Module& module);
+void RunStore(Report& report, const Module& module);
 
 }  // namespace wine_tests
