@@ -6,7 +6,8 @@
 //
 // Record() points every entry of the loaded module's import table at a function of
 // floor_record.cpp for one call of the export, and so do the functions GetProcAddress hands it
-// (SHGetFolderPathA, IsWow64Process, IsWow64Process2): each makes the module's call and writes
+// (SHGetFolderPathA, IsWow64Process, IsWow64Process2, GetPackagesByPackageFamily): each makes the
+// module's call and writes
 // down which function it was, its arguments (numbers as they were, texts copied, a buffer by its
 // size) and what it gave back. FloorCalls() then makes the same calls with the same arguments in
 // the same order, with no decision of its own: a handle, key, module, heap or function the
@@ -36,7 +37,7 @@
 
 namespace bench {
 
-// The functions the module calls during its export: its imports, then the three it looks up.
+// The functions the module calls during its export: its imports, then the four it looks up.
 enum class Function : unsigned char {
     kCloseHandle,
     kCreateFileA,
@@ -64,6 +65,7 @@ enum class Function : unsigned char {
     kIsWow64Process,
     kIsWow64Process2,
     kSHGetFolderPathA,
+    kGetPackagesByPackageFamily,
     kSearch,  // no Windows call: the floor's search of what a ReadFile placed
     kCount
 };
@@ -270,6 +272,12 @@ void Replay(Recording& recording, Marks& mark) {
             result = Word(As<HRESULT(WINAPI*)(HWND, int, HANDLE, DWORD, LPSTR)>(floor_detail::Value(
                 call.callee, products))(As<HWND>(arg(0)), As<int>(arg(1)), As<HANDLE>(arg(2)),
                                         As<DWORD>(arg(3)), As<LPSTR>(arg(4))));
+            break;
+        case Function::kGetPackagesByPackageFamily:
+            result = Word(As<LONG(WINAPI*)(PCWSTR, UINT32*, PWSTR*, UINT32*, PWSTR)>(
+                floor_detail::Value(call.callee, products))(As<PCWSTR>(arg(0)), As<UINT32*>(arg(1)),
+                                                            As<PWSTR*>(arg(2)), As<UINT32*>(arg(3)),
+                                                            As<PWSTR>(arg(4))));
             break;
         case Function::kSearch:
         case Function::kCount: break;

@@ -374,6 +374,28 @@ HRESULT WINAPI RecordSHGetFolderPathA(HWND owner, int folder, HANDLE token, DWOR
     return result;
 }
 
+// The package list, which Windows 8 and later (and newer Wines) have: the names' pointers it
+// writes lie in the caller's block, so only its result and the two sizes are compared.
+LONG WINAPI RecordGetPackagesByPackageFamily(PCWSTR family, UINT32* count, PWSTR* names,
+                                             UINT32* length, PWSTR buffer) {
+    RecordedCall& call = recorder->Add(Function::kGetPackagesByPackageFamily);
+    call.callee = recorder->Callee(Function::kGetPackagesByPackageFamily);
+    const UINT32 countIn = count != nullptr ? *count : 0;
+    const UINT32 lengthIn = length != nullptr ? *length : 0;
+    call.arguments[0] = recorder->Text(family);
+    call.arguments[1] = Recorder::Out(call, 0, count, countIn);
+    call.arguments[2] = recorder->Buffer(names, countIn * sizeof(PWSTR));
+    call.arguments[3] = Recorder::Out(call, 1, length, lengthIn);
+    call.arguments[4] = recorder->Buffer(buffer, lengthIn * sizeof(WCHAR));
+    const auto real = recorder->Real<LONG(WINAPI*)(PCWSTR, UINT32*, PWSTR*, UINT32*, PWSTR)>(
+        Function::kGetPackagesByPackageFamily);
+    const LONG result = real(family, count, names, length, buffer);
+    if (count != nullptr) call.outs[0] = *count;
+    if (length != nullptr) call.outs[1] = *length;
+    recorder->Done(call, static_cast<ULONG_PTR>(static_cast<LONG_PTR>(result)), {});
+    return result;
+}
+
 struct LookUp {
     const char* name;
     Function function;
@@ -386,6 +408,8 @@ const LookUp kLookUps[] = {
      reinterpret_cast<FARPROC>(reinterpret_cast<void*>(RecordIsWow64Process2))},
     {"SHGetFolderPathA", Function::kSHGetFolderPathA,
      reinterpret_cast<FARPROC>(reinterpret_cast<void*>(RecordSHGetFolderPathA))},
+    {"GetPackagesByPackageFamily", Function::kGetPackagesByPackageFamily,
+     reinterpret_cast<FARPROC>(reinterpret_cast<void*>(RecordGetPackagesByPackageFamily))},
 };
 
 FARPROC WINAPI RecordGetProcAddress(HMODULE module, LPCSTR name) {
@@ -702,6 +726,7 @@ const char* FunctionName(Function function) {
         "KERNEL32.IsWow64Process",
         "KERNEL32.IsWow64Process2",
         "SHELL32.SHGetFolderPathA",
+        "KERNEL32.GetPackagesByPackageFamily",
         "the search",
     };
     static_assert(sizeof kNames / sizeof kNames[0] == static_cast<size_t>(Function::kCount),
