@@ -9,9 +9,8 @@ namespace ostrell {
 // the extension: its identifier in extensions.cache or extensions.json, or its .xpi. The
 // profiles.ini of the application-data folder is read first; with `packagedProfiles` (Firefox
 // is the Microsoft Store's package) that of the package's folder (FindPackagedProfileList)
-// next, each folder looked in once. Everything
-// it can't read, and memory it can't get, counts as no; every key, handle and buffer it took is
-// given back before it returns.
+// next, each folder looked in once. Everything it can't read, and memory it can't get, counts
+// as no; every key, handle and buffer it took is given back before it returns.
 bool IsExtensionInstalled(bool packagedProfiles = false);
 
 }  // namespace ostrell
