@@ -21,6 +21,8 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "cache_text.h"
@@ -30,13 +32,29 @@
 
 namespace {
 
+// Whether Google Benchmark skipped `run` for an error: 1.8 and later (Debian 13) say so by
+// `skipped`, 1.7 (Debian 12) by `error_occurred`.
+template <typename Run, typename = void>
+struct TellsBySkipped : std::false_type {};
+template <typename Run>
+struct TellsBySkipped<Run, std::void_t<decltype(std::declval<const Run&>().skipped)>>
+    : std::true_type {};
+template <typename Run>
+bool Failed(const Run& run) {
+    if constexpr (TellsBySkipped<Run>::value) {
+        return static_cast<bool>(run.skipped);
+    } else {
+        return run.error_occurred;
+    }
+}
+
 // Keeps the time of every run, by benchmark name, instead of printing it.
 class Collector : public benchmark::BenchmarkReporter {
 public:
     bool ReportContext(const Context&) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            if (run.run_type != Run::RT_Iteration || Failed(run)) continue;
             // "name/min_time:0.050": the name as registered is the part before the slash.
             const std::string name = run.benchmark_name();
             seconds_[name.substr(0, name.find('/'))].push_back(
