@@ -17,66 +17,41 @@ sdk=$work/sdk
 "$cmake" --install "$build" --prefix "$sdk" >"$work/install.log" 2>&1 \
     || { cat "$work/install.log"; echo "FAIL: cmake --install failed"; exit 1; }
 
-# line NAME DIR EXPECT OUTPUT WORDS COMMAND...: COMMAND, run in DIR, succeeds (EXPECT ok) and
-# writes OUTPUT, or fails (EXPECT fails), prints WORDS (a fixed text) and writes no OUTPUT.
-line() {
-    local name=$1 dir=$2 expect=$3 output=$4 words=$5
-    shift 5
-    rm -f "$output"
-    local status=0
-    (cd "$dir" && "$@") >"$work/out.log" 2>&1 || status=$?
-    if [ "$expect" = ok ]; then
-        if [ "$status" -eq 0 ] && [ -s "$output" ]; then
-            pass "$name"
-        else
-            fail "$name: exit $status, $(tail -n 3 "$work/out.log" | tr '\n' ' ')"
-        fi
-    elif [ "$status" -eq 0 ] || [ -e "$output" ]; then
-        local written=not
-        [ -e "$output" ] && written=was
-        fail "$name: exit $status, and $output $written written"
-    elif ! grep -qF -- "$words" "$work/out.log"; then
-        fail "$name: the error does not name \"$words\": $(tail -n 3 "$work/out.log" | tr '\n' ' ')"
-    else
-        pass "$name: $(grep -F -- "$words" "$work/out.log" | head -n 1)"
-    fi
-}
-
 setup=$work/setup.exe
-line "makensis -DOSTRELL_DLL=../../bin/ostrellapi.dll from examples/nsis" \
+expect_build "makensis -DOSTRELL_DLL=../../bin/ostrellapi.dll from examples/nsis" \
     "$sdk/examples/nsis" ok "$setup" "" \
     "$makensis" -V2 -DOSTRELL_DLL=../../bin/ostrellapi.dll -DOSTRELL_OUTFILE="$setup" \
     ostrell-example.nsi
-line "makensis given a DLL that is not there" "$sdk/examples/nsis" fails "$setup" \
+expect_build "makensis given a DLL that is not there" "$sdk/examples/nsis" fails "$setup" \
     "../../bin/no-such.dll" \
     "$makensis" -V2 -DOSTRELL_DLL=../../bin/no-such.dll -DOSTRELL_OUTFILE="$setup" \
     ostrell-example.nsi
 # The module of the installer's architecture, whichever of the SDK's two paths is given; when it
 # is not there, makensis stops with the include's message naming it.
-line "makensis -DOSTRELL_DLL=../../bin/x64/ostrellapi.dll, a 32-bit installer" \
+expect_build "makensis -DOSTRELL_DLL=../../bin/x64/ostrellapi.dll, a 32-bit installer" \
     "$sdk/examples/nsis" ok "$setup" "" \
     "$makensis" -V2 -DOSTRELL_DLL=../../bin/x64/ostrellapi.dll -DOSTRELL_OUTFILE="$setup" \
     ostrell-example.nsi
-line "makensis -DOSTRELL_AMD64 -DOSTRELL_DLL=../../bin/x64/ostrellapi.dll" \
+expect_build "makensis -DOSTRELL_AMD64 -DOSTRELL_DLL=../../bin/x64/ostrellapi.dll" \
     "$sdk/examples/nsis" ok "$setup" "" \
     "$makensis" -V2 -DOSTRELL_AMD64 -DOSTRELL_DLL=../../bin/x64/ostrellapi.dll \
     -DOSTRELL_OUTFILE="$setup" ostrell-example.nsi
 mkdir -p "$work/only64/x64" "$work/only32"
 cp "$sdk/bin/x64/ostrellapi.dll" "$work/only64/x64/"
 cp "$sdk/bin/ostrellapi.dll" "$work/only32/"
-line "makensis, a 32-bit installer given a 64-bit module with no 32-bit one beside it" \
+expect_build "makensis, a 32-bit installer given a 64-bit module with no 32-bit one beside it" \
     "$sdk/examples/nsis" fails "$setup" \
     "a 32-bit installer loads only the 32-bit module, $work/only64/ostrellapi.dll, which is not there" \
     "$makensis" -V2 -DOSTRELL_DLL="$work/only64/x64/ostrellapi.dll" -DOSTRELL_OUTFILE="$setup" \
     ostrell-example.nsi
-line "makensis -DOSTRELL_AMD64 given a 32-bit module with no x64 folder beside it" \
+expect_build "makensis -DOSTRELL_AMD64 given a 32-bit module with no x64 folder beside it" \
     "$sdk/examples/nsis" fails "$setup" \
     "a 64-bit installer loads only the 64-bit module, $work/only32/x64/ostrellapi.dll, which is not there" \
     "$makensis" -V2 -DOSTRELL_AMD64 -DOSTRELL_DLL="$work/only32/ostrellapi.dll" \
     -DOSTRELL_OUTFILE="$setup" ostrell-example.nsi
 
 package=$work/package.msi
-line "wixl -I ../wix -D OstrellMsiDll=ostrellmsi.dll from bin, the package outside the SDK" \
+expect_build "wixl -I ../wix -D OstrellMsiDll=ostrellmsi.dll from bin, the package outside the SDK" \
     "$sdk/bin" ok "$package" "" \
     "$wixl" -I ../wix -D OstrellMsiDll=ostrellmsi.dll -o "$package" \
     ../examples/wix/ostrell-example.wxs
@@ -88,14 +63,14 @@ sed -e 's/Id="ProgramFilesFolder"/Id="ProgramFiles64Folder"/' \
     "$sdk/examples/wix/ostrell-example.wxs" >"$x64_wxs"
 [ "$(grep -c 'Win64="yes"' "$x64_wxs")" -eq 2 ] \
     || fail "the 64-bit package's changes did not reach the example's two components"
-line "wixl -a x64 from bin, the example with ProgramFiles64Folder and Win64=\"yes\"" \
+expect_build "wixl -a x64 from bin, the example with ProgramFiles64Folder and Win64=\"yes\"" \
     "$sdk/bin" ok "$package" "" \
     "$wixl" -a x64 -I ../wix -D OstrellMsiDll=ostrellmsi.dll -o "$package" \
     ../examples/wix/ostrell-example-x64.wxs
 rm -f "$x64_wxs"
-line "wixl without OstrellMsiDll" "$sdk/bin" fails "$package" "OstrellMsiDll is not set" \
+expect_build "wixl without OstrellMsiDll" "$sdk/bin" fails "$package" "OstrellMsiDll is not set" \
     "$wixl" -I ../wix -o "$package" ../examples/wix/ostrell-example.wxs
-line "wixl given a DLL that is not there" "$sdk/bin" fails "$package" "no-such.dll" \
+expect_build "wixl given a DLL that is not there" "$sdk/bin" fails "$package" "no-such.dll" \
     "$wixl" -I ../wix -D OstrellMsiDll=no-such.dll -o "$package" \
     ../examples/wix/ostrell-example.wxs
 # The C snippet of the README's "C and C++" section, its first ```c block, as an author pastes
@@ -137,7 +112,7 @@ mapfile -t links < <(awk '/^## C and C\+\+/ {section = 1; next} /^## / {section 
 [ "${#links[@]}" -eq 2 ] || fail "README.md's C section has ${#links[@]} link lines, not 2 (32-bit, 64-bit)"
 for link in "${links[@]}"; do
     # shellcheck disable=SC2086 # the README's line, split as a shell splits it
-    line "$link" "$sdk/examples/c" ok "$sdk/examples/c/caller.exe" "" ${link//SDK/..\/..}
+    expect_build "$link" "$sdk/examples/c" ok "$sdk/examples/c/caller.exe" "" ${link//SDK/..\/..}
     rm -f "$sdk/examples/c/caller.exe"
 done
 wrong=${links[1]:-x86_64-w64-mingw32-gcc}
@@ -145,7 +120,7 @@ wrong=${wrong//SDK\/lib\/x64/SDK\/lib}
 grep -qF 'skipping incompatible SDK/lib/libostrellapi.dll.a when searching for -lostrellapi' "$readme" \
     || fail "README.md does not quote ld's words for a 64-bit link with lib/"
 # shellcheck disable=SC2086
-line "$wrong" "$sdk/examples/c" fails "$sdk/examples/c/caller.exe" \
+expect_build "$wrong" "$sdk/examples/c" fails "$sdk/examples/c/caller.exe" \
     "skipping incompatible ../../lib/libostrellapi.dll.a when searching for -lostrellapi" \
     ${wrong//SDK/..\/..}
 

@@ -54,29 +54,6 @@ cp "$sdk/bin/x64/ostrellapi.dll" "$work/renamed/ostrellapi64.dll"
 cp "$sdk/bin/ostrellmsi.dll" "$work/msi/ostrellapi.dll"
 cp "$sdk/bin/ostrellapi.dll" "$work/x86/ostrellapi-x86.dll"
 
-# build NAME DIR EXPECT OUTPUT WORDS COMMAND...: COMMAND, run in DIR, succeeds (EXPECT ok) and
-# writes OUTPUT, or fails (EXPECT stops), prints WORDS (a fixed text) and writes no OUTPUT.
-build() {
-    local name=$1 dir=$2 expect=$3 output=$4 words=$5
-    shift 5
-    rm -f "$output"
-    local status=0
-    (cd "$dir" && "$@") >"$work/out.log" 2>&1 || status=$?
-    if [ "$expect" = ok ]; then
-        if [ "$status" -eq 0 ] && [ -s "$output" ]; then
-            pass "$name: builds"
-        else
-            fail "$name: exit $status, $(tail -n 3 "$work/out.log" | tr '\n' ' ')"
-        fi
-    elif [ "$status" -eq 0 ] || [ -e "$output" ]; then
-        fail "$name: built (exit $status), which it must not"
-    elif ! tr -d '\r' <"$work/out.log" | grep -qF -- "$words"; then
-        fail "$name: stopped, but not saying \"$words\": $(tail -n 3 "$work/out.log" | tr '\n' ' ')"
-    else
-        pass "$name: stops: $(tr -d '\r' <"$work/out.log" | grep -F -- "$words" | head -n 1)"
-    fi
-}
-
 echo "-- makensis reads the module it packs"
 nsis=$sdk/examples/nsis
 setup=$work/out/setup.exe
@@ -86,7 +63,7 @@ notmsi="is ostrellmsi.dll, the Windows Installer custom action, not ostrellapi.d
 # name | options | DLL | expect | words
 while IFS='|' read -r name options dll expect words; do
     # shellcheck disable=SC2086  # the options are words
-    build "makensis: $name" "$nsis" "$expect" "$setup" "$words" \
+    expect_build "makensis: $name" "$nsis" "$expect" "$setup" "$words" \
         "$makensis" -V2 $options -DOSTRELL_DLL="$dll" -DOSTRELL_OUTFILE="$setup" \
         ostrell-example.nsi
 done <<EOF
@@ -114,7 +91,7 @@ for version in 6.4.1 5.6.1; do
     while IFS='|' read -r name dll expect words; do
         define=()
         [ -n "$dll" ] && define=("/DOstrellDll=$(winpath "$dll")")
-        build "ISCC $version: $name" "$work" "$expect" "$work/out/ostrell-setup.exe" "$words" \
+        expect_build "ISCC $version: $name" "$work" "$expect" "$work/out/ostrell-setup.exe" "$words" \
             in32 "$iscc" /Q /O"$innoout" /F"ostrell-setup" "${define[@]}" "$iss"
     done <<EOF
 the include's default, bin\\ostrellapi.dll||ok|
@@ -130,7 +107,7 @@ package=$work/out/package.msi
 notapi="OstrellMsiDll names ostrellapi.dll, the DLL for NSIS, Inno Setup and programs, which Windows Installer can't call: give the custom action DLL, ostrellmsi.dll"
 # name | OstrellMsiDll | expect | words
 while IFS='|' read -r name dll expect words; do
-    build "wixl: OstrellMsiDll=$dll$name" "$sdk/bin" "$expect" "$package" "$words" \
+    expect_build "wixl: OstrellMsiDll=$dll$name" "$sdk/bin" "$expect" "$package" "$words" \
         "$wixl" -I ../wix -D OstrellMsiDll="$dll" -o "$package" \
         ../examples/wix/ostrell-example.wxs
 done <<EOF
